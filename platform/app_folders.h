@@ -1,0 +1,29 @@
+// The folders the system keeps its files in, after the XDG base-directory
+// rules, and the folders of the running program and of a loaded library.
+#pragma once
+
+#include <string>
+
+namespace plat {
+
+std::string homeDir();
+std::string configHome();   // $XDG_CONFIG_HOME or ~/.config
+std::string dataHome();     // $XDG_DATA_HOME or ~/.local/share: the (common and per-user) application data folder
+std::string runtimeDir();   // $XDG_RUNTIME_DIR, or "" when unset
+
+// Creates a folder and its parents (mode 0700 for the ones it makes).
+bool ensureDirectory(const std::string& dir);
+
+// Absolute path and folder of the running program (from /proc/self/exe).
+std::string executablePath();
+std::string executableDir();
+
+// Absolute path and folder of the module (program or shared library) that
+// holds the given address, e.g. a function of the calling library.
+std::string modulePathOf(const void* address);
+std::string moduleDirOf(const void* address);
+
+// The folder part of a path ("" for a bare name).
+std::string dirName(const std::string& path);
+
+}  // namespace plat

@@ -1,0 +1,317 @@
+#include "registry_store.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "app_folders.h"
+
+namespace plat {
+namespace {
+
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+struct Value {
+    bool isInt = false;
+    int32_t i = 0;
+    std::string s;
+    std::string displayName;  // spelling of the first write, kept for humans
+};
+
+using ValueMap = std::map<std::string, Value>;  // keyed by lower-case name
+
+// File format, one value a line:
+//   name=dword:0000002a
+//   name="text with \" \\ \n escapes"
+std::string escape(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '"': out += "\\\""; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\0': out += "\\0"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+bool unescape(const std::string& in, std::string& out)
+{
+    out.clear();
+    for (size_t i = 0; i < in.size(); ++i) {
+        char c = in[i];
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++i >= in.size()) return false;
+        switch (in[i]) {
+            case '\\': out += '\\'; break;
+            case '"': out += '"'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case '0': out += '\0'; break;
+            default: return false;
+        }
+    }
+    return true;
+}
+
+// Names are written with "=" and line breaks escaped away: a name holding
+// them cannot be stored.
+bool validName(const std::string& n)
+{
+    return n.find_first_of("=\n\r") == std::string::npos;
+}
+
+ValueMap load(const std::string& file)
+{
+    ValueMap m;
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == ';' || line[0] == '[') continue;
+        auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        Value v;
+        v.displayName = line.substr(0, eq);
+        std::string rest = line.substr(eq + 1);
+        if (rest.rfind("dword:", 0) == 0) {
+            std::string hex = rest.substr(6);
+            if (hex.empty() || hex.size() > 8 ||
+                hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+                continue;
+            v.isInt = true;
+            v.i = static_cast<int32_t>(static_cast<uint32_t>(std::stoul(hex, nullptr, 16)));
+        } else if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') {
+            if (!unescape(rest.substr(1, rest.size() - 2), v.s)) continue;
+        } else {
+            continue;
+        }
+        m[lower(v.displayName)] = v;
+    }
+    return m;
+}
+
+bool mkdirs(const std::string& dir)
+{
+    return ensureDirectory(dir);
+}
+
+// Holds an exclusive lock on "<file>.lock" for the life of the object.
+class FileLock {
+public:
+    explicit FileLock(const std::string& file)
+    {
+        fd_ = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    }
+    ~FileLock()
+    {
+        if (fd_ >= 0) {
+            ::flock(fd_, LOCK_UN);
+            ::close(fd_);
+        }
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+bool store(const std::string& file, const std::string& keyPath, const ValueMap& m)
+{
+    std::ostringstream out;
+    out << "[" << keyPath << "]\n";
+    for (const auto& [k, v] : m) {
+        out << v.displayName << '=';
+        if (v.isInt) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "dword:%08x", static_cast<uint32_t>(v.i));
+            out << buf;
+        } else {
+            out << '"' << escape(v.s) << '"';
+        }
+        out << '\n';
+    }
+    const std::string text = out.str();
+    const std::string tmp = file + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t w = ::write(fd, text.data() + done, text.size() - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            return false;
+        }
+        done += static_cast<size_t>(w);
+    }
+    if (::close(fd) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    if (::rename(tmp.c_str(), file.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string keyHeader(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    if (std::getline(in, line) && line.size() > 2 && line.front() == '[' && line.back() == ']')
+        return line.substr(1, line.size() - 2);
+    return {};
+}
+
+template <typename F>
+bool modify(const std::string& file, F&& change)
+{
+    FileLock lock(file);
+    ValueMap m = load(file);
+    if (!change(m)) return false;
+    std::string header = keyHeader(file);
+    return store(file, header, m);
+}
+
+}  // namespace
+
+std::string RegistryKey::filePathFor(const std::string& keyPath)
+{
+    // Split on backslashes, drop empty parts and a leading "Software", and
+    // refuse "." and ".." so a key name cannot climb out of the store.
+    std::vector<std::string> parts;
+    std::string cur;
+    auto flush = [&] {
+        if (!cur.empty()) parts.push_back(lower(cur));
+        cur.clear();
+    };
+    for (char c : keyPath) {
+        if (c == '\\' || c == '/')
+            flush();
+        else
+            cur += c;
+    }
+    flush();
+    if (!parts.empty() && parts.front() == "software") parts.erase(parts.begin());
+    if (parts.empty()) return {};
+    for (const auto& p : parts)
+        if (p == "." || p == ".." || p.find('\0') != std::string::npos) return {};
+    std::string path = configHome();
+    for (size_t i = 0; i + 1 < parts.size(); ++i) path += "/" + parts[i];
+    path += "/" + parts.back() + ".reg";
+    return path;
+}
+
+bool RegistryKey::keyExists(const std::string& keyPath)
+{
+    std::string f = filePathFor(keyPath);
+    struct stat st {};
+    return !f.empty() && ::stat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool RegistryKey::deleteKey(const std::string& keyPath)
+{
+    std::string f = filePathFor(keyPath);
+    if (f.empty()) return false;
+    ::unlink((f + ".lock").c_str());
+    return ::unlink(f.c_str()) == 0;
+}
+
+std::optional<RegistryKey> RegistryKey::open(const std::string& keyPath, bool create)
+{
+    std::string f = filePathFor(keyPath);
+    if (f.empty()) return std::nullopt;
+    if (keyExists(keyPath)) return RegistryKey(f);
+    if (!create) return std::nullopt;
+    if (!mkdirs(f.substr(0, f.rfind('/')))) return std::nullopt;
+    FileLock lock(f);
+    if (!keyExists(keyPath) && !store(f, keyPath, {})) return std::nullopt;
+    return RegistryKey(f);
+}
+
+bool RegistryKey::readInt(const std::string& name, int32_t& out) const
+{
+    ValueMap m = load(file_);
+    auto it = m.find(lower(name));
+    if (it == m.end() || !it->second.isInt) return false;
+    out = it->second.i;
+    return true;
+}
+
+bool RegistryKey::readString(const std::string& name, std::string& out) const
+{
+    ValueMap m = load(file_);
+    auto it = m.find(lower(name));
+    if (it == m.end() || it->second.isInt) return false;
+    out = it->second.s;
+    return true;
+}
+
+bool RegistryKey::valueExists(const std::string& name) const
+{
+    ValueMap m = load(file_);
+    return m.count(lower(name)) != 0;
+}
+
+std::vector<std::string> RegistryKey::valueNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& [k, v] : load(file_)) names.push_back(v.displayName);
+    return names;
+}
+
+bool RegistryKey::writeInt(const std::string& name, int32_t value)
+{
+    if (!validName(name)) return false;
+    return modify(file_, [&](ValueMap& m) {
+        Value& v = m[lower(name)];
+        if (v.displayName.empty()) v.displayName = name;
+        v.isInt = true;
+        v.i = value;
+        v.s.clear();
+        return true;
+    });
+}
+
+bool RegistryKey::writeString(const std::string& name, const std::string& value)
+{
+    if (!validName(name)) return false;
+    return modify(file_, [&](ValueMap& m) {
+        Value& v = m[lower(name)];
+        if (v.displayName.empty()) v.displayName = name;
+        v.isInt = false;
+        v.s = value;
+        return true;
+    });
+}
+
+bool RegistryKey::deleteValue(const std::string& name)
+{
+    return modify(file_, [&](ValueMap& m) { return m.erase(lower(name)) != 0; });
+}
+
+}  // namespace plat

@@ -1,0 +1,42 @@
+// Per-user store of keyed, typed values, standing in for the current user's
+// registry. One human-readable file per key below $XDG_CONFIG_HOME:
+//   "Software\brelm\lintara"  ->  ~/.config/brelm/lintara.reg
+// Key and value names are case-insensitive; values are 32-bit integers or
+// texts; reading a value of the other type fails; every write replaces the
+// file atomically (temporary file and rename) under an advisory file lock.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+class RegistryKey {
+public:
+    // Opens a key for reading (create == false: fails when the key does not
+    // exist) or for writing (create == true: the key is made when missing).
+    static std::optional<RegistryKey> open(const std::string& keyPath, bool create);
+    static bool keyExists(const std::string& keyPath);
+    static bool deleteKey(const std::string& keyPath);
+    // The file that holds a key (exposed for tests and diagnostics).
+    static std::string filePathFor(const std::string& keyPath);
+
+    bool readInt(const std::string& name, int32_t& out) const;
+    bool readString(const std::string& name, std::string& out) const;
+    bool valueExists(const std::string& name) const;
+    std::vector<std::string> valueNames() const;
+
+    bool writeInt(const std::string& name, int32_t value);
+    bool writeString(const std::string& name, const std::string& value);
+    bool deleteValue(const std::string& name);
+
+    const std::string& path() const { return file_; }
+
+private:
+    explicit RegistryKey(std::string file) : file_(std::move(file)) {}
+    std::string file_;
+};
+
+}  // namespace plat

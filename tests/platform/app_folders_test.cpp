@@ -1,0 +1,45 @@
+#include "platform/app_folders.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+using namespace plat;
+
+TEST(AppFolders, FollowXdgVariables)
+{
+    EXPECT_EQ(configHome(), std::getenv("XDG_CONFIG_HOME"));
+    EXPECT_EQ(dataHome(), std::getenv("XDG_DATA_HOME"));
+    std::string saved = std::getenv("XDG_DATA_HOME");
+    setenv("XDG_DATA_HOME", "relative/path", 1);  // invalid: ignored
+    EXPECT_EQ(dataHome(), homeDir() + "/.local/share");
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(dataHome(), homeDir() + "/.local/share");
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+}
+
+TEST(AppFolders, EnsureDirectoryMakesParents)
+{
+    std::string d = dataHome() + "/a/b/c";
+    EXPECT_TRUE(ensureDirectory(d));
+    EXPECT_TRUE(ensureDirectory(d));
+    struct stat st {};
+    ASSERT_EQ(stat(d.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_FALSE(ensureDirectory(""));
+}
+
+TEST(AppFolders, ProgramAndModulePaths)
+{
+    std::string exe = executablePath();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_EQ(exe.front(), '/');
+    EXPECT_NE(exe.find("platform_tests"), std::string::npos);
+    EXPECT_EQ(executableDir(), dirName(exe));
+    // A function of this program lies in the program itself.
+    EXPECT_EQ(modulePathOf(reinterpret_cast<const void*>(&executablePath)), exe);
+    EXPECT_EQ(dirName("/a/b"), "/a");
+    EXPECT_EQ(dirName("/a"), "/");
+    EXPECT_EQ(dirName("a"), "");
+}

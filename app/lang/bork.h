@@ -1,0 +1,7 @@
+// The pseudo-language of the translators' aid: every word of a text rewritten
+// by a fixed set of letter rules, so untranslated texts stand out on screen.
+#pragma once
+
+#include <QString>
+
+QString BorkText(const QString& text);

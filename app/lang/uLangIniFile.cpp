@@ -1,0 +1,189 @@
+#include "app/lang/uLangIniFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+
+namespace {
+
+std::string lower(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+std::string indexKey(std::string_view section, std::string_view key)
+{
+    return lower(trim(section)) + '\n' + lower(trim(key));
+}
+
+std::string_view unquote(std::string_view v)
+{
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
+}  // namespace
+
+TLangIniFile::TLangIniFile(std::string path) : path_(std::move(path))
+{
+    std::ifstream in(path_, std::ios::binary | std::ios::ate);
+    if (!in) return;
+    const auto size = in.tellg();
+    if (size <= 0 || static_cast<unsigned long long>(size) > kMaxFileSize) return;
+    std::string text(static_cast<size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) return;
+    parse(text);
+}
+
+TLangIniFile TLangIniFile::fromText(std::string_view text)
+{
+    TLangIniFile f;
+    if (text.size() <= kMaxFileSize) f.parse(text);
+    return f;
+}
+
+void TLangIniFile::parse(std::string_view text)
+{
+    lines_.clear();
+    values_.clear();
+    sectionLast_.clear();
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        bom_ = true;
+        text.remove_prefix(3);
+    }
+    bool sawLf = false, sawCrLf = false;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        std::string_view line =
+            text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        if (nl != std::string_view::npos) {
+            sawLf = true;
+            if (!line.empty() && line.back() == '\r') sawCrLf = true;
+        }
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines_.emplace_back(line);
+        if (nl == std::string_view::npos) break;
+        pos = nl + 1;
+    }
+    crlf_ = sawCrLf || !sawLf;
+
+    std::string section;
+    bool inSection = false;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        std::string_view line = trim(lines_[i]);
+        if (line.empty() || line.front() == ';') continue;
+        if (line.front() == '[') {
+            auto close = line.find(']');
+            if (close == std::string_view::npos) continue;
+            section = lower(trim(line.substr(1, close - 1)));
+            inSection = true;
+            if (!sectionLast_.count(section)) sectionLast_[section] = i;
+            continue;
+        }
+        if (!inSection) continue;
+        auto eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        std::string_view key = trim(line.substr(0, eq));
+        if (key.empty()) continue;
+        sectionLast_[section] = i;
+        values_.emplace(section + '\n' + lower(key),
+                        Entry{i, std::string(unquote(trim(line.substr(eq + 1))))});
+    }
+}
+
+std::optional<std::string> TLangIniFile::read(std::string_view section, std::string_view key) const
+{
+    auto it = values_.find(indexKey(section, key));
+    if (it == values_.end()) return std::nullopt;
+    return it->second.value;
+}
+
+bool TLangIniFile::write(std::string_view section, std::string_view key, std::string_view value)
+{
+    if (path_.empty()) return false;
+    std::string sec(trim(section)), k(trim(key));
+    if (sec.empty() || k.empty() || sec.find_first_of("[]\r\n") != std::string::npos ||
+        k.find_first_of("=\r\n") != std::string::npos || k.front() == ';' || k.front() == '[')
+        return false;
+
+    // Line breaks become "[#13]"; a value that trimming or unquoting would
+    // change is written in quotes so it reads back as it was.
+    std::string v;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\r') {
+            v += "[#13]";
+            if (i + 1 < value.size() && value[i + 1] == '\n') ++i;
+        } else if (value[i] == '\n') {
+            v += "[#13]";
+        } else {
+            v += value[i];
+        }
+    }
+    if (trim(v) != v || unquote(v) != v) v = '"' + v + '"';
+
+    auto it = values_.find(indexKey(sec, k));
+    if (it != values_.end()) {
+        std::string_view old = lines_[it->second.line];
+        std::string_view oldKey = trim(old.substr(0, old.find('=')));
+        lines_[it->second.line] = std::string(oldKey) + "=" + v;
+    } else {
+        auto s = sectionLast_.find(lower(sec));
+        if (s != sectionLast_.end()) {
+            lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(s->second + 1), k + "=" + v);
+        } else {
+            while (!lines_.empty() && trim(lines_.back()).empty()) lines_.pop_back();
+            if (!lines_.empty()) lines_.emplace_back();
+            lines_.push_back("[" + sec + "]");
+            lines_.push_back(k + "=" + v);
+        }
+    }
+    // Re-index from the edited lines.
+    std::string text;
+    for (const auto& l : lines_) text += l + "\n";
+    const bool bom = bom_, crlf = crlf_;
+    parse(text);
+    bom_ = bom;
+    crlf_ = crlf;
+    return save();
+}
+
+bool TLangIniFile::save() const
+{
+    std::string text = bom_ ? "\xEF\xBB\xBF" : "";
+    for (const auto& l : lines_) text += l + (crlf_ ? "\r\n" : "\n");
+    const std::string tmp = path_ + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t w = ::write(fd, text.data() + done, text.size() - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            return false;
+        }
+        done += static_cast<size_t>(w);
+    }
+    if (::close(fd) != 0 || ::rename(tmp.c_str(), path_.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,512 @@
+#include "app/stats/uDMStats.h"
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "app/lang/uBrelmMultiLanguageProvider.h"
+#include "app/uProgSettings.h"
+#include "platform/app_folders.h"
+#include "platform/json_text.h"
+
+namespace velmora {
+
+namespace stats_sql {
+const char* const kCreateTables =
+    "CREATE TABLE IF NOT EXISTS stats (\n"
+    "    timestamp INTEGER NOT NULL,\n"
+    "    age       INTEGER,\n"
+    "    gender    VARCHAR,\n"
+    "    doctype   VARCHAR,\n"
+    "    state     VARCHAR\n"
+    ");\n"
+    "CREATE TABLE IF NOT EXISTS opts (\n"
+    "    key   VARCHAR PRIMARY KEY\n"
+    "               UNIQUE\n"
+    "               NOT NULL,\n"
+    "    value VARCHAR\n"
+    ");";
+// The counts read only the rows of their period: the total through the
+// timestamp index, each grouped count through an index led by its group
+// (the age range by the same expression as the count), which the engine
+// walks one group at a time within the period, so no sort is needed.
+const char* const kCreateIndex =
+    "CREATE INDEX IF NOT EXISTS stats_timestamp ON stats(timestamp);\n"
+    "CREATE INDEX IF NOT EXISTS stats_gender ON stats(gender, timestamp);\n"
+    "CREATE INDEX IF NOT EXISTS stats_doctype ON stats(doctype, timestamp);\n"
+    "CREATE INDEX IF NOT EXISTS stats_state ON stats(state, timestamp);\n"
+    "CREATE INDEX IF NOT EXISTS stats_agerange ON stats(case \n"
+    "  when age <11 then '0-10'\n"
+    "  when age between 11 and 20 then '11-20'\n"
+    "  when age between 21 and 30 then '21-30'\n"
+    "  when age between 31 and 40 then '31-40'\n"
+    "  when age between 41 and 50 then '41-50'\n"
+    "  when age between 51 and 60 then '51-60'\n"
+    "  when age between 61 and 70 then '61-70'\n"
+    "  when age between 71 and 80 then '71-80'\n"
+    "  when age > 80 then '80+'\n"
+    "end, timestamp);";
+// The engine takes the per-group walk only when it knows the groups are few:
+// a sampled analysis at open tells it.
+const char* const kAnalyze = "PRAGMA analysis_limit = 400; ANALYZE stats;";
+const char* const kAddRow =
+    "INSERT INTO stats(timestamp, age, gender, doctype, state) VALUES(:TIMESTAMP, :AGE, :GENDER, :DOCTYPE, "
+    ":STATE)";
+const char* const kReadOpt = "SELECT * FROM opts WHERE key = :key";
+const char* const kWriteOpt = "INSERT OR REPLACE INTO opts(key, value) VALUES(:KEY, :VALUE)";
+const char* const kPerGender =
+    "SELECT gender, count(*) AS cnt FROM stats \n"
+    "WHERE timestamp >= :TBEGIN AND timestamp <= :TEND\n"
+    "GROUP BY gender ";
+const char* const kPerDoctype =
+    "SELECT doctype, count(*) AS cnt FROM stats \n"
+    "WHERE timestamp >= :TBEGIN AND timestamp <= :TEND\n"
+    "GROUP BY doctype ";
+const char* const kPerState =
+    "SELECT state, count(*) AS cnt FROM stats \n"
+    "WHERE timestamp >= :TBEGIN AND timestamp <= :TEND\n"
+    "GROUP BY state ";
+const char* const kPerAgeRange =
+    "select *, count(*) as cnt FROM \n"
+    "(\n"
+    "select case \n"
+    "  when age <11 then '0-10'\n"
+    "  when age between 11 and 20 then '11-20'\n"
+    "  when age between 21 and 30 then '21-30'\n"
+    "  when age between 31 and 40 then '31-40'\n"
+    "  when age between 41 and 50 then '41-50'\n"
+    "  when age between 51 and 60 then '51-60'\n"
+    "  when age between 61 and 70 then '61-70'\n"
+    "  when age between 71 and 80 then '71-80'\n"
+    "  when age > 80 then '80+'\n"
+    "end as range FROM stats \n"
+    "WHERE timestamp >= :TBEGIN AND timestamp <= :TEND\n"
+    ") t GROUP BY range";
+const char* const kTotal =
+    "SELECT COUNT(*) as tot FROM stats\n"
+    "WHERE timestamp >= :TBEGIN AND timestamp <= :TEND";
+const char* const kClear = "DELETE FROM stats WHERE timestamp > 0";
+}  // namespace stats_sql
+
+namespace {
+
+// A database engine error inside the store; public calls turn it into
+// lastError().
+class EDMStats : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct DbClose {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StmtFinalize {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using DbPtr = std::unique_ptr<sqlite3, DbClose>;
+
+std::string engineMessage(sqlite3* db, int rc)
+{
+    const char* msg = db ? sqlite3_errmsg(db) : nullptr;
+    return msg && *msg ? msg : sqlite3_errstr(rc);
+}
+
+// A prepared statement whose parameters are bound by their exact names.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : db_(db)
+    {
+        sqlite3_stmt* s = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+        stmt_.reset(s);
+        if (rc != SQLITE_OK) throw EDMStats(engineMessage(db, rc));
+    }
+
+    // Ready for a new run: no row pending, no value bound.
+    void restart()
+    {
+        sqlite3_reset(stmt_.get());
+        sqlite3_clear_bindings(stmt_.get());
+    }
+
+    void bind(const char* name, int64_t v) { check(sqlite3_bind_int64(stmt_.get(), index(name), v)); }
+    void bind(const char* name, const std::string& v)
+    {
+        check(sqlite3_bind_text(stmt_.get(), index(name), v.data(), static_cast<int>(v.size()),
+                                SQLITE_TRANSIENT));
+    }
+
+    // True while a row is available.
+    bool step()
+    {
+        int rc = sqlite3_step(stmt_.get());
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        std::string msg = engineMessage(db_, rc);
+        sqlite3_reset(stmt_.get());
+        throw EDMStats(msg);
+    }
+
+    void run()
+    {
+        while (step()) {
+        }
+        sqlite3_reset(stmt_.get());
+    }
+
+    std::string text(int col) const
+    {
+        auto* p = sqlite3_column_text(stmt_.get(), col);
+        int n = sqlite3_column_bytes(stmt_.get(), col);
+        return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
+    }
+    int64_t int64(int col) const { return sqlite3_column_int64(stmt_.get(), col); }
+    int columnIndex(const char* name) const
+    {
+        for (int i = 0, n = sqlite3_column_count(stmt_.get()); i < n; ++i)
+            if (std::string_view(sqlite3_column_name(stmt_.get(), i)) == name) return i;
+        throw EDMStats(std::string("no result column ") + name);
+    }
+
+private:
+    // An unknown name is a fault of the statement text, never ignored.
+    int index(const char* name)
+    {
+        int i = sqlite3_bind_parameter_index(stmt_.get(), name);
+        if (i == 0) throw EDMStats(std::string("unknown statement parameter ") + name);
+        return i;
+    }
+    void check(int rc)
+    {
+        if (rc != SQLITE_OK) throw EDMStats(engineMessage(db_, rc));
+    }
+
+    sqlite3* db_;
+    std::unique_ptr<sqlite3_stmt, StmtFinalize> stmt_;
+};
+
+void execText(sqlite3* db, const char* sql)
+{
+    char* err = nullptr;
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string msg = err ? err : engineMessage(db, rc);
+        sqlite3_free(err);
+        throw EDMStats(msg);
+    }
+}
+
+// Date values far outside the calendar (or not numbers) are pinned to its
+// ends so the arithmetic below stays defined.
+plat::DateValue sane(plat::DateValue v)
+{
+    constexpr double lo = -693593.0;  // 0001-01-01
+    constexpr double hi = 2958465.0;  // 9999-12-31
+    if (std::isnan(v)) return 0;
+    return v < lo ? lo : (v > hi ? hi + 0.99998 : v);
+}
+
+std::string formatDateTime(plat::DateValue v)
+{
+    plat::DateParts p = plat::decodeDateTime(sane(v));
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d %02d:%02d:%02d", p.day, p.month, p.year, p.hour, p.minute,
+                  p.second);
+    return buf;
+}
+
+// The given value at the time of day h:m:s, or the value itself when no such
+// date and time can be formed.
+plat::DateValue atTimeOfDay(plat::DateValue v, int h, int m, int s)
+{
+    if (!std::isfinite(v)) return v;
+    plat::DateParts p = plat::decodeDateTime(sane(v));
+    p.hour = h;
+    p.minute = m;
+    p.second = s;
+    p.millisecond = 0;
+    return plat::encodeDateTime(p).value_or(v);
+}
+
+enum Query { qAdd, qReadOpt, qWriteOpt, qGender, qDoctype, qState, qAges, qTotal, qCount };
+
+}  // namespace
+
+TDMStatsOptions ProgramStatsOptions()
+{
+    TDMStatsOptions o;
+    o.dataFolder = GetDataFolder();
+    o.translate = [](const std::string& value, const std::string& section) {
+        return TranslateValueUtf8(value, section);
+    };
+    return o;
+}
+
+struct TDMStats::Db {
+    DbPtr conn;
+    std::vector<std::unique_ptr<Statement>> q;
+};
+
+TDMStats::TDMStats(TDMStatsOptions options) : fOptions(std::move(options))
+{
+    std::string folder = fOptions.dataFolder;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    fFile = folder + "statistics.db";
+    DataModuleCreate();
+}
+
+TDMStats::~TDMStats() = default;
+
+bool TDMStats::isOpen() const
+{
+    return fDb != nullptr;
+}
+
+void TDMStats::fail(std::string_view action, const std::exception& e)
+{
+    fLastError = "Statistics database \"" + fFile + "\": " + std::string(action) + " failed: " + e.what();
+    if (fOptions.onError) {
+        try {
+            fOptions.onError(fLastError);
+        } catch (...) {
+            // The error display must not turn a failed call into a crash.
+        }
+    }
+}
+
+bool TDMStats::DataModuleCreate()
+{
+    fLastError.clear();
+    fDb.reset();
+    closeResults();
+    try {
+        if (fOptions.dataFolder.empty()) throw EDMStats("no data folder");
+        plat::ensureDirectory(fOptions.dataFolder);  // a failure shows as the open error below
+        auto db = std::make_unique<Db>();
+        sqlite3* raw = nullptr;
+        int rc = sqlite3_open_v2(fFile.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        db->conn.reset(raw);
+        if (rc != SQLITE_OK) throw EDMStats(engineMessage(raw, rc));
+        sqlite3_busy_timeout(raw, fOptions.busyTimeoutMs);
+        // A scan row reaches the disk before the call returns.
+        execText(raw, "PRAGMA synchronous = FULL;");
+        execText(raw, stats_sql::kCreateTables);
+        execText(raw, stats_sql::kCreateIndex);
+        try {
+            execText(raw, stats_sql::kAnalyze);
+        } catch (const EDMStats&) {
+            // Only speed depends on it.
+        }
+        const char* texts[qCount] = {stats_sql::kAddRow,      stats_sql::kReadOpt,    stats_sql::kWriteOpt,
+                                     stats_sql::kPerGender,   stats_sql::kPerDoctype, stats_sql::kPerState,
+                                     stats_sql::kPerAgeRange, stats_sql::kTotal};
+        for (const char* t : texts) db->q.push_back(std::make_unique<Statement>(raw, t));
+        fDb = std::move(db);
+    } catch (const std::exception& e) {
+        fDb.reset();
+        fail("opening", e);
+        return false;
+    }
+    if (getIntOpt("version", 0) == 0 && fLastError.empty()) setIntOpt("version", 1);
+    return fLastError.empty();
+}
+
+bool TDMStats::addScan(int age, const std::string& gender, const std::string& doctype,
+                       const std::string& state)
+{
+    return addScan(plat::now(), age, gender, doctype, state);
+}
+
+bool TDMStats::addScan(plat::DateValue dt, int age, const std::string& gender, const std::string& doctype,
+                       const std::string& state)
+{
+    fLastError.clear();
+    try {
+        if (!fDb) throw EDMStats("the database is not open");
+        Statement& s = *fDb->q[qAdd];
+        s.restart();
+        s.bind(":TIMESTAMP", toTimestamp(dt));
+        s.bind(":AGE", static_cast<int64_t>(age));
+        s.bind(":GENDER", gender);
+        s.bind(":DOCTYPE", doctype);
+        s.bind(":STATE", state);
+        s.run();  // autocommit: the row is one transaction of its own
+        return true;
+    } catch (const std::exception& e) {
+        fail("adding a scan", e);
+        return false;
+    }
+}
+
+std::string TDMStats::getStringOpt(const std::string& key, const std::string& def)
+{
+    fLastError.clear();
+    try {
+        if (!fDb) throw EDMStats("the database is not open");
+        Statement& s = *fDb->q[qReadOpt];
+        s.restart();
+        s.bind(":key", key);
+        int rows = 0;
+        std::string value;
+        while (s.step()) {
+            if (++rows == 1) value = s.text(s.columnIndex("value"));
+        }
+        return rows == 1 ? value : def;
+    } catch (const std::exception& e) {
+        fail("reading an option", e);
+        return def;
+    }
+}
+
+int TDMStats::getIntOpt(const std::string& key, int def)
+{
+    std::string text = getStringOpt(key, std::to_string(def));
+    // Leading blanks and a sign are accepted, nothing after the digits.
+    size_t i = text.find_first_not_of(' ');
+    if (i == std::string::npos) return def;
+    if (text[i] == '+') ++i;
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return def;
+    return value;
+}
+
+std::string TDMStats::setStringOpt(const std::string& key, const std::string& value)
+{
+    fLastError.clear();
+    try {
+        if (!fDb) throw EDMStats("the database is not open");
+        Statement& s = *fDb->q[qWriteOpt];
+        s.restart();
+        s.bind(":KEY", key);
+        s.bind(":VALUE", value);
+        s.run();
+    } catch (const std::exception& e) {
+        fail("writing an option", e);
+    }
+    return value;
+}
+
+int TDMStats::setIntOpt(const std::string& key, int value)
+{
+    setStringOpt(key, std::to_string(value));
+    return value;
+}
+
+int64_t TDMStats::toTimestamp(plat::DateValue value)
+{
+    plat::DateValue v = sane(value);
+    plat::DateParts p = plat::decodeDateTime(v);
+    // The whole-day part counts days from 1899-12-30; the time of day counts
+    // forwards even before that date.
+    auto days = static_cast<int64_t>(std::trunc(v)) - 25569;
+    return days * 86400 + p.hour * 3600 + p.minute * 60 + p.second;
+}
+
+void TDMStats::closeResults()
+{
+    fTotal = 0;
+    fGender = fDoctype = fState = fAges = TStatsResult{};
+}
+
+TStatsResult TDMStats::runGrouped(int which, const char* section, int64_t tBegin, int64_t tEnd)
+{
+    Statement& s = *fDb->q[which];
+    s.restart();
+    s.bind(":TBEGIN", tBegin);
+    s.bind(":TEND", tEnd);
+    TStatsResult r;
+    const int valueCol = 0;
+    const int cntCol = s.columnIndex("cnt");
+    while (s.step()) {
+        TStatsCount c;
+        c.value = s.text(valueCol);
+        c.cnt = s.int64(cntCol);
+        c.lang = section && fOptions.translate ? fOptions.translate(c.value, section) : c.value;
+        r.rows.push_back(std::move(c));
+    }
+    r.active = true;
+    return r;
+}
+
+bool TDMStats::refreshStats(plat::DateValue dFrom, plat::DateValue dTo)
+{
+    fLastError.clear();
+    lastFrom_ = atTimeOfDay(dFrom, 0, 0, 0);
+    lastTo_ = atTimeOfDay(dTo, 23, 59, 59);
+    closeResults();
+    try {
+        if (!fDb) throw EDMStats("the database is not open");
+        if (!std::isfinite(dFrom) || !std::isfinite(dTo)) throw EDMStats("the period is not a date");
+        const int64_t tBegin = toTimestamp(lastFrom_), tEnd = toTimestamp(lastTo_);
+        Statement& t = *fDb->q[qTotal];
+        t.restart();
+        t.bind(":TBEGIN", tBegin);
+        t.bind(":TEND", tEnd);
+        int64_t total = t.step() ? t.int64(t.columnIndex("tot")) : 0;
+        t.run();
+        if (total > 0) {
+            TStatsResult g = runGrouped(qGender, "genderstats", tBegin, tEnd);
+            TStatsResult d = runGrouped(qDoctype, "doctypestat", tBegin, tEnd);
+            TStatsResult st = runGrouped(qState, "statestat", tBegin, tEnd);
+            TStatsResult a = runGrouped(qAges, nullptr, tBegin, tEnd);
+            fGender = std::move(g);
+            fDoctype = std::move(d);
+            fState = std::move(st);
+            fAges = std::move(a);
+        }
+        fTotal = total;
+        return true;
+    } catch (const std::exception& e) {
+        closeResults();
+        fail("counting", e);
+        return false;
+    }
+}
+
+bool TDMStats::clearStats()
+{
+    fLastError.clear();
+    try {
+        if (!fDb) throw EDMStats("the database is not open");
+        execText(fDb->conn.get(), stats_sql::kClear);
+        return true;
+    } catch (const std::exception& e) {
+        fail("clearing", e);
+        return false;
+    }
+}
+
+nlohmann::ordered_json TDMStats::statsDocument() const
+{
+    // Stored values are literal keys: a "." in a value stays in its key.
+    auto counts = [](const TStatsResult& r) {
+        nlohmann::ordered_json o = nlohmann::ordered_json::object();
+        for (const TStatsCount& c : r.rows) {
+            // A NULL and an empty value share the key "": their counts add up.
+            auto it = o.find(c.value);
+            o[c.value] = (it == o.end() ? 0 : it->get<int64_t>()) + c.cnt;
+        }
+        return o;
+    };
+    nlohmann::ordered_json doc = nlohmann::ordered_json::object();
+    doc["scancount"] = fTotal;
+    doc["from"] = formatDateTime(lastFrom_);
+    doc["to"] = formatDateTime(lastTo_);
+    doc["gender"] = counts(fGender);
+    doc["doctype"] = counts(fDoctype);
+    doc["status"] = counts(fState);
+    doc["ages"] = counts(fAges);
+    return doc;
+}
+
+std::string TDMStats::statsJSON() const
+{
+    return plat::jsonText(statsDocument());
+}
+
+}  // namespace velmora

@@ -1,0 +1,161 @@
+// Times the statistics counts on a year of rows (about a million scans):
+// each counting query for a one-month and a one-year period, and a whole
+// refresh. Usage: bench_stats [rows] [folder]
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/stats/uDMStats.h"
+#include "platform/clock.h"
+
+using Clock = std::chrono::steady_clock;
+using velmora::TDMStats;
+namespace sql = velmora::stats_sql;
+
+namespace {
+
+double msSince(Clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+void check(int rc, sqlite3* db, const char* what)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+int param(sqlite3_stmt* s, const char* name)
+{
+    int i = sqlite3_bind_parameter_index(s, name);
+    if (!i) {
+        std::fprintf(stderr, "unknown parameter %s\n", name);
+        std::exit(1);
+    }
+    return i;
+}
+
+void fill(const std::string& file, long rows)
+{
+    sqlite3* db = nullptr;
+    check(sqlite3_open(file.c_str(), &db), db, "open");
+    std::mt19937 rng(42);
+    const char* genders[] = {"Man", "Vrouw", "Onbekend"};
+    const char* doctypes[] = {"Paspoort", "Identiteitskaart", "Rijbewijs", "e-ID", "Verblijfsdocument"};
+    const char* states[] = {"ageok", "agebetween", "agefail", "error"};
+    const int64_t start = TDMStats::toTimestamp(*plat::parseIsoDateTime("2024-01-01 00:00:00"));
+    const int64_t span = 366LL * 86400;
+    auto t = Clock::now();
+    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+    sqlite3_stmt* s = nullptr;
+    check(sqlite3_prepare_v2(db, sql::kAddRow, -1, &s, nullptr), db, "prepare");
+    for (long i = 0; i < rows; ++i) {
+        sqlite3_reset(s);
+        sqlite3_bind_int64(s, param(s, ":TIMESTAMP"), start + span * i / rows);
+        sqlite3_bind_int(s, param(s, ":AGE"), static_cast<int>(rng() % 95));
+        sqlite3_bind_text(s, param(s, ":GENDER"), genders[rng() % 3], -1, SQLITE_STATIC);
+        sqlite3_bind_text(s, param(s, ":DOCTYPE"), doctypes[rng() % 5], -1, SQLITE_STATIC);
+        sqlite3_bind_text(s, param(s, ":STATE"), states[rng() % 4], -1, SQLITE_STATIC);
+        check(sqlite3_step(s), db, "insert");
+    }
+    sqlite3_finalize(s);
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+    std::printf("fill: %ld rows in one transaction: %.0f ms\n", rows, msSince(t));
+    sqlite3_close(db);
+}
+
+// Best of a few runs of one counting query over [tBegin, tEnd].
+double timeQuery(sqlite3* db, const char* text, int64_t tBegin, int64_t tEnd, long& rows)
+{
+    sqlite3_stmt* s = nullptr;
+    check(sqlite3_prepare_v2(db, text, -1, &s, nullptr), db, "prepare");
+    double best = 1e18;
+    for (int run = 0; run < 5; ++run) {
+        sqlite3_reset(s);
+        sqlite3_bind_int64(s, param(s, ":TBEGIN"), tBegin);
+        sqlite3_bind_int64(s, param(s, ":TEND"), tEnd);
+        auto t = Clock::now();
+        rows = 0;
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) ++rows;
+        check(rc, db, "step");
+        best = std::min(best, msSince(t));
+    }
+    sqlite3_finalize(s);
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
+    std::string folder;
+    if (argc > 2) {
+        folder = argv[2];
+    } else {
+        char tmpl[] = "/tmp/bench_stats.XXXXXX";
+        if (!mkdtemp(tmpl)) return 1;
+        folder = tmpl;
+    }
+    velmora::TDMStatsOptions opts;
+    opts.dataFolder = folder;
+    std::string file;
+    {
+        TDMStats store(opts);  // the schema and index exactly as the store makes them
+        if (!store.isOpen()) {
+            std::fprintf(stderr, "%s\n", store.lastError().c_str());
+            return 1;
+        }
+        file = store.databaseFile();
+    }
+    fill(file, rows);
+
+    struct Period {
+        const char *name, *from, *to;
+    } periods[] = {{"one month", "2024-06-01", "2024-06-30"}, {"one year", "2024-01-01", "2024-12-31"}};
+    struct Query {
+        const char *name, *text;
+    } queries[] = {{"total", sql::kTotal},
+                   {"per gender", sql::kPerGender},
+                   {"per doctype", sql::kPerDoctype},
+                   {"per state", sql::kPerState},
+                   {"per age range", sql::kPerAgeRange}};
+    auto tOpen = Clock::now();
+    TDMStats store(opts);
+    std::printf("open (with the sampled analysis): %.1f ms\n", msSince(tOpen));
+    sqlite3* db = nullptr;
+    check(sqlite3_open(file.c_str(), &db), db, "open");
+    for (const Period& p : periods) {
+        plat::DateValue from = *plat::parseIsoDateTime(p.from), to = *plat::parseIsoDateTime(p.to);
+        int64_t tBegin = TDMStats::toTimestamp(from);
+        int64_t tEnd = TDMStats::toTimestamp(to) + 86399;
+        std::printf("\n%s (%s .. %s):\n", p.name, p.from, p.to);
+        for (const Query& q : queries) {
+            long n = 0;
+            double ms = timeQuery(db, q.text, tBegin, tEnd, n);
+            std::printf("  %-14s %9.2f ms  (%ld result rows)\n", q.name, ms, n);
+        }
+        for (const char* run : {"first refresh", "next refresh"}) {
+            auto t = Clock::now();
+            store.refreshStats(from, to);
+            std::printf("  %-14s %9.2f ms  (%lld scans)\n", run, msSince(t),
+                        static_cast<long long>(store.total()));
+        }
+    }
+    sqlite3_close(db);
+    if (argc <= 2) {
+        std::remove(file.c_str());
+        rmdir(folder.c_str());
+    }
+    return 0;
+}

@@ -1,0 +1,43 @@
+// The MRZ parsing library's state and exports (declared for hosts in
+// lintara_api.h), with the MRZ error document and the serialiser that both
+// result and error documents go through.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "mrz_parsing/MrzData.h"
+#include "mrz_parsing/lintara_api.h"
+
+inline constexpr const char* kLintaraVersion = "1.0.1b";
+
+// Statuses of the exports.
+enum TLintaraStatus : int32_t {
+    lsOK = 0,
+    lsNotInitialised = 1,
+    lsAlreadyInitialised = 2,
+    lsBadArgument = 4,
+    lsInvalidChars = 5,
+    lsEmpty = 6,
+    lsLineLengths = 7,
+    lsNoParser = 8,
+    lsNotImplemented = 999,
+};
+
+// {"valid": false, "errorcode", "errormsg", "data"}: data is the
+// invalid-character list for 200 and null otherwise.
+nlohmann::ordered_json makeErrorJson(int32_t code, const std::string& message,
+                                     const nlohmann::ordered_json& data);
+// The error document of a text that is not OK (100, 200 or 300); an OK text
+// gets the 400 document, which is what it earns when no parser takes it.
+nlohmann::ordered_json errorJsonForDataState(const TMrzData& data);
+nlohmann::ordered_json noParserErrorJson();
+// The status that goes with the error document of errorJsonForDataState.
+int32_t statusForDataState(TMrzDataState state);
+
+// The 8-bit text of a result or error document: indented JSON in which
+// quotes, backslashes, slashes, control characters and everything outside
+// ASCII are escapes (so the text is the same in every 8-bit code page);
+// invalid UTF-8 is replaced, never thrown on.
+std::string mrzDocumentText(const nlohmann::ordered_json& document);

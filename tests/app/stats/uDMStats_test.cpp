@@ -1,0 +1,436 @@
+#include "app/stats/uDMStats.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/lang/uBrelmMultiLanguageProvider.h"
+#include "app/uProgSettings.h"
+#include "platform/app_folders.h"
+#include "platform/clock.h"
+
+using velmora::TDMStats;
+using velmora::TDMStatsOptions;
+using velmora::TStatsResult;
+
+namespace {
+
+plat::DateValue at(const std::string& iso)
+{
+    return plat::parseIsoDateTime(iso).value();
+}
+
+// A folder of its own for every test.
+std::string freshFolder()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string dir = plat::dataHome() + "/stats/" + info->test_suite_name() + "." + info->name();
+    std::string cmd = "rm -rf '" + dir + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return dir;
+}
+
+TDMStatsOptions opts(const std::string& folder)
+{
+    TDMStatsOptions o;
+    o.dataFolder = folder;
+    return o;
+}
+
+// A second, independent connection to look at what the store wrote.
+class RawDb {
+public:
+    explicit RawDb(const std::string& file)
+    {
+        EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    }
+    ~RawDb() { sqlite3_close_v2(db_); }
+    // Rows of a query, columns joined with "|".
+    std::vector<std::string> rows(const std::string& sql)
+    {
+        std::vector<std::string> out;
+        sqlite3_stmt* s = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+        while (s && sqlite3_step(s) == SQLITE_ROW) {
+            std::string row;
+            for (int i = 0; i < sqlite3_column_count(s); ++i) {
+                if (i) row += "|";
+                auto* t = sqlite3_column_text(s, i);
+                row += t ? reinterpret_cast<const char*>(t) : "NULL";
+            }
+            out.push_back(row);
+        }
+        sqlite3_finalize(s);
+        return out;
+    }
+    int exec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+std::vector<std::pair<std::string, int64_t>> pairs(const TStatsResult& r)
+{
+    std::vector<std::pair<std::string, int64_t>> out;
+    for (const auto& c : r.rows) out.emplace_back(c.value, c.cnt);
+    return out;
+}
+
+using Pairs = std::vector<std::pair<std::string, int64_t>>;
+
+}  // namespace
+
+TEST(DMStats, FirstOpenCreatesTablesAndVersionAndReopenKeepsData)
+{
+    std::string dir = freshFolder() + "/new/data";  // the folder does not exist yet
+    {
+        TDMStats st(opts(dir));
+        ASSERT_TRUE(st.isOpen()) << st.lastError();
+        EXPECT_EQ(st.databaseFile(), dir + "/statistics.db");
+        EXPECT_TRUE(st.addScan(at("2024-05-01 10:00:00"), 30, "Man", "Paspoort", "ageok"));
+    }
+    RawDb raw(dir + "/statistics.db");
+    EXPECT_EQ(raw.rows("SELECT key, value FROM opts"), std::vector<std::string>{"version|1"});
+    // The table texts are kept as written (the engine drops "IF NOT EXISTS").
+    auto sql = raw.rows("SELECT name, sql FROM sqlite_master WHERE name IN ('opts', 'stats') ORDER BY name");
+    ASSERT_EQ(sql.size(), 2u);
+    EXPECT_EQ(sql[0],
+              "opts|CREATE TABLE opts (\n    key   VARCHAR PRIMARY KEY\n               UNIQUE\n"
+              "               NOT NULL,\n    value VARCHAR\n)");
+    EXPECT_EQ(sql[1],
+              "stats|CREATE TABLE stats (\n    timestamp INTEGER NOT NULL,\n    age       INTEGER,\n"
+              "    gender    VARCHAR,\n    doctype   VARCHAR,\n    state     VARCHAR\n)");
+    // The counts have indexes.
+    EXPECT_EQ(
+        raw.rows("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'stats' ORDER BY name"),
+        (std::vector<std::string>{"stats_agerange", "stats_doctype", "stats_gender", "stats_state",
+                                  "stats_timestamp"}));
+
+    // A second open changes nothing; a version that is not a number is rewritten.
+    ASSERT_EQ(raw.exec("UPDATE opts SET value = 'abc' WHERE key = 'version'"), SQLITE_OK);
+    TDMStats again(opts(dir));
+    ASSERT_TRUE(again.isOpen()) << again.lastError();
+    EXPECT_EQ(again.getIntOpt("version", -5), 1);
+    EXPECT_EQ(raw.rows("SELECT count(*) FROM stats"), std::vector<std::string>{"1"});
+}
+
+TEST(DMStats, RowsAreStampedWithLocalWallClockTakenAsUtc)
+{
+    std::string dir = freshFolder();
+    // A time zone far from UTC shows that no conversion is applied.
+    setenv("TZ", "Pacific/Kiritimati", 1);
+    tzset();
+    plat::setFixedNow(at("2024-12-31 23:59:59"));
+    {
+        TDMStats st(opts(dir));
+        ASSERT_TRUE(st.addScan(18, "Vrouw", "Identiteitskaart", "ageok")) << st.lastError();
+        ASSERT_TRUE(st.addScan(at("1970-01-01 00:00:01"), -3, "", "", "error"));
+        ASSERT_TRUE(st.addScan(at("1969-12-31 12:00:00"), 40, "Man", "e-ID", "agebetween"));
+    }
+    plat::setFixedNow(std::nullopt);
+    unsetenv("TZ");
+    tzset();
+    RawDb raw(dir + "/statistics.db");
+    EXPECT_EQ(raw.rows("SELECT * FROM stats ORDER BY rowid"),
+              (std::vector<std::string>{"1735689599|18|Vrouw|Identiteitskaart|ageok", "1|-3|||error",
+                                        "-43200|40|Man|e-ID|agebetween"}));
+    EXPECT_EQ(TDMStats::toTimestamp(at("2000-02-29 12:34:56")), 951827696);
+    EXPECT_EQ(TDMStats::toTimestamp(*plat::encodeDateTime({2024, 1, 1, 0, 0, 0, 999})), 1704067200);
+}
+
+TEST(DMStats, PeriodCoversWholeDaysBothEndsIncluded)
+{
+    TDMStats st(opts(freshFolder()));
+    ASSERT_TRUE(st.isOpen()) << st.lastError();
+    for (const char* t :
+         {"2024-12-30 23:59:59", "2024-12-31 00:00:00", "2024-12-31 23:59:59", "2025-01-01 00:00:00"})
+        ASSERT_TRUE(st.addScan(at(t), 20, "Man", "Paspoort", "ageok"));
+
+    struct Case {
+        const char *from, *to;
+        int64_t total;
+        const char *lastFrom, *lastTo;
+    } cases[] = {
+        // time parts given are ignored: the period is made of whole days
+        {"2024-12-31 15:00:00", "2024-12-31 08:00:00", 2, "31-12-2024 00:00:00", "31-12-2024 23:59:59"},
+        {"2025-01-01 00:00:00", "2025-01-01 00:00:00", 1, "01-01-2025 00:00:00", "01-01-2025 23:59:59"},
+        {"2024-12-30 00:00:00", "2025-01-01 00:00:00", 4, "30-12-2024 00:00:00", "01-01-2025 23:59:59"},
+        {"2025-01-01 00:00:00", "2024-12-30 00:00:00", 0, "01-01-2025 00:00:00", "30-12-2024 23:59:59"},
+        {"2025-01-02 00:00:00", "2025-12-31 00:00:00", 0, "02-01-2025 00:00:00", "31-12-2025 23:59:59"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " .. " + c.to);
+        ASSERT_TRUE(st.refreshStats(at(c.from), at(c.to))) << st.lastError();
+        EXPECT_EQ(st.total(), c.total);
+        auto doc = st.statsDocument();
+        EXPECT_EQ(doc["scancount"], c.total);
+        EXPECT_EQ(doc["from"], c.lastFrom);
+        EXPECT_EQ(doc["to"], c.lastTo);
+        // With no row in the period the grouped counts stay closed.
+        for (const TStatsResult* r :
+             {&st.genderStats(), &st.doctypeStats(), &st.stateStats(), &st.ageStats()})
+            EXPECT_EQ(r->active, c.total > 0);
+    }
+}
+
+TEST(DMStats, CountsPerGenderDoctypeStateAndAgeRange)
+{
+    std::vector<std::pair<std::string, std::string>> lookups;
+    TDMStatsOptions o = opts(freshFolder());
+    o.translate = [&](const std::string& value, const std::string& section) {
+        lookups.emplace_back(section, value);
+        return section == "genderstats" && value == "Man" ? "Male" : value;
+    };
+    TDMStats st(o);
+    ASSERT_TRUE(st.isOpen()) << st.lastError();
+    struct Row {
+        int age;
+        const char *gender, *doctype, *state;
+    } rows[] = {
+        {-1, "Man", "Paspoort", "error"},       {0, "Vrouw", "Paspoort", "agefail"},
+        {10, "Man", "Rijbewijs NL", "agefail"}, {11, "Man", "e-ID", "agefail"},
+        {20, "Onbekend", "e-ID", "agebetween"}, {21, "Vrouw", "Paspoort", "ageok"},
+        {80, "Man", "Paspoort", "ageok"},       {81, "Vrouw", "e-ID", "ageok"},
+        {150, "Man", "Paspoort", "ageok"},
+    };
+    for (const Row& r : rows)
+        ASSERT_TRUE(st.addScan(at("2024-06-15 12:00:00"), r.age, r.gender, r.doctype, r.state));
+    // Outside the period: not counted anywhere.
+    ASSERT_TRUE(st.addScan(at("2024-06-16 00:00:00"), 45, "Man", "Paspoort", "ageok"));
+
+    ASSERT_TRUE(st.refreshStats(at("2024-06-15"), at("2024-06-15"))) << st.lastError();
+    EXPECT_EQ(st.total(), 9);
+    EXPECT_EQ(pairs(st.genderStats()), (Pairs{{"Man", 5}, {"Onbekend", 1}, {"Vrouw", 3}}));
+    EXPECT_EQ(pairs(st.doctypeStats()), (Pairs{{"Paspoort", 5}, {"Rijbewijs NL", 1}, {"e-ID", 3}}));
+    EXPECT_EQ(pairs(st.stateStats()), (Pairs{{"agebetween", 1}, {"agefail", 3}, {"ageok", 4}, {"error", 1}}));
+    // -1, 0 and 10 fall below 11; both ends of a middle range belong to it;
+    // only ranges that occur are listed.
+    EXPECT_EQ(pairs(st.ageStats()),
+              (Pairs{{"0-10", 3}, {"11-20", 2}, {"21-30", 1}, {"71-80", 1}, {"80+", 2}}));
+
+    // Display texts come from the three language sections; age ranges are
+    // shown as they are.
+    EXPECT_EQ(st.genderStats().rows[0].lang, "Male");
+    EXPECT_EQ(st.genderStats().rows[2].lang, "Vrouw");
+    EXPECT_EQ(st.ageStats().rows[0].lang, "0-10");
+    std::map<std::string, int> perSection;
+    for (const auto& l : lookups) ++perSection[l.first];
+    EXPECT_EQ(perSection,
+              (std::map<std::string, int>{{"doctypestat", 3}, {"genderstats", 3}, {"statestat", 4}}));
+}
+
+TEST(DMStats, StatisticsDocumentShape)
+{
+    TDMStats st(opts(freshFolder()));
+    // Before any refresh and for an empty period: a zero count and empty members.
+    const char* empty =
+        "{\n  \"scancount\": 0,\n  \"from\": \"30-12-1899 00:00:00\",\n  \"to\": \"30-12-1899 00:00:00\",\n"
+        "  \"gender\": {},\n  \"doctype\": {},\n  \"status\": {},\n  \"ages\": {}\n}";
+    EXPECT_EQ(st.statsJSON(), empty);
+
+    ASSERT_TRUE(st.addScan(at("2024-03-01 08:00:00"), 25, "Man", "Nat. ID", "ageok"));
+    ASSERT_TRUE(st.addScan(at("2024-03-02 09:00:00"), 17, "M\xc3\xa4nnlich", "Nat", "agefail"));
+    ASSERT_TRUE(st.refreshStats(at("2024-03-01 17:00:00"), at("2024-03-02 01:00:00")));
+    EXPECT_EQ(st.statsJSON(),
+              "{\n"
+              "  \"scancount\": 2,\n"
+              "  \"from\": \"01-03-2024 00:00:00\",\n"
+              "  \"to\": \"02-03-2024 23:59:59\",\n"
+              "  \"gender\": {\n    \"Man\": 1,\n    \"M\\u00e4nnlich\": 1\n  },\n"
+              // a "." inside a stored value stays part of its key
+              "  \"doctype\": {\n    \"Nat\": 1,\n    \"Nat. ID\": 1\n  },\n"
+              "  \"status\": {\n    \"agefail\": 1,\n    \"ageok\": 1\n  },\n"
+              "  \"ages\": {\n    \"11-20\": 1,\n    \"21-30\": 1\n  }\n"
+              "}");
+
+    ASSERT_TRUE(st.refreshStats(at("2023-01-01"), at("2023-12-31")));
+    auto doc = st.statsDocument();
+    EXPECT_EQ(doc["scancount"], 0);
+    for (const char* k : {"gender", "doctype", "status", "ages"}) EXPECT_TRUE(doc[k].empty()) << k;
+}
+
+TEST(DMStats, ClearRemovesRowsAfter1970AndKeepsOptions)
+{
+    std::string dir = freshFolder();
+    TDMStats st(opts(dir));
+    st.setStringOpt("theme", "dark");
+    ASSERT_TRUE(st.addScan(at("2024-01-01 10:00:00"), 30, "Man", "Paspoort", "ageok"));
+    ASSERT_TRUE(st.addScan(at("1970-01-01 00:00:01"), 30, "Man", "Paspoort", "ageok"));
+    ASSERT_TRUE(st.addScan(at("1970-01-01 00:00:00"), 30, "Man", "Paspoort", "ageok"));
+    ASSERT_TRUE(st.clearStats()) << st.lastError();
+    RawDb raw(dir + "/statistics.db");
+    EXPECT_EQ(raw.rows("SELECT timestamp FROM stats"), std::vector<std::string>{"0"});
+    EXPECT_EQ(st.getIntOpt("version", 0), 1);
+    EXPECT_EQ(st.getStringOpt("theme", ""), "dark");
+}
+
+TEST(DMStats, Options)
+{
+    TDMStats st(opts(freshFolder()));
+    EXPECT_EQ(st.getStringOpt("missing", "fallback"), "fallback");
+    EXPECT_EQ(st.getIntOpt("missing", 7), 7);
+    // Values and keys are data, never SQL.
+    EXPECT_EQ(st.setStringOpt("k'; DROP TABLE opts; --", "v'\""), "v'\"");
+    EXPECT_EQ(st.getStringOpt("k'; DROP TABLE opts; --", ""), "v'\"");
+    EXPECT_EQ(st.setIntOpt("n", -12), -12);
+    EXPECT_EQ(st.getIntOpt("n", 0), -12);
+    EXPECT_EQ(st.getStringOpt("n", ""), "-12");
+
+    struct Case {
+        const char* text;
+        int expect;
+    } cases[] = {{"42", 42},         {" 42", 42}, {"+5", 5},   {"-0", 0},   {"42x", 99},
+                 {"", 99},           {"abc", 99}, {"4 2", 99}, {"1.5", 99}, {"2147483647", 2147483647},
+                 {"2147483648", 99}, {"0x10", 99}};
+    for (const Case& c : cases) {
+        st.setStringOpt("int", c.text);
+        EXPECT_EQ(st.getIntOpt("int", 99), c.expect) << "'" << c.text << "'";
+    }
+    EXPECT_TRUE(st.lastError().empty()) << st.lastError();
+}
+
+TEST(DMStats, DatabaseThatCannotBeOpenedGivesClearErrors)
+{
+    std::string base = freshFolder();
+    ASSERT_TRUE(plat::ensureDirectory(base));
+    std::ofstream(base + "/plainfile") << "x";
+    std::string corrupt = base + "/corrupt";
+    ASSERT_TRUE(plat::ensureDirectory(corrupt));
+    {
+        std::ofstream f(corrupt + "/statistics.db", std::ios::binary);
+        for (int i = 0; i < 512; ++i) f << "this is not a database file ";
+    }
+
+    struct Case {
+        std::string folder, message;
+    } cases[] = {
+        // a data folder that cannot be made (its parent is a file)
+        {base + "/plainfile/velmora", "unable to open database file"},
+        {corrupt, "file is not a database"},
+        {"", "no data folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        std::vector<std::string> shown;
+        TDMStatsOptions o = opts(c.folder);
+        o.onError = [&](const std::string& m) { shown.push_back(m); };
+        TDMStats st(o);
+        EXPECT_FALSE(st.isOpen());
+        EXPECT_NE(st.lastError().find(c.message), std::string::npos) << st.lastError();
+        EXPECT_NE(st.lastError().find("opening"), std::string::npos) << st.lastError();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], st.lastError());
+
+        // Every later call fails with a reason and never throws.
+        EXPECT_FALSE(st.addScan(30, "Man", "Paspoort", "ageok"));
+        EXPECT_NE(st.lastError().find("not open"), std::string::npos);
+        EXPECT_FALSE(st.refreshStats(at("2024-01-01"), at("2024-12-31")));
+        EXPECT_EQ(st.total(), 0);
+        EXPECT_EQ(st.statsDocument()["scancount"], 0);
+        EXPECT_EQ(st.getIntOpt("version", 3), 3);
+        EXPECT_EQ(st.setStringOpt("a", "b"), "b");
+        EXPECT_FALSE(st.lastError().empty());
+        EXPECT_FALSE(st.clearStats());
+        EXPECT_EQ(shown.size(), 6u);
+    }
+    // The garbage was not overwritten.
+    std::ifstream f(corrupt + "/statistics.db");
+    std::string head(8, '\0');
+    f.read(head.data(), 8);
+    EXPECT_EQ(head, "this is ");
+}
+
+TEST(DMStats, LockedDatabaseFailsWithinTheBusyTimeoutAndRecovers)
+{
+    std::string dir = freshFolder();
+    TDMStatsOptions o = opts(dir);
+    o.busyTimeoutMs = 50;
+    {
+        TDMStats first(o);
+        ASSERT_TRUE(first.isOpen());
+    }
+    RawDb other(dir + "/statistics.db");
+    ASSERT_EQ(other.exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+
+    // Opening while another program holds the lock.
+    TDMStats st(o);
+    EXPECT_FALSE(st.isOpen());
+    EXPECT_NE(st.lastError().find("database is locked"), std::string::npos) << st.lastError();
+    ASSERT_EQ(other.exec("COMMIT"), SQLITE_OK);
+    ASSERT_TRUE(st.DataModuleCreate()) << st.lastError();
+
+    // A write while the lock is held fails; nothing half-written remains.
+    ASSERT_EQ(other.exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+    EXPECT_FALSE(st.addScan(at("2024-01-01 10:00:00"), 30, "Man", "Paspoort", "ageok"));
+    EXPECT_NE(st.lastError().find("database is locked"), std::string::npos) << st.lastError();
+    EXPECT_FALSE(st.refreshStats(at("2024-01-01"), at("2024-01-01")));
+    ASSERT_EQ(other.exec("COMMIT"), SQLITE_OK);
+
+    EXPECT_TRUE(st.addScan(at("2024-01-01 11:00:00"), 31, "Man", "Paspoort", "ageok")) << st.lastError();
+    ASSERT_TRUE(st.refreshStats(at("2024-01-01"), at("2024-01-01")));
+    EXPECT_EQ(st.total(), 1);
+}
+
+TEST(DMStats, RowsSurviveAProgramThatDiesAfterTheCall)
+{
+    std::string dir = freshFolder();
+    {
+        TDMStats init(opts(dir));
+    }
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        TDMStats st(opts(dir));
+        bool ok = st.addScan(at("2024-02-02 02:02:02"), 44, "Man", "Paspoort", "ageok");
+        _exit(ok ? 0 : 1);  // no destructor runs: the connection is never closed
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    TDMStats st(opts(dir));
+    ASSERT_TRUE(st.refreshStats(at("2024-02-02"), at("2024-02-02")));
+    EXPECT_EQ(st.total(), 1);
+}
+
+TEST(DMStats, ProgramStoreUsesTheDataFolderAndTheLanguageFile)
+{
+    std::string langDir = freshFolder() + "/languages";
+    ASSERT_TRUE(plat::ensureDirectory(langDir));
+    std::ofstream(langDir + "/xx.lng") << "[languageinfo]\ndisplayname=Test\ncode=xx_XX\n"
+                                       << "[GenderStats]\nman=Male\n"
+                                       << "[doctypestat]\nrijbewijs_nl=Driving licence\n"
+                                       << "[statestat]\nageok=   \n";
+    auto previous =
+        InstallLangProvider(std::make_unique<TBrelmMultiLanguageProvider>(QString::fromStdString(langDir)));
+    ASSERT_EQ(LangProvider()->SetLangFromCode("xx_XX"), 0);
+
+    TDMStatsOptions o = velmora::ProgramStatsOptions();
+    EXPECT_EQ(o.dataFolder, GetDataFolder());
+    TDMStats st(o);
+    ASSERT_TRUE(st.isOpen()) << st.lastError();
+    EXPECT_EQ(st.databaseFile(), plat::dataHome() + "/brelm/velmora/statistics.db");
+    st.clearStats();
+    ASSERT_TRUE(st.addScan(at("2024-07-01 12:00:00"), 30, "Man", " Rijbewijs NL ", "ageok"));
+    ASSERT_TRUE(st.addScan(at("2024-07-01 12:00:00"), 30, "Vrouw", "Paspoort", "agefail"));
+    ASSERT_TRUE(st.refreshStats(at("2024-07-01"), at("2024-07-01")));
+    InstallLangProvider(std::move(previous));
+
+    // The key is the value trimmed, in lower case, blanks as "_"; a missing
+    // or blank key shows the stored text.
+    ASSERT_EQ(st.genderStats().rows.size(), 2u);
+    EXPECT_EQ(st.genderStats().rows[0].lang, "Male");
+    EXPECT_EQ(st.genderStats().rows[1].lang, "Vrouw");
+    ASSERT_EQ(st.doctypeStats().rows.size(), 2u);
+    EXPECT_EQ(st.doctypeStats().rows[0].value, " Rijbewijs NL ");
+    EXPECT_EQ(st.doctypeStats().rows[0].lang, "Driving licence");
+    EXPECT_EQ(st.stateStats().rows[1].lang, "ageok");
+    // The export keeps the stored values.
+    EXPECT_TRUE(st.statsDocument()["gender"].contains("Man"));
+}

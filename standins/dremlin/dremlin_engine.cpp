@@ -1,0 +1,411 @@
+#include "standins/dremlin/dremlin_engine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "standins/common/sim_text.h"
+
+namespace dremlin {
+
+namespace {
+
+constexpr const char* kDefaultVersion = "1.0.0-sim";
+
+constexpr std::array<const char*, 8> kFunctions = {"ZEPH_Init",
+                                                   "ZEPH_Done",
+                                                   "ZEPH_ISLoaded",
+                                                   "ZEPH_RegisterEventCallBack",
+                                                   "ZEPH_NumReadersAvail",
+                                                   "ZEPH_GetReaderInfo",
+                                                   "ZEPH_SetReadOptions",
+                                                   "ZEPH_GetVersion"};
+
+// The arrays of the card data document, in the order of ZEPH_SetReadOptions.
+constexpr std::array<const char*, 8> kOptionArrays = {
+    "id", "address", "photo", "carddata", "mcert", "sign_data_file", "sign_address_file", "certificates"};
+
+std::string call(const char* name, const std::string& args, int32_t result)
+{
+    return std::string(name) + "(" + args + ")=" + std::to_string(result);
+}
+
+std::string num(int64_t v)
+{
+    return std::to_string(v);
+}
+
+// A zero-terminated text within a buffer of `size` bytes.
+void copyTerminated(std::string_view text, char* buffer, int32_t size)
+{
+    if (!buffer || size <= 0) return;
+    std::size_t n = std::min(text.size(), static_cast<std::size_t>(size) - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+}
+
+}  // namespace
+
+Engine& Engine::instance()
+{
+    static Engine engine;
+    return engine;
+}
+
+Engine::Engine() : gate_(std::make_shared<standin::CallbackGate>(1))
+{
+    resetStateLocked();
+}
+
+Engine::~Engine()
+{
+    feed_.stop();
+    worker_.stop(stopTimeout_);
+}
+
+void Engine::resetStateLocked()
+{
+    initialised_ = false;
+    readers_.clear();
+    readers_.push_back(Reader{"Simulated eID Reader 0", "Dremlin Sim", 0, {1, 0}, {1, 0}, false});
+    version_ = kDefaultVersion;
+    options_.fill(true);
+    failures_.clear();
+    stopTimeout_ = std::chrono::milliseconds(5000);
+    feedPosition_ = {};
+}
+
+std::optional<int32_t> Engine::forcedLocked(const char* function) const
+{
+    auto it = failures_.find(std::string_view(function));
+    if (it == failures_.end()) return std::nullopt;
+    return it->second;
+}
+
+void Engine::postLocked(uint32_t eventID, uint32_t readerID, std::string data)
+{
+    auto gate = gate_;
+    // The string is exactly as long as the data handed over; the callback
+    // gets no terminator to rely on.
+    std::vector<char> bytes(data.begin(), data.end());
+    worker_.post([gate, eventID, readerID, bytes = std::move(bytes)] {
+        gate->invoke(0, [&](const standin::CallbackGate::Target& t) {
+            reinterpret_cast<TZEPH_EventCallBack>(t.fn)(t.user, eventID, readerID,
+                                                        bytes.empty() ? nullptr : bytes.data(),
+                                                        static_cast<uint32_t>(bytes.size()));
+        });
+    });
+}
+
+// ---- the library's functions ----
+
+int32_t Engine::init(TZEPH_EventCallBack callBack, void* userData)
+{
+    std::lock_guard<std::mutex> life(life_);
+    const std::string args = standin::fnArg(callBack) + "," + standin::ptrArg(userData);
+    std::shared_ptr<standin::CallbackGate> gate;
+    std::chrono::milliseconds bound;
+    {
+        std::lock_guard<std::mutex> lock(state_);
+        int32_t r = ZEPH_OK;
+        if (auto f = forcedLocked("ZEPH_Init"))
+            r = *f;
+        else if (!callBack)
+            r = ZEPH_E_BAD_ARGUMENT;
+        if (r != ZEPH_OK) {
+            log(call("ZEPH_Init", args, r));
+            return r;
+        }
+        gate = gate_;
+        bound = stopTimeout_;
+        if (!initialised_) {
+            gate->set(0, reinterpret_cast<standin::CallbackGate::AnyFn>(callBack), userData, bound);
+            worker_.start();
+            initialised_ = true;
+            postLocked(ZEPH_EVENT_WATCHER_CONNECTED, 0, {});
+            gate.reset();
+        }
+    }
+    if (gate) {
+        // Initialised already: the new callback takes the old one's place.
+        gate->set(0, reinterpret_cast<standin::CallbackGate::AnyFn>(callBack), userData, bound);
+    } else if (const char* path = std::getenv("DREMLIN_SIM_COMMANDS"); path && *path) {
+        feed_.start(
+            path, &feedPosition_,
+            [this](const std::string& line) {
+                if (runCommand(line, &feed_) != ZEPH_OK) {
+                    auto word = standin::splitWord(line).first;
+                    std::fprintf(stderr, "dremlin stand-in: cannot run command \"%.*s\"\n",
+                                 static_cast<int>(word.size()), word.data());
+                }
+            },
+            &Engine::isSetupCommand);
+    }
+    log(call("ZEPH_Init", args, ZEPH_OK));
+    return ZEPH_OK;
+}
+
+int32_t Engine::done()
+{
+    std::lock_guard<std::mutex> life(life_);
+    std::chrono::milliseconds bound;
+    {
+        std::lock_guard<std::mutex> lock(state_);
+        if (auto f = forcedLocked("ZEPH_Done")) {
+            log(call("ZEPH_Done", "", *f));
+            return *f;
+        }
+        if (!initialised_) {
+            log(call("ZEPH_Done", "", ZEPH_E_NOT_INITIALISED));
+            return ZEPH_E_NOT_INITIALISED;
+        }
+        initialised_ = false;
+        bound = stopTimeout_;
+        // From here on no callback starts, even before the threads are joined.
+        worker_.requestStop();
+    }
+    feed_.stop();
+    worker_.stop(bound);
+    gate_->clearAll();
+    log(call("ZEPH_Done", "", ZEPH_OK));
+    return ZEPH_OK;
+}
+
+int32_t Engine::isLoaded()
+{
+    std::lock_guard<std::mutex> lock(state_);
+    int32_t r = 1;
+    if (auto f = forcedLocked("ZEPH_ISLoaded")) r = *f;
+    log(call("ZEPH_ISLoaded", "", r));
+    return r;
+}
+
+int32_t Engine::registerCallBack(TZEPH_EventCallBack callBack, void* userData)
+{
+    std::shared_ptr<standin::CallbackGate> gate;
+    std::chrono::milliseconds bound;
+    {
+        std::lock_guard<std::mutex> lock(state_);
+        const std::string args = standin::fnArg(callBack) + "," + standin::ptrArg(userData);
+        if (auto f = forcedLocked("ZEPH_RegisterEventCallBack")) {
+            log(call("ZEPH_RegisterEventCallBack", args, *f));
+            return *f;
+        }
+        log(call("ZEPH_RegisterEventCallBack", args, ZEPH_OK));
+        gate = gate_;
+        bound = stopTimeout_;
+    }
+    gate->set(0, reinterpret_cast<standin::CallbackGate::AnyFn>(callBack), userData, bound);
+    return ZEPH_OK;
+}
+
+int32_t Engine::numReaders()
+{
+    std::lock_guard<std::mutex> lock(state_);
+    int32_t r = static_cast<int32_t>(readers_.size());
+    if (auto f = forcedLocked("ZEPH_NumReadersAvail")) r = *f;
+    log(call("ZEPH_NumReadersAvail", "", r));
+    return r;
+}
+
+int32_t Engine::readerInfo(int32_t index, uint32_t* flags, char* description, int32_t descriptionSize,
+                           char* manufacturer, int32_t manufacturerSize, TBrelmEIDVersion* hardware,
+                           TBrelmEIDVersion* firmware)
+{
+    std::lock_guard<std::mutex> lock(state_);
+    int32_t r = ZEPH_OK;
+    if (auto f = forcedLocked("ZEPH_GetReaderInfo")) {
+        r = *f;
+    } else if (index < 0 || index >= static_cast<int32_t>(readers_.size())) {
+        r = ZEPH_E_NO_SUCH_READER;
+    } else {
+        const Reader& reader = readers_[static_cast<std::size_t>(index)];
+        if (flags) *flags = reader.flags;
+        copyTerminated(reader.description, description, descriptionSize);
+        copyTerminated(reader.manufacturer, manufacturer, manufacturerSize);
+        if (hardware) *hardware = reader.hardware;
+        if (firmware) *firmware = reader.firmware;
+    }
+    log(call("ZEPH_GetReaderInfo",
+             num(index) + "," + standin::ptrArg(flags) + "," + standin::ptrArg(description) + "," +
+                 num(descriptionSize) + "," + standin::ptrArg(manufacturer) + "," + num(manufacturerSize) +
+                 "," + standin::ptrArg(hardware) + "," + standin::ptrArg(firmware),
+             r));
+    return r;
+}
+
+int32_t Engine::setReadOptions(const std::array<int32_t, 8>& options)
+{
+    std::lock_guard<std::mutex> lock(state_);
+    std::string args;
+    for (std::size_t i = 0; i < options.size(); ++i) args += (i ? "," : "") + num(options[i]);
+    int32_t r = ZEPH_OK;
+    if (auto f = forcedLocked("ZEPH_SetReadOptions"))
+        r = *f;
+    else
+        for (std::size_t i = 0; i < options.size(); ++i) options_[i] = options[i] != 0;
+    log(call("ZEPH_SetReadOptions", args, r));
+    return r;
+}
+
+int32_t Engine::version(char* buffer, int32_t* length)
+{
+    std::lock_guard<std::mutex> lock(state_);
+    const std::string args = standin::ptrArg(buffer) + "," + (length ? num(*length) : "null");
+    int32_t r = ZEPH_OK;
+    if (auto f = forcedLocked("ZEPH_GetVersion")) {
+        r = *f;
+    } else if (!buffer || !length) {
+        r = ZEPH_E_BAD_ARGUMENT;
+    } else {
+        const std::size_t room = *length > 0 ? static_cast<std::size_t>(*length) : 0;
+        const std::size_t n = std::min(room, version_.size());
+        std::memcpy(buffer, version_.data(), n);
+        if (n < room) buffer[n] = '\0';
+        *length = static_cast<int32_t>(n);
+    }
+    log(call("ZEPH_GetVersion", args, r));
+    return r;
+}
+
+// ---- control ----
+
+int32_t Engine::reset()
+{
+    std::lock_guard<std::mutex> life(life_);
+    std::chrono::milliseconds bound;
+    {
+        std::lock_guard<std::mutex> lock(state_);
+        initialised_ = false;
+        bound = stopTimeout_;
+        // From here on no callback starts, even before the threads are joined.
+        worker_.requestStop();
+    }
+    feed_.stop();
+    worker_.stop(bound);
+    std::lock_guard<std::mutex> lock(state_);
+    gate_ = std::make_shared<standin::CallbackGate>(1);
+    resetStateLocked();
+    log_.clear();
+    return ZEPH_OK;
+}
+
+int32_t Engine::isInitialised()
+{
+    std::lock_guard<std::mutex> lock(state_);
+    return initialised_ ? 1 : 0;
+}
+
+int32_t Engine::clearReaders()
+{
+    std::lock_guard<std::mutex> lock(state_);
+    readers_.clear();
+    return ZEPH_OK;
+}
+
+int32_t Engine::addReader(std::string_view description, std::string_view manufacturer, uint32_t flags)
+{
+    std::lock_guard<std::mutex> lock(state_);
+    readers_.push_back(
+        Reader{std::string(description), std::string(manufacturer), flags, {1, 0}, {1, 0}, false});
+    return static_cast<int32_t>(readers_.size() - 1);
+}
+
+int32_t Engine::setVersion(std::string_view version)
+{
+    std::lock_guard<std::mutex> lock(state_);
+    version_ = std::string(version);
+    return ZEPH_OK;
+}
+
+std::string Engine::filterDocument(const std::string& document, const std::array<bool, 8>& options)
+{
+    if (std::all_of(options.begin(), options.end(), [](bool on) { return on; })) return document;
+    auto json = nlohmann::ordered_json::parse(document, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) return document;
+    for (std::size_t i = 0; i < options.size(); ++i)
+        if (!options[i]) json.erase(kOptionArrays[i]);
+    return json.dump();
+}
+
+int32_t Engine::insertCard(uint32_t reader, std::string document)
+{
+    std::lock_guard<std::mutex> lock(state_);
+    if (!initialised_) return ZEPH_E_NOT_INITIALISED;
+    if (reader >= readers_.size()) return ZEPH_E_NO_SUCH_READER;
+    Reader& r = readers_[reader];
+    // All events of one card under one lock: nothing comes between them.
+    if (r.cardPresent) postLocked(ZEPH_EVENT_CARD_REMOVED, reader, {});
+    r.cardPresent = true;
+    postLocked(ZEPH_EVENT_CARD_INSERTED, reader, {});
+    postLocked(ZEPH_EVENT_READING_STARTED, reader, {});
+    postLocked(ZEPH_EVENT_READ_PROGRESS, reader, {});
+    postLocked(ZEPH_EVENT_DATA_READ, reader, filterDocument(document, options_));
+    postLocked(ZEPH_EVENT_READING_DONE, reader, {});
+    return ZEPH_OK;
+}
+
+int32_t Engine::removeCard(uint32_t reader)
+{
+    std::lock_guard<std::mutex> lock(state_);
+    if (!initialised_) return ZEPH_E_NOT_INITIALISED;
+    if (reader >= readers_.size()) return ZEPH_E_NO_SUCH_READER;
+    if (!readers_[reader].cardPresent) return ZEPH_E_NO_CARD;
+    readers_[reader].cardPresent = false;
+    postLocked(ZEPH_EVENT_CARD_REMOVED, reader, {});
+    return ZEPH_OK;
+}
+
+int32_t Engine::fireEvent(uint32_t eventID, uint32_t readerID, std::string data)
+{
+    std::lock_guard<std::mutex> lock(state_);
+    if (!initialised_) return ZEPH_E_NOT_INITIALISED;
+    postLocked(eventID, readerID, std::move(data));
+    return ZEPH_OK;
+}
+
+int32_t Engine::waitIdle(int32_t milliseconds)
+{
+    std::lock_guard<std::mutex> life(life_);
+    return worker_.waitIdle(std::chrono::milliseconds(std::max(milliseconds, 0))) ? ZEPH_OK : 1;
+}
+
+int32_t Engine::failFunction(std::string_view name, int32_t code)
+{
+    if (std::find_if(kFunctions.begin(), kFunctions.end(), [&](const char* f) { return name == f; }) ==
+        kFunctions.end())
+        return ZEPH_E_BAD_ARGUMENT;
+    std::lock_guard<std::mutex> lock(state_);
+    failures_[std::string(name)] = code;
+    return ZEPH_OK;
+}
+
+int32_t Engine::clearFailures()
+{
+    std::lock_guard<std::mutex> lock(state_);
+    failures_.clear();
+    return ZEPH_OK;
+}
+
+int32_t Engine::callLog(char* buffer, int32_t* length)
+{
+    return standin::copyTwoCall(log_.text(), buffer, length) ? ZEPH_OK : ZEPH_E_BAD_ARGUMENT;
+}
+
+int32_t Engine::clearCallLog()
+{
+    log_.clear();
+    return ZEPH_OK;
+}
+
+int32_t Engine::setStopTimeout(int32_t milliseconds)
+{
+    if (milliseconds < 0) return ZEPH_E_BAD_ARGUMENT;
+    std::lock_guard<std::mutex> lock(state_);
+    stopTimeout_ = std::chrono::milliseconds(milliseconds);
+    return ZEPH_OK;
+}
+
+}  // namespace dremlin

@@ -1,0 +1,637 @@
+#include "standins/quorvix/quorvix_engine.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "standins/common/sim_text.h"
+
+namespace quorvix {
+
+namespace {
+
+constexpr const char* kDefaultVersion = "1.0.0.0 (simulator)";
+constexpr const char* kDefaultExtras = "Quorvix scanner driver simulator\r\nNo hardware is used";
+
+constexpr std::array<const char*, 21> kFunctions = {"QV_Init",
+                                                    "QV_Done",
+                                                    "QV_Version",
+                                                    "QV_VersionExtras",
+                                                    "QV_ScanForScannerDevices",
+                                                    "QV_EnumScanners",
+                                                    "QV_DrawScannerIcon",
+                                                    "QV_SetErrorCallBack",
+                                                    "QV_SetDataCallBack",
+                                                    "QV_SetEventCallBack",
+                                                    "QV_Connect",
+                                                    "QV_Disconnect",
+                                                    "QV_IsConnected",
+                                                    "QV_GetBarcodesEnabled",
+                                                    "QV_GetImagesEnabled",
+                                                    "QV_SetBarcodesEnabled",
+                                                    "QV_SetImagesEnabled",
+                                                    "QV_GetPrefferedNFCDevicesCount",
+                                                    "QV_GetPrefferedNFCDeviceInfo",
+                                                    "QV_ConnectedSerial",
+                                                    "QV_GetConnectedDeviceInfo"};
+
+std::string call(const char* name, const std::string& args, int32_t result)
+{
+    return std::string(name) + "(" + args + ")=" + std::to_string(result);
+}
+
+std::string num(int64_t v)
+{
+    return std::to_string(v);
+}
+
+}  // namespace
+
+Engine& Engine::instance()
+{
+    static Engine engine;
+    return engine;
+}
+
+Engine::Engine() : gate_(std::make_shared<standin::CallbackGate>(3))
+{
+    resetStateLocked();
+}
+
+Engine::~Engine()
+{
+    feed_.stop();
+    worker_.stop(stopTimeout_);
+}
+
+void Engine::resetStateLocked()
+{
+    initialised_ = false;
+    units_.clear();
+    connected_ = -1;
+    images_ = true;
+    barcodes_ = false;
+    version_ = kDefaultVersion;
+    extras_ = kDefaultExtras;
+    failures_.clear();
+    stopTimeout_ = std::chrono::milliseconds(5000);
+    feedPosition_ = {};
+}
+
+std::optional<int32_t> Engine::forcedLocked(const char* function) const
+{
+    auto it = failures_.find(std::string_view(function));
+    if (it == failures_.end()) return std::nullopt;
+    return it->second;
+}
+
+int32_t Engine::postLocked(std::function<void()> task)
+{
+    if (!initialised_) return QV_E_NOT_INITIALISED;
+    return worker_.post(std::move(task)) ? QV_OK : QV_E_NOT_INITIALISED;
+}
+
+// ---- the library's functions ----
+
+int32_t Engine::init()
+{
+    std::lock_guard<std::mutex> life(life_);
+    {
+        std::lock_guard<std::mutex> lock(state_);
+        if (auto f = forcedLocked("QV_Init")) {
+            log(call("QV_Init", "", *f));
+            return *f;
+        }
+        if (initialised_) {
+            log(call("QV_Init", "", QV_OK));
+            return QV_OK;
+        }
+        worker_.start();
+        initialised_ = true;
+    }
+    // Setup lines already in the command file (units, names) take effect
+    // before QV_Init returns, so the host's first enumeration sees them.
+    if (const char* path = std::getenv("QUORVIX_SIM_COMMANDS"); path && *path) {
+        feed_.start(
+            path, &feedPosition_,
+            [this](const std::string& line) {
+                if (runCommand(line, &feed_) != QV_OK) {
+                    auto word = standin::splitWord(line).first;
+                    std::fprintf(stderr, "quorvix stand-in: cannot run command \"%.*s\"\n",
+                                 static_cast<int>(word.size()), word.data());
+                }
+            },
+            &Engine::isSetupCommand);
+    }
+    log(call("QV_Init", "", QV_OK));
+    return QV_OK;
+}
+
+int32_t Engine::done()
+{
+    std::lock_guard<std::mutex> life(life_);
+    std::chrono::milliseconds bound;
+    {
+        std::lock_guard<std::mutex> lock(state_);
+        if (auto f = forcedLocked("QV_Done")) {
+            log(call("QV_Done", "", *f));
+            return *f;
+        }
+        if (!initialised_) {
+            log(call("QV_Done", "", QV_E_NOT_INITIALISED));
+            return QV_E_NOT_INITIALISED;
+        }
+        initialised_ = false;
+        connected_ = -1;
+        bound = stopTimeout_;
+        // From here on no callback starts, even before the threads are joined.
+        worker_.requestStop();
+    }
+    feed_.stop();
+    worker_.stop(bound);
+    gate_->clearAll();
+    log(call("QV_Done", "", QV_OK));
+    return QV_OK;
+}
+
+int32_t Engine::version(char* buffer, int32_t* length, bool extras)
+{
+    const char* name = extras ? "QV_VersionExtras" : "QV_Version";
+    std::lock_guard<std::mutex> lock(state_);
+    std::string args = standin::ptrArg(buffer) + "," + (length ? num(*length) : "null");
+    int32_t r = QV_OK;
+    if (auto f = forcedLocked(name))
+        r = *f;
+    else if (!standin::copyTwoCall(extras ? extras_ : version_, buffer, length))
+        r = QV_E_BAD_ARGUMENT;
+    log(call(name, args, r));
+    return r;
+}
+
+int32_t Engine::scanForDevices(int32_t* count)
+{
+    std::lock_guard<std::mutex> lock(state_);
+    int32_t r = QV_OK;
+    if (auto f = forcedLocked("QV_ScanForScannerDevices")) {
+        r = *f;
+    } else if (!count) {
+        r = QV_E_BAD_ARGUMENT;
+    } else if (!initialised_) {
+        *count = 0;
+        r = QV_E_NOT_INITIALISED;
+    } else {
+        *count = static_cast<int32_t>(units_.size());
+    }
+    log(call("QV_ScanForScannerDevices", standin::ptrArg(count), r));
+    return r;
+}
+
+int32_t Engine::enumScanners(TQvEnumCallBack callBack, void* userData)
+{
+    std::vector<TScannerDeviceInfo> snapshot;
+    int32_t r = QV_OK;
+    {
+        std::lock_guard<std::mutex> lock(state_);
+        if (auto f = forcedLocked("QV_EnumScanners"))
+            r = *f;
+        else if (!initialised_)
+            r = QV_E_NOT_INITIALISED;
+        else if (!callBack)
+            r = QV_E_BAD_ARGUMENT;
+        else
+            for (const auto& u : units_) snapshot.push_back(u.info);
+        log(call("QV_EnumScanners", standin::fnArg(callBack) + "," + standin::ptrArg(userData), r));
+    }
+    // Called without the lock: the host may call back into the library.
+    const auto count = static_cast<int32_t>(snapshot.size());
+    for (int32_t i = 0; i < count; ++i) {
+        TScannerDeviceInfo copy = snapshot[static_cast<std::size_t>(i)];
+        copy.idx = i;
+        callBack(i, count, &copy, userData);
+    }
+    return r;
+}
+
+int32_t Engine::drawIcon(int32_t unit, TQvCanvas* canvas, int32_t left, int32_t top, int32_t right,
+                         int32_t bottom)
+{
+    std::lock_guard<std::mutex> lock(state_);
+    int32_t r = QV_OK;
+    if (auto f = forcedLocked("QV_DrawScannerIcon")) {
+        r = *f;
+    } else if (!initialised_) {
+        r = QV_E_NOT_INITIALISED;
+    } else if (unit < 0 || unit >= static_cast<int32_t>(units_.size())) {
+        r = QV_E_NO_SUCH_UNIT;
+    } else if (!canvas || !canvas->pixels || canvas->width < 0 || canvas->height < 0 ||
+               canvas->stride < static_cast<int64_t>(canvas->width) * 4) {
+        r = QV_E_BAD_ARGUMENT;
+    } else {
+        // A plain icon: a frame and a fill in the unit's own colour.
+        static constexpr uint32_t kColours[] = {0xFF2E7D32, 0xFF1565C0, 0xFFC62828, 0xFF6A1B9A, 0xFFEF6C00};
+        const uint32_t fill = kColours[static_cast<std::size_t>(unit) % std::size(kColours)];
+        const uint32_t frame = 0xFF202020;
+        const int32_t x0 = std::max(left, 0), y0 = std::max(top, 0);
+        const int32_t x1 = std::min(right, canvas->width), y1 = std::min(bottom, canvas->height);
+        for (int32_t y = y0; y < y1; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(canvas->pixels) +
+                                                    static_cast<std::ptrdiff_t>(y) * canvas->stride);
+            for (int32_t x = x0; x < x1; ++x) {
+                const bool edge = x == left || y == top || x == right - 1 || y == bottom - 1;
+                row[x] = edge ? frame : fill;
+            }
+        }
+    }
+    log(call("QV_DrawScannerIcon",
+             num(unit) + "," + standin::ptrArg(canvas) + "," + num(left) + "," + num(top) + "," + num(right) +
+                 "," + num(bottom),
+             r));
+    return r;
+}
+
+int32_t Engine::setCallBack(int slot, standin::CallbackGate::AnyFn fn, void* userData)
+{
+    static constexpr const char* kNames[] = {"QV_SetDataCallBack", "QV_SetEventCallBack",
+                                             "QV_SetErrorCallBack"};
+    const char* name = kNames[slot];
+    std::shared_ptr<standin::CallbackGate> gate;
+    std::chrono::milliseconds bound;
+    {
+        std::lock_guard<std::mutex> lock(state_);
+        std::string args = standin::fnArg(fn) + "," + standin::ptrArg(userData);
+        if (auto f = forcedLocked(name)) {
+            log(call(name, args, *f));
+            return *f;
+        }
+        log(call(name, args, QV_OK));
+        gate = gate_;
+        bound = stopTimeout_;
+    }
+    // Outside the state lock: unregistering may wait for a running callback,
+    // which may itself call into the library.
+    gate->set(static_cast<std::size_t>(slot), fn, userData, bound);
+    return QV_OK;
+}
+
+int32_t Engine::connect(int32_t unit)
+{
+    std::lock_guard<std::mutex> lock(state_);
+    int32_t r = QV_OK;
+    if (auto f = forcedLocked("QV_Connect"))
+        r = *f;
+    else if (!initialised_)
+        r = QV_E_NOT_INITIALISED;
+    else if (connected_ >= 0)
+        r = QV_E_ALREADY_CONNECTED;
+    else if (unit < 0 || unit >= static_cast<int32_t>(units_.size()))
+        r = QV_E_NO_SUCH_UNIT;
+    else if (units_[static_cast<std::size_t>(unit)].info.inUse)
+        r = QV_E_UNIT_IN_USE;
+    else
+        connected_ = unit;
+    log(call("QV_Connect", num(unit), r));
+    return r;
+}
+
+int32_t Engine::disconnect()
+{
+    std::lock_guard<std::mutex> lock(state_);
+    int32_t r = QV_OK;
+    if (auto f = forcedLocked("QV_Disconnect"))
+        r = *f;
+    else if (!initialised_)
+        r = QV_E_NOT_INITIALISED;
+    else if (connected_ < 0)
+        r = QV_E_NOT_CONNECTED;
+    else
+        connected_ = -1;
+    log(call("QV_Disconnect", "", r));
+    return r;
+}
+
+int32_t Engine::isConnected()
+{
+    std::lock_guard<std::mutex> lock(state_);
+    int32_t r = initialised_ && connected_ >= 0 ? 1 : 0;
+    if (auto f = forcedLocked("QV_IsConnected")) r = *f;
+    log(call("QV_IsConnected", "", r));
+    return r;
+}
+
+int32_t Engine::getEnabled(bool barcodes)
+{
+    const char* name = barcodes ? "QV_GetBarcodesEnabled" : "QV_GetImagesEnabled";
+    std::lock_guard<std::mutex> lock(state_);
+    int32_t r = initialised_ && (barcodes ? barcodes_ : images_) ? 1 : 0;
+    if (auto f = forcedLocked(name)) r = *f;
+    log(call(name, "", r));
+    return r;
+}
+
+int32_t Engine::setEnabled(bool barcodes, int32_t enabled)
+{
+    const char* name = barcodes ? "QV_SetBarcodesEnabled" : "QV_SetImagesEnabled";
+    std::lock_guard<std::mutex> lock(state_);
+    int32_t r = QV_OK;
+    if (auto f = forcedLocked(name))
+        r = *f;
+    else if (!initialised_)
+        r = QV_E_NOT_INITIALISED;
+    else
+        (barcodes ? barcodes_ : images_) = enabled != 0;
+    log(call(name, num(enabled), r));
+    return r;
+}
+
+int32_t Engine::preferredCount(int32_t* count)
+{
+    std::lock_guard<std::mutex> lock(state_);
+    int32_t r = QV_OK;
+    if (auto f = forcedLocked("QV_GetPrefferedNFCDevicesCount"))
+        r = *f;
+    else if (!count)
+        r = QV_E_BAD_ARGUMENT;
+    else if (!initialised_)
+        r = QV_E_NOT_INITIALISED;
+    else if (connected_ < 0)
+        r = QV_E_NOT_CONNECTED;
+    else
+        *count = static_cast<int32_t>(units_[static_cast<std::size_t>(connected_)].preferred.size());
+    log(call("QV_GetPrefferedNFCDevicesCount", standin::ptrArg(count), r));
+    return r;
+}
+
+int32_t Engine::preferredInfo(int32_t index, TQvNFCDeviceInfo* info)
+{
+    std::lock_guard<std::mutex> lock(state_);
+    int32_t r = QV_OK;
+    if (auto f = forcedLocked("QV_GetPrefferedNFCDeviceInfo")) {
+        r = *f;
+    } else if (!info) {
+        r = QV_E_BAD_ARGUMENT;
+    } else if (!initialised_) {
+        r = QV_E_NOT_INITIALISED;
+    } else if (connected_ < 0) {
+        r = QV_E_NOT_CONNECTED;
+    } else {
+        const auto& list = units_[static_cast<std::size_t>(connected_)].preferred;
+        if (index < 0 || index >= static_cast<int32_t>(list.size())) {
+            r = QV_E_BAD_ARGUMENT;
+        } else if (list[static_cast<std::size_t>(index)].second != QV_OK) {
+            r = list[static_cast<std::size_t>(index)].second;
+        } else {
+            info->reserved = index;
+            standin::copyField(list[static_cast<std::size_t>(index)].first, info->name, sizeof info->name);
+        }
+    }
+    log(call("QV_GetPrefferedNFCDeviceInfo", num(index) + "," + standin::ptrArg(info), r));
+    return r;
+}
+
+int32_t Engine::connectedSerial(char* buffer, int32_t* length)
+{
+    std::lock_guard<std::mutex> lock(state_);
+    std::string args = standin::ptrArg(buffer) + "," + (length ? num(*length) : "null");
+    int32_t r = QV_OK;
+    if (auto f = forcedLocked("QV_ConnectedSerial"))
+        r = *f;
+    else if (!length)
+        r = QV_E_BAD_ARGUMENT;
+    else if (!initialised_)
+        r = QV_E_NOT_INITIALISED;
+    else if (connected_ < 0)
+        r = QV_E_NOT_CONNECTED;
+    else
+        standin::copyTwoCall(units_[static_cast<std::size_t>(connected_)].serial, buffer, length);
+    log(call("QV_ConnectedSerial", args, r));
+    return r;
+}
+
+int32_t Engine::connectedInfo(TScannerDeviceInfo* info)
+{
+    std::lock_guard<std::mutex> lock(state_);
+    int32_t r = QV_OK;
+    if (auto f = forcedLocked("QV_GetConnectedDeviceInfo")) {
+        r = *f;
+    } else if (!info) {
+        r = QV_E_BAD_ARGUMENT;
+    } else if (!initialised_) {
+        r = QV_E_NOT_INITIALISED;
+    } else if (connected_ < 0) {
+        r = QV_E_NOT_CONNECTED;
+    } else {
+        *info = units_[static_cast<std::size_t>(connected_)].info;
+        info->idx = connected_;
+    }
+    log(call("QV_GetConnectedDeviceInfo", standin::ptrArg(info), r));
+    return r;
+}
+
+// ---- control ----
+
+int32_t Engine::reset()
+{
+    std::lock_guard<std::mutex> life(life_);
+    std::chrono::milliseconds bound;
+    {
+        std::lock_guard<std::mutex> lock(state_);
+        initialised_ = false;
+        bound = stopTimeout_;
+        // From here on no callback starts, even before the threads are joined.
+        worker_.requestStop();
+    }
+    feed_.stop();
+    worker_.stop(bound);
+    std::lock_guard<std::mutex> lock(state_);
+    // A fresh set of slots: a callback still running past the stop bound
+    // keeps the old one.
+    gate_ = std::make_shared<standin::CallbackGate>(3);
+    resetStateLocked();
+    log_.clear();
+    return QV_OK;
+}
+
+int32_t Engine::isInitialised()
+{
+    std::lock_guard<std::mutex> lock(state_);
+    return initialised_ ? 1 : 0;
+}
+
+int32_t Engine::addUnit(const TScannerDeviceInfo& info)
+{
+    std::lock_guard<std::mutex> lock(state_);
+    Unit u;
+    u.info = info;
+    u.info.idx = static_cast<int32_t>(units_.size());
+    u.serial = "QVSIM-" + std::to_string(10001 + units_.size());
+    units_.push_back(std::move(u));
+    return units_.back().info.idx;
+}
+
+int32_t Engine::removeUnit(int32_t unit)
+{
+    std::lock_guard<std::mutex> lock(state_);
+    if (unit == -1) {
+        units_.clear();
+        connected_ = -1;
+        return QV_OK;
+    }
+    if (unit < 0 || unit >= static_cast<int32_t>(units_.size())) return QV_E_NO_SUCH_UNIT;
+    units_.erase(units_.begin() + unit);
+    for (std::size_t i = 0; i < units_.size(); ++i) units_[i].info.idx = static_cast<int32_t>(i);
+    if (connected_ == unit)
+        connected_ = -1;
+    else if (connected_ > unit)
+        --connected_;
+    return QV_OK;
+}
+
+int32_t Engine::addPreferred(int32_t unit, std::string_view name, int32_t answer)
+{
+    std::lock_guard<std::mutex> lock(state_);
+    if (unit < 0 || unit >= static_cast<int32_t>(units_.size())) return QV_E_NO_SUCH_UNIT;
+    units_[static_cast<std::size_t>(unit)].preferred.emplace_back(std::string(name), answer);
+    return QV_OK;
+}
+
+int32_t Engine::setSerial(int32_t unit, std::string_view serial)
+{
+    std::lock_guard<std::mutex> lock(state_);
+    if (unit < 0 || unit >= static_cast<int32_t>(units_.size())) return QV_E_NO_SUCH_UNIT;
+    units_[static_cast<std::size_t>(unit)].serial = std::string(serial);
+    return QV_OK;
+}
+
+int32_t Engine::setVersion(const char* version, const char* extras)
+{
+    std::lock_guard<std::mutex> lock(state_);
+    if (version) version_ = version;
+    if (extras) extras_ = extras;
+    return QV_OK;
+}
+
+int32_t Engine::fireEvent(int32_t code)
+{
+    std::lock_guard<std::mutex> lock(state_);
+    auto gate = gate_;
+    const int32_t unit = connected_;
+    return postLocked([gate, unit, code] {
+        gate->invoke(kEventSlot, [&](const standin::CallbackGate::Target& t) {
+            reinterpret_cast<TQvEventCallBack>(t.fn)(unit, code, t.user);
+        });
+    });
+}
+
+int32_t Engine::fireError(int32_t code)
+{
+    std::lock_guard<std::mutex> lock(state_);
+    auto gate = gate_;
+    const int32_t unit = connected_;
+    return postLocked([gate, unit, code] {
+        gate->invoke(kErrorSlot, [&](const standin::CallbackGate::Target& t) {
+            reinterpret_cast<TQvErrorCallBack>(t.fn)(unit, code, t.user);
+        });
+    });
+}
+
+int32_t Engine::fireData(int32_t dataType, std::vector<uint8_t> data, int32_t p1, int32_t p2, int32_t p3,
+                         uintptr_t p4)
+{
+    std::lock_guard<std::mutex> lock(state_);
+    auto gate = gate_;
+    const int32_t unit = connected_;
+    // The vector is exactly as long as the data, so a host that reads past
+    // the length it was given is caught by the address sanitizer.
+    return postLocked([gate, unit, dataType, data = std::move(data), p1, p2, p3, p4] {
+        gate->invoke(kDataSlot, [&](const standin::CallbackGate::Target& t) {
+            reinterpret_cast<TQvDataCallBack>(t.fn)(unit, dataType, data.empty() ? nullptr : data.data(),
+                                                    static_cast<int32_t>(data.size()), p1, p2, p3, p4,
+                                                    t.user);
+        });
+    });
+}
+
+int32_t Engine::layDocument(int32_t dataType, std::vector<uint8_t> mrz)
+{
+    // Both under one lock, so nothing can come between the event and its data.
+    std::lock_guard<std::mutex> lock(state_);
+    if (!initialised_) return QV_E_NOT_INITIALISED;
+    auto gate = gate_;
+    const int32_t unit = connected_;
+    postLocked([gate, unit] {
+        gate->invoke(kEventSlot, [&](const standin::CallbackGate::Target& t) {
+            reinterpret_cast<TQvEventCallBack>(t.fn)(unit, QV_EVENT_DOCUMENT_SCANNING, t.user);
+        });
+    });
+    return postLocked([gate, unit, dataType, data = std::move(mrz)] {
+        gate->invoke(kDataSlot, [&](const standin::CallbackGate::Target& t) {
+            reinterpret_cast<TQvDataCallBack>(t.fn)(unit, dataType, data.empty() ? nullptr : data.data(),
+                                                    static_cast<int32_t>(data.size()), 0, 0, 0, 0, t.user);
+        });
+    });
+}
+
+int32_t Engine::waitIdle(int32_t milliseconds)
+{
+    // The worker is only started and stopped under the life lock.
+    std::lock_guard<std::mutex> life(life_);
+    return worker_.waitIdle(std::chrono::milliseconds(std::max(milliseconds, 0))) ? QV_OK : 1;
+}
+
+int32_t Engine::failFunction(std::string_view name, int32_t code)
+{
+    if (std::find_if(kFunctions.begin(), kFunctions.end(), [&](const char* f) { return name == f; }) ==
+        kFunctions.end())
+        return QV_E_BAD_ARGUMENT;
+    std::lock_guard<std::mutex> lock(state_);
+    failures_[std::string(name)] = code;
+    return QV_OK;
+}
+
+int32_t Engine::clearFailures()
+{
+    std::lock_guard<std::mutex> lock(state_);
+    failures_.clear();
+    return QV_OK;
+}
+
+int32_t Engine::callLog(char* buffer, int32_t* length)
+{
+    return standin::copyTwoCall(log_.text(), buffer, length) ? QV_OK : QV_E_BAD_ARGUMENT;
+}
+
+int32_t Engine::clearCallLog()
+{
+    log_.clear();
+    return QV_OK;
+}
+
+int32_t Engine::setStopTimeout(int32_t milliseconds)
+{
+    if (milliseconds < 0) return QV_E_BAD_ARGUMENT;
+    std::lock_guard<std::mutex> lock(state_);
+    stopTimeout_ = std::chrono::milliseconds(milliseconds);
+    return QV_OK;
+}
+
+Engine::Unit Engine::defaultUnit(int number) const
+{
+    Unit u;
+    standin::copyField("Quorvix Simulator " + std::to_string(number), u.info.Name, sizeof u.info.Name);
+    standin::copyField("Simulated document scanner", u.info.Desc, sizeof u.info.Desc);
+    standin::copyField("SIM" + std::to_string(number), u.info.Info, sizeof u.info.Info);
+    u.info.properties = TScannerDeviceProperties{1, 1, 0, 1, 300};
+    return u;
+}
+
+bool Engine::pauseFor(std::chrono::milliseconds ms, standin::CommandFeed* feed)
+{
+    if (feed) return feed->pause(ms);
+    std::this_thread::sleep_for(ms);
+    return true;
+}
+
+}  // namespace quorvix

@@ -82,11 +82,12 @@ bool saveMrzSettings()
 {
     auto key = plat::RegistryKey::open(kMrzSettingsKey, true);
     if (!key) return false;
-    for (const Slot& s : kOrder) {
-        const int32_t v = s.kind == Kind::Bool ? (gParams.*(s.b) ? 1 : 0) : gParams.*(s.i);
-        if (!key->writeInt(s.name, v)) return false;
-    }
-    return true;
+    // One atomic write for all six: the hosts set a parameter before every
+    // parse, so this runs on every scan.
+    std::vector<std::pair<std::string, int32_t>> values;
+    for (const Slot& s : kOrder)
+        values.emplace_back(s.name, s.kind == Kind::Bool ? (gParams.*(s.b) ? 1 : 0) : gParams.*(s.i));
+    return key->writeInts(values);
 }
 
 std::optional<bool> getMrzBoolParam(int32_t id)

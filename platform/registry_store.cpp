@@ -29,6 +29,11 @@ struct Value {
     int32_t i = 0;
     std::string s;
     std::string displayName;  // spelling of the first write, kept for humans
+
+    bool operator==(const Value& o) const
+    {
+        return isInt == o.isInt && i == o.i && s == o.s && displayName == o.displayName;
+    }
 };
 
 using ValueMap = std::map<std::string, Value>;  // keyed by lower-case name
@@ -191,8 +196,10 @@ template <typename F>
 bool modify(const std::string& file, F&& change)
 {
     FileLock lock(file);
-    ValueMap m = load(file);
+    const ValueMap before = load(file);
+    ValueMap m = before;
     if (!change(m)) return false;
+    if (m == before) return true;
     std::string header = keyHeader(file);
     return store(file, header, m);
 }
@@ -293,6 +300,22 @@ bool RegistryKey::writeInt(const std::string& name, int32_t value)
         v.isInt = true;
         v.i = value;
         v.s.clear();
+        return true;
+    });
+}
+
+bool RegistryKey::writeInts(const std::vector<std::pair<std::string, int32_t>>& values)
+{
+    for (const auto& [name, v] : values)
+        if (!validName(name)) return false;
+    return modify(file_, [&](ValueMap& m) {
+        for (const auto& [name, value] : values) {
+            Value& v = m[lower(name)];
+            if (v.displayName.empty()) v.displayName = name;
+            v.isInt = true;
+            v.i = value;
+            v.s.clear();
+        }
         return true;
     });
 }

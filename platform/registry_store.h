@@ -3,7 +3,8 @@
 //   "Software\brelm\lintara"  ->  ~/.config/brelm/lintara.reg
 // Key and value names are case-insensitive; values are 32-bit integers or
 // texts; reading a value of the other type fails; every write replaces the
-// file atomically (temporary file and rename) under an advisory file lock.
+// file atomically (temporary file and rename) under an advisory file lock;
+// a write that changes nothing leaves the file alone.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,9 @@ public:
     std::vector<std::string> valueNames() const;
 
     bool writeInt(const std::string& name, int32_t value);
+    // Writes several integer values in one atomic replacement of the key,
+    // in the given order (all or nothing).
+    bool writeInts(const std::vector<std::pair<std::string, int32_t>>& values);
     bool writeString(const std::string& name, const std::string& value);
     bool deleteValue(const std::string& name);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -101,4 +103,23 @@ TEST_F(RegistryStoreTest, ConcurrentWritersLoseNothing)
         });
     for (auto& th : threads) th.join();
     EXPECT_EQ(k->valueNames().size(), 100u);
+}
+
+TEST_F(RegistryStoreTest, BatchWriteAndUnchangedWritesLeaveTheFileAlone)
+{
+    auto k = RegistryKey::open(kKey, true);
+    ASSERT_TRUE(k);
+    ASSERT_TRUE(k->writeInts({{"a", 1}, {"b", -2}}));
+    int32_t v = 0;
+    EXPECT_TRUE(k->readInt("b", v));
+    EXPECT_EQ(v, -2);
+    struct stat before {};
+    ASSERT_EQ(stat(k->path().c_str(), &before), 0);
+    // Same values again: no new file replaces the old one.
+    ASSERT_TRUE(k->writeInts({{"A", 1}, {"b", -2}}));
+    struct stat after {};
+    ASSERT_EQ(stat(k->path().c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_FALSE(k->writeInts({{"ok", 1}, {"bad=name", 2}}));
+    EXPECT_FALSE(k->valueExists("ok"));
 }

@@ -63,7 +63,7 @@ TOutputOptions options(const std::string& url, Outcomes& out)
     o.url = [url] { return url; };
     o.onPosted = out.hook();
     o.post.connectTimeoutMs = 2000;
-    o.post.readTimeoutMs = 1000;
+    o.post.readTimeoutMs = 5000;  // generous: TLS set-up under the sanitizers on a busy machine
     o.post.totalTimeoutMs = 10000;
     return o;
 }

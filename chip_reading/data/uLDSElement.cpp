@@ -1,0 +1,7 @@
+#include "chip_reading/data/uLDSElement.h"
+
+namespace sorvane {
+
+TLDSElement::~TLDSElement() = default;
+
+}  // namespace sorvane

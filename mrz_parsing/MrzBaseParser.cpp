@@ -1,0 +1,694 @@
+#include "mrz_parsing/MrzBaseParser.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include "mrz_parsing/MrzDataFormatUtils.h"
+#include "mrz_parsing/MrzSettings.h"
+#include "platform/console.h"
+
+namespace {
+
+constexpr const char* kSuccess = "SUCCESS";
+constexpr const char* kFailed = "FAILED";
+
+[[noreturn]] void abstractCall(const char* operation)
+{
+    throw EMrzError(std::string("Abstract operation: ") + operation);
+}
+
+}  // namespace
+
+TMrzBaseParser::TMrzBaseParser(TMrzData& data)
+    : fRawData(data.getCompiledData("\n")),
+      fRefData(&data),
+      MrzDocTypesProvider(std::make_unique<TMrzDocTypes>()),
+      MrzCorrectorProvider(std::make_unique<TMrzCorrector>())
+{
+}
+
+TMrzBaseParser::~TMrzBaseParser() = default;
+
+// ---------------------------------------------------------------------------
+// Virtual operations
+
+void TMrzBaseParser::writeDataFields(TMrzJson& data)
+{
+    data["documentcode"] = documentCode;
+    data["documentsubcode"] = documentSubCode;
+}
+
+void TMrzBaseParser::buildChecks(TMrzJson& checks)
+{
+    const std::string uid = "check-digits";
+    const std::string title = "MRZ Check Digits";
+    const std::string subtitle = "Check if all checkdigits are correct";
+    if (allCheckDigitsOK())
+        checks.push_back(makeCheckItem(uid, title, subtitle, "", "", kSuccess, 1));
+    else
+        checks.push_back(
+            makeCheckItem(uid, title, subtitle, "", "One or more checkdigits are invalid", kFailed, 0));
+}
+
+void TMrzBaseParser::buildDetails(TMrzJson& details)
+{
+    details.push_back(makeDetailItem("head-mrz-info", "MRZ Info", true, "", "", "", "", -1));
+    const std::string shape =
+        " (" + std::to_string(fRefData->LineCount()) + "x" + std::to_string(fRefData->CharsPerLine()) + ")";
+    details.push_back(makeDetailItem("mrz-type", "MRZ Type", false, docIdName() + shape, "", "", "", -1));
+    for (const TMRZCheckDigit& cd : fCheckDigitInfo) {
+        const bool ok = checkDigitMatches(cd);
+        details.push_back(makeDetailItem(cd.id, cd.title, false, cd.fromData,
+                                         "Read: " + cd.readCD + ", Calc: " + cd.calcCD, "",
+                                         ok ? kSuccess : kFailed, ok ? 1 : 0));
+    }
+}
+
+bool TMrzBaseParser::allCheckDigitsOK() const
+{
+    abstractCall("allCheckDigitsOK");
+}
+
+std::string TMrzBaseParser::getKMRZ(bool) const
+{
+    abstractCall("getKMRZ");
+}
+
+bool TMrzBaseParser::assumeKeyDataOk() const
+{
+    abstractCall("assumeKeyDataOk");
+}
+
+bool TMrzBaseParser::plausibleCorrect() const
+{
+    abstractCall("plausibleCorrect");
+}
+
+TMRZType TMrzBaseParser::mrzType() const
+{
+    abstractCall("mrzType");
+}
+
+TMRZDocDataNfcType TMrzBaseParser::docDataType() const
+{
+    return TMRZDocDataNfcType::NFC_UNKNOWN;
+}
+
+void TMrzBaseParser::postParse() {}
+
+std::string TMrzBaseParser::residenceOptionalData() const
+{
+    return cleanPart(getPartValue("opt2"));
+}
+
+// ---------------------------------------------------------------------------
+// The result document
+
+namespace {
+
+void appendIndent(std::string& out, size_t level)
+{
+    out.append(level * 2, ' ');
+}
+
+// What each byte needs inside a JSON string: nothing, an escape, or the
+// standard writer's UTF-8 handling.
+enum : uint8_t { kPlain = 0, kEscape = 1, kNonAscii = 2 };
+
+constexpr std::array<uint8_t, 256> makeByteClasses()
+{
+    std::array<uint8_t, 256> t{};
+    for (size_t c = 0; c < 256; ++c) {
+        if (c >= 0x80)
+            t[c] = kNonAscii;
+        else if (c < 0x20 || c == 0x7F || c == '"' || c == '\\' || c == '/')
+            t[c] = kEscape;
+    }
+    return t;
+}
+constexpr std::array<uint8_t, 256> kByteClass = makeByteClasses();
+
+// A JSON string as the standard writer escapes it with ASCII output, and
+// every "/" as "\/".
+void appendString(std::string& out, std::string_view s)
+{
+    const auto cls = [](char c) { return kByteClass[static_cast<unsigned char>(c)]; };
+    if (std::any_of(s.begin(), s.end(), [&](char c) { return cls(c) == kNonAscii; })) {
+        // Multi-byte characters and invalid UTF-8: the standard writer decodes
+        // and replaces them; only its "/" is still to escape.
+        const std::string text =
+            TMrzJson(std::string(s)).dump(-1, ' ', true, TMrzJson::error_handler_t::replace);
+        for (char c : text) {
+            if (c == '/') out += '\\';
+            out += c;
+        }
+        return;
+    }
+    out += '"';
+    size_t run = 0;  // start of the plain characters not yet copied
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (cls(s[i]) == kPlain) continue;
+        out.append(s.data() + run, i - run);
+        run = i + 1;
+        const auto c = static_cast<unsigned char>(s[i]);
+        switch (c) {
+            case '\b':
+                out.append("\\b", 2);
+                break;
+            case '\t':
+                out.append("\\t", 2);
+                break;
+            case '\n':
+                out.append("\\n", 2);
+                break;
+            case '\f':
+                out.append("\\f", 2);
+                break;
+            case '\r':
+                out.append("\\r", 2);
+                break;
+            case '"':
+                out.append("\\\"", 2);
+                break;
+            case '\\':
+                out.append("\\\\", 2);
+                break;
+            case '/':
+                out.append("\\/", 2);
+                break;
+            default: {
+                static constexpr char kHex[] = "0123456789abcdef";
+                const char esc[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0x0F]};
+                out.append(esc, 6);
+                break;
+            }
+        }
+    }
+    out.append(s.data() + run, s.size() - run);
+    out += '"';
+}
+
+template <class Int>
+void appendInteger(std::string& out, Int value)
+{
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, res.ptr);
+}
+
+// A value in the layout of the standard writer with an indent of two.
+void appendValue(std::string& out, const TMrzJson& v, size_t level)
+{
+    switch (v.type()) {
+        case TMrzJson::value_t::object: {
+            if (v.empty()) {
+                out += "{}";
+                return;
+            }
+            out += "{\n";
+            size_t i = 0;
+            for (auto it = v.begin(); it != v.end(); ++it, ++i) {
+                appendIndent(out, level + 1);
+                appendString(out, it.key());
+                out += ": ";
+                appendValue(out, it.value(), level + 1);
+                out += i + 1 < v.size() ? ",\n" : "\n";
+            }
+            appendIndent(out, level);
+            out += '}';
+            return;
+        }
+        case TMrzJson::value_t::array: {
+            if (v.empty()) {
+                out += "[]";
+                return;
+            }
+            out += "[\n";
+            size_t i = 0;
+            for (const TMrzJson& item : v) {
+                appendIndent(out, level + 1);
+                appendValue(out, item, level + 1);
+                out += ++i < v.size() ? ",\n" : "\n";
+            }
+            appendIndent(out, level);
+            out += ']';
+            return;
+        }
+        case TMrzJson::value_t::string:
+            appendString(out, v.get_ref<const TMrzJson::string_t&>());
+            return;
+        case TMrzJson::value_t::boolean:
+            out += v.get<bool>() ? "true" : "false";
+            return;
+        case TMrzJson::value_t::null:
+            out += "null";
+            return;
+        case TMrzJson::value_t::number_integer:
+            appendInteger(out, v.get<TMrzJson::number_integer_t>());
+            return;
+        case TMrzJson::value_t::number_unsigned:
+            appendInteger(out, v.get<TMrzJson::number_unsigned_t>());
+            return;
+        default:
+            // Floating point and the rest: the standard writer's own form.
+            out += v.dump(-1, ' ', true, TMrzJson::error_handler_t::replace);
+            return;
+    }
+}
+
+// Writes the document straight to text, laid out as the standard writer
+// lays out the same tree.
+class TTextSink {
+public:
+    explicit TTextSink(std::string& out) : out(out) {}
+
+    void beginObject(std::string_view key) { open(key, '{'); }
+    void endObject() { close('}'); }
+    void beginArray(std::string_view key) { open(key, '['); }
+    void endArray() { close(']'); }
+    void str(std::string_view key, std::string_view value)
+    {
+        head(key);
+        appendString(out, value);
+    }
+    void integer(std::string_view key, int64_t value)
+    {
+        head(key);
+        appendInteger(out, value);
+    }
+    void boolean(std::string_view key, bool value)
+    {
+        head(key);
+        out += value ? "true" : "false";
+    }
+    void json(std::string_view key, TMrzJson&& value)
+    {
+        head(key);
+        appendValue(out, value, depth);
+    }
+
+private:
+    struct TFrame {
+        bool object = true;
+        bool empty = true;
+    };
+
+    // Separator, indent and (inside an object) the key of the next value.
+    void head(std::string_view key)
+    {
+        if (depth == 0) return;
+        TFrame& f = frames[depth - 1];
+        if (f.empty)
+            out += '\n';
+        else
+            out.append(",\n", 2);
+        f.empty = false;
+        appendIndent(out, depth);
+        if (f.object) {
+            appendString(out, key);
+            out.append(": ", 2);
+        }
+    }
+    void open(std::string_view key, char bracket)
+    {
+        head(key);
+        out += bracket;
+        if (depth == frames.size()) frames.emplace_back();
+        frames[depth++] = TFrame{bracket == '{', true};
+    }
+    void close(char bracket)
+    {
+        const bool empty = frames[--depth].empty;
+        if (!empty) {
+            out += '\n';
+            appendIndent(out, depth);
+        }
+        out += bracket;
+    }
+
+    std::string& out;
+    std::vector<TFrame> frames;
+    size_t depth = 0;
+};
+
+// Builds the document as a JSON tree.
+class TTreeSink {
+public:
+    TMrzJson root;
+
+    void beginObject(std::string_view key) { stack.push_back(&add(key, TMrzJson::object())); }
+    void endObject() { stack.pop_back(); }
+    void beginArray(std::string_view key) { stack.push_back(&add(key, TMrzJson::array())); }
+    void endArray() { stack.pop_back(); }
+    void str(std::string_view key, std::string_view value) { add(key, TMrzJson(std::string(value))); }
+    void integer(std::string_view key, int64_t value) { add(key, TMrzJson(value)); }
+    void boolean(std::string_view key, bool value) { add(key, TMrzJson(value)); }
+    void json(std::string_view key, TMrzJson&& value) { add(key, std::move(value)); }
+
+private:
+    // Only the open containers are on the stack, and a container's own
+    // members are never moved while it is open, so the pointers hold.
+    TMrzJson& add(std::string_view key, TMrzJson&& value)
+    {
+        if (stack.empty()) return root = std::move(value);
+        TMrzJson& top = *stack.back();
+        if (top.is_array()) {
+            top.push_back(std::move(value));
+            return top.back();
+        }
+        return top[std::string(key)] = std::move(value);
+    }
+
+    std::vector<TMrzJson*> stack;
+};
+
+}  // namespace
+
+template <class Sink>
+void TMrzBaseParser::writeDocument(Sink& s)
+{
+    // The date functions report into the issue list while the data fields are
+    // written; a repeated call starts again from the issues of the parse.
+    if (fIssuesBeforeDocument == static_cast<size_t>(-1))
+        fIssuesBeforeDocument = issues.size();
+    else if (issues.size() > fIssuesBeforeDocument)
+        issues.resize(fIssuesBeforeDocument);
+
+    const TMRZType type = mrzType();
+    const TMRZDocDataNfcType nfc = docDataType();
+    const TMrzData& mrz = *fRefData;
+
+    s.beginObject({});
+    s.boolean("valid", isValidDocument());
+    s.boolean("parserexperimental", FisExperimental);
+    s.integer("typeid", mrzTypeOrdinal(type));
+    s.str("parsertype", mrzTypeName(type));
+    s.integer("nfctype", nfcTypeOrdinal(nfc));
+    s.str("nfctypeid", nfcTypeName(nfc));
+    s.integer("lines", mrz.LineCount());
+    for (int32_t i = 0; i < mrz.LineCount(); ++i) s.str("line-" + std::to_string(i), mrz.GetLine(i));
+    s.integer("charperline", mrz.CharsPerLine());
+    s.integer("charcount", mrz.NumChars());
+    s.str("rawinput", fRawData);
+    s.boolean("wascorrected", fDidCorrect);
+    // The lines as they stand now: a correction made after the last recorded
+    // one (a licence-number trial) shows here as it does in "line-N".
+    s.str("correctedinput", fDidCorrect ? mrz.getCompiledData("\n") : std::string());
+    s.str("docidcode", docIdCode());
+    s.str("docidname", docIdName());
+    const int32_t residence =
+        residenceTypeNumber(type, documentCode, documentSubCode, residenceOptionalData());
+    s.str("refugeedoccode", TMrzDocTypes::residenceTypeCode(residence));
+    s.str("refugeedocname", TMrzDocTypes::residenceTypeName(residence));
+    s.str("refugeedocdesc", TMrzDocTypes::residenceTypeDescription(residence));
+
+    s.beginArray("rawparts");
+    for (const TMrzPart& part : fAllParts) {
+        s.beginObject({});
+        s.str("id", part.id);
+        s.str("val", part.val);
+        s.integer("line", int64_t{part.line} + 1);
+        s.integer("pos", int64_t{part.offset} + 1);
+        s.integer("len", part.length);
+        s.endObject();
+    }
+    s.endArray();
+
+    s.beginArray("checkdigits");
+    for (const TMRZCheckDigit& cd : fCheckDigitInfo) {
+        s.beginObject({});
+        s.str("id", cd.id);
+        s.str("name", cd.title);
+        s.str("data", cd.fromData);
+        s.str("read", cd.readCD);
+        s.str("calc", cd.calcCD);
+        s.boolean("match", checkDigitMatches(cd));
+        s.endObject();
+    }
+    s.endArray();
+
+    s.beginObject("status");
+    s.boolean("cdsok", allCheckDigitsOK());
+    s.boolean("kmrzok", assumeKeyDataOk());
+    s.str("kmrz", getKMRZ(false));
+    s.str("kmrzfixed", getKMRZ(true));
+    s.endObject();
+
+    TMrzJson data = TMrzJson::object();
+    writeDataFields(data);
+    s.json("data", std::move(data));
+
+    // Taken after the data fields: their date issues belong to the notes.
+    s.beginArray("notes");
+    for (const std::string& issue : issues) s.str({}, issue);
+    s.endArray();
+
+    TMrzJson checks = TMrzJson::array();
+    buildChecks(checks);
+    bool overall = true;
+    for (const TMrzJson& check : checks) {
+        const auto it = check.find("stateint");
+        if (it != check.end() && it->is_number() && *it == 0) {
+            overall = false;
+            break;
+        }
+    }
+    s.json("checks", std::move(checks));
+    s.str("overallstateid", overall ? kSuccess : kFailed);
+    s.integer("overallstateint", overall ? 1 : 0);
+
+    TMrzJson details = TMrzJson::array();
+    buildDetails(details);
+    s.json("details", std::move(details));
+    s.endObject();
+}
+
+TMrzJson TMrzBaseParser::asJson()
+{
+    TTreeSink sink;
+    writeDocument(sink);
+    return std::move(sink.root);
+}
+
+std::string TMrzBaseParser::asJsonText()
+{
+    std::string out;
+    out.reserve(8192);
+    TTextSink sink(out);
+    writeDocument(sink);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Check digits
+
+int TMrzBaseParser::getMrzByteCharValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c == '<') return 0;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    throw EMrzError(std::string("Invalid character in MRZ \"") + c + "\"");
+}
+
+char TMrzBaseParser::calcCheckDigit(std::string_view data, bool canBeFiller)
+{
+    static constexpr int kWeights[3] = {7, 3, 1};
+    int sum = 0;
+    for (size_t i = 0; i < data.size(); ++i) sum += getMrzByteCharValue(data[i]) * kWeights[i % 3];
+    const int d = sum % 10;
+    if (d == 0 && canBeFiller) return '<';
+    return static_cast<char>('0' + d);
+}
+
+std::string TMrzBaseParser::checkDigitPlusData(std::string_view data)
+{
+    std::string out(data);
+    out += calcCheckDigit(data, false);
+    return out;
+}
+
+bool TMrzBaseParser::verifyCheckDigit(const std::string& id, const std::string& title,
+                                      const std::string& data, const std::string& read)
+{
+    const std::string r = trimMrzText(read);
+    bool ok = false;
+    std::string calc = "*";
+    if (r.size() == 1 && r[0] >= '0' && r[0] <= '9') {
+        calc = std::string(1, calcCheckDigit(data, false));
+        ok = calc == r;
+    } else if (r == "<" && mrzParams().ignorefillernonzero) {
+        ok = true;
+        calc = "<";
+    }
+    addCheckDigitInfo(id, title, data, read, calc);
+    return ok;
+}
+
+void TMrzBaseParser::addCheckDigitInfo(const std::string& id, const std::string& title,
+                                       const std::string& fromData, const std::string& readCD,
+                                       const std::string& calcCD)
+{
+    TMRZCheckDigit record{id, title, fromData, readCD, calcCD};
+    const auto it = std::find_if(fCheckDigitInfo.begin(), fCheckDigitInfo.end(),
+                                 [&](const TMRZCheckDigit& r) { return r.title == title; });
+    if (it != fCheckDigitInfo.end())
+        *it = std::move(record);
+    else
+        fCheckDigitInfo.push_back(std::move(record));
+}
+
+void TMrzBaseParser::removeCheckDigitInfo(std::string_view id)
+{
+    const auto it = std::find_if(fCheckDigitInfo.begin(), fCheckDigitInfo.end(),
+                                 [&](const TMRZCheckDigit& r) { return r.id == id; });
+    if (it != fCheckDigitInfo.end()) fCheckDigitInfo.erase(it);
+}
+
+void TMrzBaseParser::ClearCheckDigitInfo()
+{
+    fCheckDigitInfo.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Text helpers
+
+std::string TMrzBaseParser::cleanPart(std::string_view text)
+{
+    std::string out = trimMrzText(text);
+    while (!out.empty() && out.back() == '<') out.pop_back();
+    return out;
+}
+
+bool TMrzBaseParser::digitsOnly(std::string_view text, bool fillerAllowed)
+{
+    return std::all_of(text.begin(), text.end(), [fillerAllowed](char c) {
+        return (c >= '0' && c <= '9') || (fillerAllowed && c == '<');
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Result items
+
+TMrzJson TMrzBaseParser::makeCheckItem(const std::string& uid, const std::string& title,
+                                       const std::string& subtitle, const std::string& info,
+                                       const std::string& reason, const std::string& state, int32_t stateint)
+{
+    // Members appended in place: the keys are fixed and distinct.
+    TMrzJson item = TMrzJson::object();
+    auto& members = item.get_ref<TMrzJson::object_t&>();
+    members.reserve(7);
+    members.emplace_back("uid", uid);
+    members.emplace_back("title", title);
+    members.emplace_back("subtitle", subtitle);
+    members.emplace_back("info", info);
+    members.emplace_back("reason", reason);
+    members.emplace_back("state", state);
+    members.emplace_back("stateint", stateint);
+    return item;
+}
+
+TMrzJson TMrzBaseParser::makeDetailItem(const std::string& uid, const std::string& title, bool isheader,
+                                        const std::string& subtitle, const std::string& info,
+                                        const std::string& icon, const std::string& stateid, int32_t stateint)
+{
+    TMrzJson item = TMrzJson::object();
+    auto& members = item.get_ref<TMrzJson::object_t&>();
+    members.reserve(8);
+    members.emplace_back("isheader", isheader);
+    members.emplace_back("uid", uid);
+    members.emplace_back("title", title);
+    members.emplace_back("subtitle", subtitle);
+    members.emplace_back("info", info);
+    members.emplace_back("icon", icon);
+    members.emplace_back("stateid", stateid);
+    members.emplace_back("stateint", stateint);
+    return item;
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+std::string TMrzBaseParser::docIdCode() const
+{
+    return documentCode + "-" + documentSubCode + "-" + mrzTypeName(mrzType());
+}
+
+std::string TMrzBaseParser::docIdName() const
+{
+    return MrzDocTypesProvider->findNiceDocType(mrzType(), documentCode, documentSubCode);
+}
+
+bool TMrzBaseParser::isValidDocument() const
+{
+    return !documentCode.empty() && mrzType() != TMRZType::UNKNOWN;
+}
+
+std::string TMrzBaseParser::getPartValue(std::string_view id) const
+{
+    for (const TMrzPart& part : fAllParts)
+        if (part.id == id) return part.val;
+    return {};
+}
+
+void TMrzBaseParser::addIssue(const std::string& text)
+{
+    issues.push_back(text);
+    if (plat::consoleEnabled()) plat::consoleLine("Issue: " + text);
+}
+
+TMrzIssueProc TMrzBaseParser::issueProc()
+{
+    return [this](const std::string& text) { addIssue(text); };
+}
+
+// ---------------------------------------------------------------------------
+// Extraction and corrections
+
+std::string TMrzBaseParser::getPart(TMrzData& data, const TMrzPart& part, bool keepRaw)
+{
+    const bool fits = part.line >= 0 && part.line < data.LineCount() && part.offset >= 0 &&
+                      part.length >= 0 &&
+                      static_cast<int64_t>(data.GetLine(part.line).size()) >=
+                          static_cast<int64_t>(part.offset) + part.length;
+    if (!fits) throw EMrzError("Invalid Part: " + partDescription(part));
+
+    std::string value =
+        data.GetLine(part.line).substr(static_cast<size_t>(part.offset), static_cast<size_t>(part.length));
+    if (mrzParams().usecorrector && part.corrector != TMrzPartCorrentionType::NONE) {
+        value = MrzCorrectorProvider->correct(part.corrector, value);
+        if (data.replacePart(part, value)) {
+            fDidCorrect = true;
+            fCorrectedData = data.getCompiledData("\n");
+        }
+    }
+
+    if (!part.id.empty()) {
+        const auto it = std::find_if(fAllParts.begin(), fAllParts.end(),
+                                     [&](const TMrzPart& p) { return p.id == part.id; });
+        TMrzPart& slot = it != fAllParts.end() ? *it : fAllParts.emplace_back();
+        slot = part;
+        slot.val = value;
+    }
+
+    if (FAutoCleanParts && part.length >= 2 && !keepRaw) return cleanPart(value);
+    return value;
+}
+
+std::string TMrzBaseParser::getPart(const TMrzPart& part, bool keepRaw)
+{
+    return getPart(*fRefData, part, keepRaw);
+}
+
+bool TMrzBaseParser::applyCorrection(const TMrzPart& part, const std::string& value)
+{
+    if (!fRefData->replacePart(part, value)) return false;
+    markCorrected();
+    return true;
+}
+
+void TMrzBaseParser::markCorrected()
+{
+    fDidCorrect = true;
+    fCorrectedData = fRefData->getCompiledData("\n");
+}

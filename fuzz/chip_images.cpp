@@ -1,0 +1,69 @@
+// Arbitrary chip image data through the image decoders and the image data
+// groups: nothing may crash, leak or read out of range, whatever the data
+// announces; only the decoders' own exceptions may leave a data group.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+
+#include "chip_reading/data/ICAODG2File.h"
+#include "chip_reading/data/ICAODG7File.h"
+#include "chip_reading/data/ImageCodecs.h"
+#include "chip_reading/data/ImageInfo.h"
+
+using namespace sorvane;
+
+namespace {
+
+void convert(const TImageInfo& image)
+{
+    const auto bmp = image.asBitmap();
+    if (bmp && !bmp->empty() && bmp->pixels.size() != std::size_t{bmp->width} * bmp->height * 3)
+        __builtin_trap();
+    const auto jpeg = image.asJpeg();
+    if (jpeg && jpeg->data.empty()) __builtin_trap();
+}
+
+// Only the decoders' own exceptions may leave a file; data cut short must
+// never show up as the stream being used out of order.
+template <class F>
+void guarded(F&& f)
+{
+    try {
+        f();
+    } catch (const ETLVException& e) {
+        if (isTLVOutOfOrder(e)) __builtin_trap();
+    } catch (const std::runtime_error&) {
+        // EISO781611Exception and the plain exceptions.
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::span<const uint8_t> bytes(data, size);
+
+    for (const TDecodedImage& img : {decodeJpeg(bytes), decodeJpeg2000(bytes)}) {
+        if (img.result == TImageDecodeResult::failed) {
+            if (!img.bitmap.pixels.empty()) __builtin_trap();
+            continue;
+        }
+        if (img.bitmap.pixels.size() != std::size_t{img.bitmap.width} * img.bitmap.height * 3)
+            __builtin_trap();
+        if (std::uint64_t{img.bitmap.width} * img.bitmap.height > kMaxImagePixels) __builtin_trap();
+        // Small pictures only: re-encoding is the slow part.
+        if (img.bitmap.width * img.bitmap.height <= 256 * 256) encodeJpeg(img.bitmap);
+    }
+
+    const TTLVByteArray file(data, data + size);
+    guarded([&] {
+        const auto dg2 = TICAODG2File::Create(file);
+        for (const TFaceImageInfo* face : dg2->faceImages()) convert(*face);
+    });
+    guarded([&] {
+        const auto dg7 = TICAODG7File::Create(file);
+        for (const auto& image : dg7->imageInfos) convert(*image);
+    });
+    return 0;
+}

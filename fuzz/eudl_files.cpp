@@ -1,0 +1,77 @@
+// Arbitrary chip data through every EU driving-licence file decoder (each
+// accepts only its own outer tag) and what the result document reads from
+// them: nothing may crash, leak or read out of range; only the decoders' own
+// exceptions may leave a file's constructor.
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "chip_reading/data/EUDLCOMFile.h"
+#include "chip_reading/data/EUDLDG11File.h"
+#include "chip_reading/data/EUDLDG12File.h"
+#include "chip_reading/data/EUDLDG13File.h"
+#include "chip_reading/data/EUDLDG14File.h"
+#include "chip_reading/data/EUDLDG1File.h"
+#include "chip_reading/data/EUDLDG5File.h"
+#include "chip_reading/data/EUDLDG6File.h"
+#include "chip_reading/data/EUDLSODFile.h"
+#include "platform/json_text.h"
+
+using namespace sorvane;
+
+namespace {
+
+template <class F>
+void guarded(F&& f)
+{
+    try {
+        f();
+    } catch (const ETLVException& e) {
+        // Data cut short must never show up as the stream used out of order.
+        if (isTLVOutOfOrder(e)) __builtin_trap();
+    } catch (const std::runtime_error&) {
+        // EISO781611Exception, EOpenSSL, the plain exceptions.
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const TTLVByteArray file(data, data + size);
+
+    guarded([&] {
+        const auto com = TEUDLCOMFile::Create(file);
+        com->getComDgList();
+        com->LDSVersion();
+    });
+    guarded([&] { TEUDLSodFile::Create(file)->getSodDgList(); });
+    guarded([&] {
+        const auto dg1 = TEUDLDG1File::Create(file);
+        nlohmann::ordered_json doc;
+        doc["lastname"] = dg1->fHolderData->SurName;
+        doc["firstname"] = dg1->fHolderData->OtherNames;
+        for (TLicenseCategory* cat : dg1->fLicenseCategories->getNested()) {
+            doc[cat->catid + "dates"] = cat->getDatesCombi();
+            doc[cat->catid] = cat->getDisectedLimitDesc();
+        }
+        plat::jsonText(doc);
+    });
+    guarded([&] {
+        const auto dg5 = TEUDLDG5File::Create(file);
+        if (dg5->dispImage) dg5->dispImage->asJpeg();
+    });
+    guarded([&] {
+        const auto dg6 = TEUDLDG6File::Create(file);
+        for (const TFaceImageInfo* face : dg6->faceImages()) face->asJpeg();
+    });
+    guarded([&] { TEUDLDG11File::Create(file); });
+    guarded([&] { TEUDLDG12File::Create(file); });
+    guarded([&] {
+        const auto dg13 = TEUDLDG13File::Create(file);
+        if (dg13->fPubKey) dg13->fPubKey->asRawKey();
+    });
+    guarded([&] { TEUDLDG14File::Create(file)->securityInfos(); });
+    return 0;
+}

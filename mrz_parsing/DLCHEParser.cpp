@@ -1,0 +1,70 @@
+#include "mrz_parsing/DLCHEParser.h"
+
+#include "mrz_parsing/MrzDataFormatUtils.h"
+
+using PC = TMrzPartCorrentionType;
+
+// id, line, offset, corrector, length
+const TMrzPart TDLCHEParser::P_DOC_KIND = newMrzPart("doctype", 0, 0, PC::ALPHA, 2);
+const TMrzPart TDLCHEParser::P_ISSUEING_STATE = newMrzPart("issuer", 0, 2, PC::ALPHA, 3);
+const TMrzPart TDLCHEParser::P_PIN_CODE = newMrzPart("pincode", 0, 5, PC::NUMERIC, 9);
+const TMrzPart TDLCHEParser::P_VERSION_NUM = newMrzPart("versionnum", 0, 14, PC::NUMERIC, 3);
+const TMrzPart TDLCHEParser::P_BIRTH_DATE = newMrzPart("birthdate", 0, 19, PC::NUMERIC, 6);
+const TMrzPart TDLCHEParser::P_RAW_NAME = newMrzPart("rawname", 1, 0, PC::ALPHA_FILLER, 30);
+
+namespace {
+
+constexpr const char* kDateFormat = "dd-mm-yyyy";
+
+std::string fillersToBlanks(std::string text)
+{
+    for (char& c : text)
+        if (c == '<') c = ' ';
+    return text;
+}
+
+// A three-letter code as the country table keys it, trailing fillers put back.
+std::string countryKey(const std::string& cleaned)
+{
+    if (cleaned.empty() || cleaned.size() >= 3) return cleaned;
+    return cleaned + std::string(3 - cleaned.size(), '<');
+}
+
+}  // namespace
+
+TDLCHEParser::TDLCHEParser(TMrzData& data) : TMrzBaseParser(data)
+{
+    docKind = getPart(P_DOC_KIND);
+    // Taken from the kind as written: cleaning may have shortened it.
+    const std::string kind = getPartValue(P_DOC_KIND.id);
+    documentCode = kind.substr(0, 1);
+    documentSubCode = kind.size() > 1 ? kind.substr(1, 1) : std::string();
+
+    issuingState = getPart(P_ISSUEING_STATE);
+    pincode = getPart(P_PIN_CODE);
+    versionNum = getPart(P_VERSION_NUM);
+    birthDate = getPart(P_BIRTH_DATE);
+
+    // Surname before the first "<<", given names after it.
+    rawName = getPart(P_RAW_NAME);
+    const size_t split = rawName.find("<<");
+    if (split != std::string::npos) {
+        lastName = fillersToBlanks(rawName.substr(0, split));
+        firstName = fillersToBlanks(rawName.substr(split + 2));
+    } else {
+        lastName = fillersToBlanks(rawName);
+        firstName.clear();
+    }
+}
+
+void TDLCHEParser::writeDataFields(TMrzJson& data)
+{
+    TMrzBaseParser::writeDataFields(data);
+    data["issuercode"] = issuingState;
+    data["issuername"] = countryName(countryKey(issuingState));
+    data["pin"] = pincode;
+    data["version"] = versionNum;
+    data["birthdate"] = mrzDateText(birthDate, true, kDateFormat, issueProc());
+    data["firstname"] = cleanMrzName(firstName);
+    data["lastname"] = cleanMrzName(lastName);
+}

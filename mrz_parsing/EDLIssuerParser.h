@@ -1,0 +1,22 @@
+// An EU driving licence whose issuing authority the parser knows: the base
+// of the Dutch, French and Irish licence parsers.
+#pragma once
+
+#include <string>
+
+#include "mrz_parsing/EDLParser.h"
+
+class TEDLIssuerParser : public TEDLParser {
+public:
+    explicit TEDLIssuerParser(TMrzData& data);
+
+    // The licence members, then "issuercode" and "issuername".
+    void writeDataFields(TMrzJson& data) override;
+
+    std::string issuingAuthority;
+
+protected:
+    // A three-letter code as the country table keys it: cleaning took the
+    // trailing fillers off ("D<<" became "D"), so they are put back.
+    static std::string countryKey(const std::string& cleaned);
+};

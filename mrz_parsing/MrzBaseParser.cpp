@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 #include "mrz_parsing/MrzDataFormatUtils.h"
 #include "mrz_parsing/MrzSettings.h"
@@ -107,9 +108,66 @@ std::string TMrzBaseParser::residenceOptionalData() const
 
 namespace {
 
-void appendIndent(std::string& out, size_t level)
+// The text being written: a growing byte buffer whose small appends are
+// inlined (std::string's own append is a library call per piece).
+class TTextOut {
+public:
+    explicit TTextOut(size_t capacity) : buf(capacity, '\0'), p(buf.data()), end(buf.data() + buf.size()) {}
+
+    [[gnu::always_inline]] void append(const char* s, size_t n)
+    {
+        if (static_cast<size_t>(end - p) < n) grow(n);
+        std::memcpy(p, s, n);
+        p += n;
+    }
+    // s between double quotes.
+    [[gnu::always_inline]] void appendQuoted(std::string_view s)
+    {
+        if (static_cast<size_t>(end - p) < s.size() + 2) grow(s.size() + 2);
+        *p++ = '"';
+        std::memcpy(p, s.data(), s.size());
+        p += s.size();
+        *p++ = '"';
+    }
+    void append(std::string_view s) { append(s.data(), s.size()); }
+    [[gnu::always_inline]] TTextOut& operator+=(char c)
+    {
+        if (p == end) grow(1);
+        *p++ = c;
+        return *this;
+    }
+    TTextOut& operator+=(std::string_view s)
+    {
+        append(s);
+        return *this;
+    }
+    // The text written; the buffer is spent.
+    std::string take()
+    {
+        buf.resize(static_cast<size_t>(p - buf.data()));
+        return std::move(buf);
+    }
+
+private:
+    void grow(size_t n)
+    {
+        const size_t used = static_cast<size_t>(p - buf.data());
+        buf.resize(std::max(buf.size() * 2, used + n));
+        p = buf.data() + used;
+        end = buf.data() + buf.size();
+    }
+
+    std::string buf;
+    char* p;
+    char* end;
+};
+
+void appendIndent(TTextOut& out, size_t level)
 {
-    out.append(level * 2, ' ');
+    static constexpr char kSpaces[] = "                                ";
+    size_t n = level * 2;
+    for (; n > sizeof kSpaces - 1; n -= sizeof kSpaces - 1) out.append(kSpaces, sizeof kSpaces - 1);
+    out.append(kSpaces, n);
 }
 
 // What each byte needs inside a JSON string: nothing, an escape, or the
@@ -131,10 +189,18 @@ constexpr std::array<uint8_t, 256> kByteClass = makeByteClasses();
 
 // A JSON string as the standard writer escapes it with ASCII output, and
 // every "/" as "\/".
-void appendString(std::string& out, std::string_view s)
+void appendString(TTextOut& out, std::string_view s)
 {
     const auto cls = [](char c) { return kByteClass[static_cast<unsigned char>(c)]; };
-    if (std::any_of(s.begin(), s.end(), [&](char c) { return cls(c) == kNonAscii; })) {
+    // Most texts (keys, MRZ fields) need no escape at all: copy them whole.
+    size_t plain = 0;
+    while (plain < s.size() && cls(s[plain]) == kPlain) ++plain;
+    if (plain == s.size()) {
+        out.appendQuoted(s);
+        return;
+    }
+    if (std::any_of(s.begin() + static_cast<std::ptrdiff_t>(plain), s.end(),
+                    [&](char c) { return cls(c) == kNonAscii; })) {
         // Multi-byte characters and invalid UTF-8: the standard writer decodes
         // and replaces them; only its "/" is still to escape.
         const std::string text =
@@ -147,7 +213,7 @@ void appendString(std::string& out, std::string_view s)
     }
     out += '"';
     size_t run = 0;  // start of the plain characters not yet copied
-    for (size_t i = 0; i < s.size(); ++i) {
+    for (size_t i = plain; i < s.size(); ++i) {
         if (cls(s[i]) == kPlain) continue;
         out.append(s.data() + run, i - run);
         run = i + 1;
@@ -190,30 +256,33 @@ void appendString(std::string& out, std::string_view s)
 }
 
 template <class Int>
-void appendInteger(std::string& out, Int value)
+void appendInteger(TTextOut& out, Int value)
 {
     char buf[24];
     const auto res = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, res.ptr);
+    out.append(buf, static_cast<size_t>(res.ptr - buf));
 }
 
 // A value in the layout of the standard writer with an indent of two.
-void appendValue(std::string& out, const TMrzJson& v, size_t level)
+void appendValue(TTextOut& out, const TMrzJson& v, size_t level)
 {
     switch (v.type()) {
         case TMrzJson::value_t::object: {
             if (v.empty()) {
-                out += "{}";
+                out.append("{}", 2);
                 return;
             }
-            out += "{\n";
+            out.append("{\n", 2);
             size_t i = 0;
             for (auto it = v.begin(); it != v.end(); ++it, ++i) {
                 appendIndent(out, level + 1);
                 appendString(out, it.key());
-                out += ": ";
+                out.append(": ", 2);
                 appendValue(out, it.value(), level + 1);
-                out += i + 1 < v.size() ? ",\n" : "\n";
+                if (i + 1 < v.size())
+                    out.append(",\n", 2);
+                else
+                    out += '\n';
             }
             appendIndent(out, level);
             out += '}';
@@ -221,15 +290,18 @@ void appendValue(std::string& out, const TMrzJson& v, size_t level)
         }
         case TMrzJson::value_t::array: {
             if (v.empty()) {
-                out += "[]";
+                out.append("[]", 2);
                 return;
             }
-            out += "[\n";
+            out.append("[\n", 2);
             size_t i = 0;
             for (const TMrzJson& item : v) {
                 appendIndent(out, level + 1);
                 appendValue(out, item, level + 1);
-                out += ++i < v.size() ? ",\n" : "\n";
+                if (++i < v.size())
+                    out.append(",\n", 2);
+                else
+                    out += '\n';
             }
             appendIndent(out, level);
             out += ']';
@@ -239,10 +311,13 @@ void appendValue(std::string& out, const TMrzJson& v, size_t level)
             appendString(out, v.get_ref<const TMrzJson::string_t&>());
             return;
         case TMrzJson::value_t::boolean:
-            out += v.get<bool>() ? "true" : "false";
+            if (v.get<bool>())
+                out.append("true", 4);
+            else
+                out.append("false", 5);
             return;
         case TMrzJson::value_t::null:
-            out += "null";
+            out.append("null", 4);
             return;
         case TMrzJson::value_t::number_integer:
             appendInteger(out, v.get<TMrzJson::number_integer_t>());
@@ -261,7 +336,7 @@ void appendValue(std::string& out, const TMrzJson& v, size_t level)
 // lays out the same tree.
 class TTextSink {
 public:
-    explicit TTextSink(std::string& out) : out(out) {}
+    explicit TTextSink(TTextOut& out) : out(out) {}
 
     void beginObject(std::string_view key) { open(key, '{'); }
     void endObject() { close('}'); }
@@ -280,7 +355,10 @@ public:
     void boolean(std::string_view key, bool value)
     {
         head(key);
-        out += value ? "true" : "false";
+        if (value)
+            out.append("true", 4);
+        else
+            out.append("false", 5);
     }
     void json(std::string_view key, TMrzJson&& value)
     {
@@ -327,7 +405,7 @@ private:
         out += bracket;
     }
 
-    std::string& out;
+    TTextOut& out;
     std::vector<TFrame> frames;
     size_t depth = 0;
 };
@@ -473,11 +551,10 @@ TMrzJson TMrzBaseParser::asJson()
 
 std::string TMrzBaseParser::asJsonText()
 {
-    std::string out;
-    out.reserve(8192);
+    TTextOut out(8192);
     TTextSink sink(out);
     writeDocument(sink);
-    return out;
+    return out.take();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Parser choice: the providers in a fixed order; the first that accepts a
 // text builds its parser. Experimental providers take part only while the
-// parameter enableexperimental is on.
+// parameter enableexperimental is on. The exported parse makes one handler
+// per parse.
 #pragma once
 
 #include <memory>
@@ -12,16 +13,27 @@
 
 class TMrzParserHandler {
 public:
-    // Registers the document providers in their order of precedence.
+    // Registers the document providers of parserProviderTable, in its order.
     TMrzParserHandler();
+    // An empty registry that only addProvider fills.
+    struct TEmpty {};
+    explicit TMrzParserHandler(TEmpty);
 
     void addProvider(std::unique_ptr<TParserProvider> provider, bool experimental);
 
     // The parser of the first accepting provider, with its experimental flag
     // set and postParse run; none when no provider accepts. The data must
     // outlive the parser.
+    //
+    // Two lines of 30 that no provider accepts (a 60-character scanner text)
+    // are padded with 14 fillers each to two lines of 44 and offered once
+    // more; the padded lines stay in `data` only when a parser took them.
     std::unique_ptr<TMrzBaseParser> parseData(TMrzData& data);
 
+    const std::vector<std::unique_ptr<TParserProvider>>& providers() const { return fAvailableParsers; }
+
 private:
+    std::unique_ptr<TMrzBaseParser> choose(TMrzData& data);
+
     std::vector<std::unique_ptr<TParserProvider>> fAvailableParsers;
 };

@@ -176,7 +176,8 @@ int32_t parseLocked(const char* data, int32_t length)
         TMrzParserHandler handler;
         gLibrary.currentParser = handler.parseData(mrz);
         if (gLibrary.currentParser) {
-            setThreadResult(mrzDocumentText(gLibrary.currentParser->asJson()));
+            // Written straight to text: the same bytes as mrzDocumentText(asJson()).
+            setThreadResult(gLibrary.currentParser->asJsonText());
             return lsOK;
         }
     } catch (...) {

@@ -61,7 +61,7 @@ const FakeParser& fake(const std::unique_ptr<TMrzBaseParser>& p)
 
 TEST_F(ParserHandlerTest, TheFirstAcceptingProviderBuildsTheParser)
 {
-    TMrzParserHandler h;
+    TMrzParserHandler h{TMrzParserHandler::TEmpty{}};
     FakeProvider* refuses = add(h, false, false, 1);
     add(h, false, true, 2);
     FakeProvider* later = add(h, false, true, 3);
@@ -79,7 +79,7 @@ TEST_F(ParserHandlerTest, ExperimentalProvidersOnlyWhenAllowed)
     for (bool allowed : {true, false}) {
         SCOPED_TRACE(allowed);
         mrzParams().enableexperimental = allowed;
-        TMrzParserHandler h;
+        TMrzParserHandler h{TMrzParserHandler::TEmpty{}};
         FakeProvider* experimental = add(h, true, true, 1);
         add(h, false, true, 2);
         auto parser = h.parseData(*data);
@@ -92,15 +92,15 @@ TEST_F(ParserHandlerTest, ExperimentalProvidersOnlyWhenAllowed)
 
 TEST_F(ParserHandlerTest, NoParser)
 {
-    TMrzParserHandler none;
+    TMrzParserHandler none{TMrzParserHandler::TEmpty{}};
     EXPECT_FALSE(none.parseData(*data));
 
-    TMrzParserHandler refusing;
+    TMrzParserHandler refusing{TMrzParserHandler::TEmpty{}};
     add(refusing, false, false, 1);
     EXPECT_FALSE(refusing.parseData(*data));
 
     // An accepting provider that builds nothing ends the search.
-    TMrzParserHandler empty;
+    TMrzParserHandler empty{TMrzParserHandler::TEmpty{}};
     add(empty, false, true, 1, false);
     FakeProvider* after = add(empty, false, true, 2);
     EXPECT_FALSE(empty.parseData(*data));

@@ -1,0 +1,85 @@
+#include "mrz_parsing/AUSVisaParser.h"
+
+#include "mrz_parsing/MrzDataFormatUtils.h"
+
+using PC = TMrzPartCorrentionType;
+
+namespace {
+
+const TMrzPart P_DOCCODE = newMrzPart("doccode", 0, 0, PC::NONE, 1);
+const TMrzPart P_VISA_NUMBER = newMrzPart("visanumber", 0, 1, PC::NONE, 12);
+const TMrzPart P_PERSON_AMOUNT = newMrzPart("personamount", 0, 13, PC::NONE, 1);
+const TMrzPart P_NAME_PARTS = newMrzPart("names", 0, 14, PC::NONE, 30);
+const TMrzPart P_PPNUM = newMrzPart("passportnumber", 1, 0, PC::NONE, 14);
+const TMrzPart P_PPNAT = newMrzPart("passportnationality", 1, 14, PC::NONE, 4);
+const TMrzPart P_DOB = newMrzPart("dob", 1, 18, PC::NONE, 6);
+const TMrzPart P_SEX = newMrzPart("sex", 1, 24, PC::NONE, 1);
+const TMrzPart P_CLASSES = newMrzPart("classes", 1, 25, PC::NONE, 19);
+
+constexpr const char* kDateFormat = "dd-mm-yyyy";
+
+std::string fillersToBlanks(std::string text)
+{
+    for (char& c : text)
+        if (c == '<') c = ' ';
+    return text;
+}
+
+// Digits only, read as a decimal number; anything else (a filler) is 0.
+int32_t decimalOrZero(std::string_view text)
+{
+    if (text.empty() || text.size() > 9) return 0;
+    int32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return 0;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+TAUSVisaParser::TAUSVisaParser(TMrzData& data) : TMrzBaseParser(data)
+{
+    documentCode = getPart(P_DOCCODE);
+    // The label has no sub code of its own.
+    documentSubCode.assign(1, '#');
+    visaNumber = getPart(P_VISA_NUMBER);
+    personAmount = getPart(P_PERSON_AMOUNT);
+
+    // Surname before the first double filler, given names after it.
+    rawName = getPart(P_NAME_PARTS);
+    const size_t split = rawName.find("<<");
+    if (split != std::string::npos) {
+        lastName = fillersToBlanks(rawName.substr(0, split));
+        firstName = fillersToBlanks(rawName.substr(split + 2));
+    } else {
+        lastName = fillersToBlanks(rawName);
+    }
+
+    passportNumber = getPart(P_PPNUM);
+    passportNationality = getPart(P_PPNAT);
+    dateOfBirth = getPart(P_DOB);
+    sex = getPart(P_SEX);
+    classes = getPart(P_CLASSES);
+}
+
+void TAUSVisaParser::writeDataFields(TMrzJson& data)
+{
+    TMrzBaseParser::writeDataFields(data);
+    data["visanumber"] = visaNumber;
+    data["numerofpersons"] = decimalOrZero(personAmount);
+    data["firstname"] = cleanMrzName(firstName);
+    data["lastname"] = cleanMrzName(lastName);
+    data["passportnumber"] = passportNumber;
+    const std::string nationalityCode = cleanFiller(passportNationality);
+    data["nationalitycode"] = nationalityCode;
+    // The country table keys codes as written in three characters ("D<<").
+    std::string lookup = nationalityCode;
+    if (!lookup.empty() && lookup.size() < 3) lookup.append(3 - lookup.size(), '<');
+    data["nationalityname"] = countryName(lookup);
+    data["dateofbirth"] = mrzDateText(dateOfBirth, true, kDateFormat, issueProc());
+    data["gendercode"] = sex;
+    data["gendername"] = genderText(sex);
+    data["classes"] = classes;
+}

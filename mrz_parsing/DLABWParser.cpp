@@ -1,0 +1,3 @@
+#include "mrz_parsing/DLABWParser.h"
+
+TDLABWParser::TDLABWParser(TMrzData& data) : TMrzBaseParser(data) {}

@@ -1,0 +1,3 @@
+#include "mrz_parsing/VehicleRegPOLParser2x38.h"
+
+TVehicleRegPOLParser2x38::TVehicleRegPOLParser2x38(TMrzData& data) : TVehicleRegPOLParser(data) {}

@@ -1,0 +1,106 @@
+#include "chip_reading/result/uICAOCardFileDisector.h"
+
+#include "chip_reading/access/uDataUtils.h"
+
+namespace sorvane {
+
+TICAOCardFileDisector::TICAOCardFileDisector(TICAODocumentResultData* resData)
+    : resultCompiler(std::make_unique<TICAODocumentResultDataCompiler>(resData))
+{
+}
+
+TICAOCardFileDisector::~TICAOCardFileDisector() = default;
+
+void TICAOCardFileDisector::addCom(TCOMFileBase* comFile)
+{
+    com = checkedFile<TICAOCOMFile>(comFile, "TICAOCOMFile");
+}
+
+void TICAOCardFileDisector::addSod(TSodFileBase* sodFile)
+{
+    sod = checkedFile<TICAOSODFile>(sodFile, "TICAOSODFile");
+}
+
+bool TICAOCardFileDisector::addDataGroup(int32_t dgNum, std::unique_ptr<TDataGroup>& dgFile)
+{
+    switch (dgNum) {
+        case 1:
+            return takeGroup(dg1File, dgFile, "TICAODG1File");
+        case 2:
+            return takeGroup(dg2File, dgFile, "TICAODG2File");
+        case 7:
+            return takeGroup(dg7File, dgFile, "TICAODG7File");
+        case 11:
+            return takeGroup(dg11File, dgFile, "TICAODG11File");
+        case 12:
+            return takeGroup(dg12File, dgFile, "TICAODG12File");
+        case 14:
+            return takeGroup(dg14File, dgFile, "TICAODG14File");
+        case 15:
+            return takeGroup(dg15File, dgFile, "TICAODG15File");
+        default:
+            return false;
+    }
+}
+
+const TDataGroup* TICAOCardFileDisector::getDataGroup(int32_t dgNum) const
+{
+    switch (dgNum) {
+        case 1:
+            return dg1File.get();
+        case 2:
+            return dg2File.get();
+        case 7:
+            return dg7File.get();
+        case 11:
+            return dg11File.get();
+        case 12:
+            return dg12File.get();
+        case 14:
+            return dg14File.get();
+        case 15:
+            return dg15File.get();
+        default:
+            return nullptr;
+    }
+}
+
+TDocumentResultData* TICAOCardFileDisector::disect()
+{
+    TICAODocumentResultDataCompiler& c = *resultCompiler;
+    if (com) c.addLDSVerion(com->LDSVersion()).addUnicodeVersion(com->UnicodeVersion());
+
+    // An MRZ that did not parse (an error document) gives no fields: the
+    // host's MRZ values stay.
+    if (dg1File && dg1File->mrzRes && dg1File->mrzRes->IsValid()) {
+        const TLintaraResult& mrz = *dg1File->mrzRes;
+        const std::string firstName = mrz.dataValue("firstname");
+        const std::string lastName = mrz.dataValue("lastname");
+        c.addRawMrz(dg1File->MRZ())
+            .addChipMrz(dg1File->MRZ())
+            .addDocCode(mrz.dataValue("documentcode"))
+            .addDocSubCode(mrz.dataValue("documentsubcode"))
+            .addIssuer(mrz.dataValue("issuercode"))
+            .addFirstName(firstName)
+            .addLastName(lastName)
+            .addFullName(trimBlanks(firstName + " " + lastName))
+            .addDocumentNumber(mrz.dataValue("documentnumber"))
+            .addPersonalNumber(mrz.dataValue("personalnumber"))
+            .addBirthDate(mrz.DateOfBirth())
+            .addExpirationDate(mrz.DateOfExpiry())
+            .addNationality(mrz.dataValue("nationalitycode"))
+            .addGender(mrz.dataValue("gendercode"))
+            .addOptionalData2(mrz.dataValue("optional2"))
+            .addRefugeeID(mrz.RefugeeDocCode())
+            .addRefugeeName(mrz.RefugeeDocName())
+            .addRefugeeDesc(mrz.RefugeeDocDesc());
+    }
+
+    if (dg2File)
+        for (const TFaceImageInfo* face : dg2File->faceImages()) c.addFace(face);
+    if (dg7File)
+        for (const auto& image : dg7File->imageInfos) c.addDisplayImage(image.get());
+    return c.compile();
+}
+
+}  // namespace sorvane

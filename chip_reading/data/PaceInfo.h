@@ -1,7 +1,7 @@
 // PACEInfo (ICAO Doc 9303-11 §9.2.1): a PACE protocol the chip supports and
 // its standardized domain parameters, with what PACE derives from them:
-// mapping, key agreement, cipher, digest, key length, the parameter
-// specification (an OpenSSL curve NID, or the MODP group index 0 to 2) and a
+// mapping, key agreement, cipher, digest, key length, the parameter set
+// (an OpenSSL curve NID, or the MODP group index 0 to 2) and a
 // fresh mapping key pair on those parameters.
 #pragma once
 

@@ -14,7 +14,7 @@ namespace {
 
 TEST(LintaraResultData, TypedMembersOfAPassport)
 {
-    const auto d = TLintaraResultData::fromJsonText(readDoc("td3_specimen.json"));
+    const auto d = TLintaraResultData::fromJsonText(readDoc("td3_icao_example.json"));
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(d->valid);
     EXPECT_FALSE(d->parserexperimental);
@@ -150,7 +150,7 @@ TEST(LintaraResultData, MembersOfAnotherTypeKeepTheirDefaults)
 
 TEST(LintaraResultData, AsjsonWritesTheSameNamesBack)
 {
-    const auto d = TLintaraResultData::fromJsonText(readDoc("td3_specimen.json"));
+    const auto d = TLintaraResultData::fromJsonText(readDoc("td3_icao_example.json"));
     ASSERT_NE(d, nullptr);
     const std::string text = d->asjson();
     const ordered_json j = ordered_json::parse(text);
@@ -186,7 +186,7 @@ TEST(LintaraResultData, AsjsonWritesTheSameNamesBack)
 
 TEST(LintaraResultData, CreateByRefAndKillref)
 {
-    auto data = TLintaraResultData::fromJsonText(readDoc("td3_specimen.json"));
+    auto data = TLintaraResultData::fromJsonText(readDoc("td3_icao_example.json"));
     ASSERT_NE(data, nullptr);
     TLintaraResultData* const objects = data.get();
 

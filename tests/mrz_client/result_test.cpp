@@ -40,7 +40,7 @@ protected:
 
 TEST(LintaraResult, TopLevelValuesOfAPassport)
 {
-    const TLintaraResult r(readDoc("td3_specimen.json"));
+    const TLintaraResult r(readDoc("td3_icao_example.json"));
     ASSERT_TRUE(r.IsValid());
     const std::vector<std::pair<std::string, std::string>> texts = {
         {r.DocCode(), "P-<-TD3"},
@@ -66,7 +66,7 @@ TEST(LintaraResult, TopLevelValuesOfAPassport)
 
 TEST(LintaraResult, CheckDigitAndRawPartItems)
 {
-    const TLintaraResult r(readDoc("td3_specimen.json"));
+    const TLintaraResult r(readDoc("td3_icao_example.json"));
     ASSERT_EQ(r.CDsCount(), 5);
     const TMrzCheckDigitItem comp = r.getCheckDigitItem(3);
     EXPECT_EQ(comp.id, "comp");
@@ -102,7 +102,7 @@ TEST(LintaraResult, CheckDigitAndRawPartItems)
 
 TEST(LintaraResult, DataItemsFollowTheDocumentOrder)
 {
-    const TLintaraResult r(readDoc("td3_specimen.json"));
+    const TLintaraResult r(readDoc("td3_icao_example.json"));
     const std::vector<std::string> order = {
         "documentcode",     "documentsubcode", "issuercode",      "issuername",      "documentnumber",
         "optional1",        "optional2",       "nationalitycode", "nationalityname", "gendercode",
@@ -134,7 +134,7 @@ TEST(LintaraResult, FindValueLooksInDataThenRawParts)
         std::string doc, key, secKey, expected;
     };
     const std::vector<Case> cases = {
-        {readDoc("td3_specimen.json"), "gendercode", "sex", "F"},  // from "data"
+        {readDoc("td3_icao_example.json"), "gendercode", "sex", "F"},  // from "data"
         {withParts, "age", "", "31"},                              // an integer as text
         {withParts, "gendercode", "sex", "M"},                     // not in "data": the raw part
         {withParts, "lastname", "age", "31"},                      // empty in "data": the second key
@@ -155,10 +155,10 @@ TEST(LintaraResult, FindValueLooksInDataThenRawParts)
 
 TEST(LintaraResult, RawMrzJoinsTheLines)
 {
-    EXPECT_EQ(TLintaraResult(readDoc("td3_specimen.json")).RawMrz(),
+    EXPECT_EQ(TLintaraResult(readDoc("td3_icao_example.json")).RawMrz(),
               "P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<\r\nL898902C36UTO7408122F1204159ZE184226B<<<<<10");
     EXPECT_EQ(
-        TLintaraResult(readDoc("td1_specimen.json")).RawMrz(),
+        TLintaraResult(readDoc("td1_icao_example.json")).RawMrz(),
         "I<UTOD231458907<<<<<<<<<<<<<<<\r\n7408122F1204159UTO<<<<<<<<<<<6\r\nERIKSSON<<ANNA<MARIA<<<<<<<<<<");
     // "lines" decides how many are joined.
     EXPECT_EQ(TLintaraResult(validDoc({{"lines", 1}, {"line-0", "A"}, {"line-1", "B"}})).RawMrz(), "A");
@@ -341,7 +341,7 @@ TEST_F(LintaraResultDates, DatesOfTheDocument)
         EXPECT_EQ(icao.month, c.m) << c.birth;
         EXPECT_EQ(icao.day, c.d) << c.birth;
     }
-    const TLintaraResult passport(readDoc("td3_specimen.json"));
+    const TLintaraResult passport(readDoc("td3_icao_example.json"));
     EXPECT_EQ(passport.DateOfBirth(), date(1974, 8, 12));
     EXPECT_EQ(passport.DateOfExpiry(), date(2012, 4, 15));
 }

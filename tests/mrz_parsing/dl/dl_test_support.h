@@ -16,6 +16,7 @@
 #include "mrz_parsing/MrzParserHandler.h"
 #include "mrz_parsing/MrzSettings.h"
 #include "platform/clock.h"
+#include "tests/mrz_parsing/parser_test_support.h"
 
 namespace dl {
 
@@ -72,60 +73,11 @@ inline std::string misread(std::string line, size_t pos, char c)
     return line;
 }
 
-struct Parsed {
-    // The data first: it must outlive the parser that reads it.
-    std::unique_ptr<TMrzData> data;
-    std::unique_ptr<TMrzBaseParser> parser;
-    json doc;
-
-    explicit operator bool() const { return parser != nullptr; }
-};
-
-// The parser class P on the text, as the registry would run it.
-template <class P>
-Parsed parseWith(const std::string& text)
-{
-    Parsed p;
-    p.data = TMrzData::fromRawString(text);
-    p.parser = std::make_unique<P>(*p.data);
-    p.parser->postParse();
-    p.doc = p.parser->asJson();
-    return p;
-}
-
-// The registry's choice on the text.
-inline Parsed parseText(const std::string& text)
-{
-    Parsed p;
-    p.data = TMrzData::fromRawString(text);
-    TMrzParserHandler handler;
-    p.parser = handler.parseData(*p.data);
-    if (p.parser) p.doc = p.parser->asJson();
-    return p;
-}
-
-inline void fixToday(int year, int month, int day)
-{
-    plat::DateParts parts;
-    parts.year = year;
-    parts.month = month;
-    parts.day = day;
-    plat::setFixedNow(plat::encodeDateTime(parts));
-}
-
-class DlTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        setMrzDefaults();
-        fixToday(2026, 6, 15);
-    }
-    void TearDown() override
-    {
-        setMrzDefaults();
-        plat::setFixedNow(std::nullopt);
-    }
-};
+using parser_test::fixToday;
+using parser_test::parseText;
+using parser_test::parseWith;
+using parser_test::Parsed;
+using DlTest = parser_test::ParserTest;
 
 inline std::vector<std::string> checkDigitIds(const json& doc)
 {

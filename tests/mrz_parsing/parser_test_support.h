@@ -1,0 +1,79 @@
+// In-process parsing for the document-parser tests: a parser built straight
+// from its class, or chosen by the registry, with "today" fixed and the
+// parameters at their defaults for every test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "mrz_parsing/MrzBaseParser.h"
+#include "mrz_parsing/MrzData.h"
+#include "mrz_parsing/MrzParserHandler.h"
+#include "mrz_parsing/MrzSettings.h"
+#include "platform/clock.h"
+
+namespace parser_test {
+
+using json = nlohmann::ordered_json;
+
+struct Parsed {
+    // The data first: it must outlive the parser that reads it.
+    std::unique_ptr<TMrzData> data;
+    std::unique_ptr<TMrzBaseParser> parser;
+    json doc;
+
+    explicit operator bool() const { return parser != nullptr; }
+};
+
+// The parser class P on the text, as the registry would run it.
+template <class P>
+Parsed parseWith(const std::string& text)
+{
+    Parsed p;
+    p.data = TMrzData::fromRawString(text);
+    p.parser = std::make_unique<P>(*p.data);
+    p.parser->postParse();
+    p.doc = p.parser->asJson();
+    return p;
+}
+
+// The registry's choice on the text.
+inline Parsed parseText(const std::string& text)
+{
+    Parsed p;
+    p.data = TMrzData::fromRawString(text);
+    TMrzParserHandler handler;
+    p.parser = handler.parseData(*p.data);
+    if (p.parser) p.doc = p.parser->asJson();
+    return p;
+}
+
+inline void fixToday(int year, int month, int day)
+{
+    plat::DateParts parts;
+    parts.year = year;
+    parts.month = month;
+    parts.day = day;
+    plat::setFixedNow(plat::encodeDateTime(parts));
+}
+
+// Defaults and a fixed "today" (2026-06-15) around every test.
+class ParserTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setMrzDefaults();
+        fixToday(2026, 6, 15);
+    }
+    void TearDown() override
+    {
+        setMrzDefaults();
+        plat::setFixedNow(std::nullopt);
+    }
+};
+
+}  // namespace parser_test

@@ -28,15 +28,8 @@ TID2x34SVKParser::TID2x34SVKParser(TMrzData& data) : TID2x34Parser(data)
     readDocumentNumber(data, P_DOCUMENT_NUMBER, P_DOCUMENT_NUMBER_CHECK_DIGIT, P_NO_OPTIONAL_DATA);
     nationality = getPart(P_NATIONALITY);
 
-    readDate(P_DATE_OF_BIRTH, dateOfBirth, rawDateOfBirth);
-    checkDigitDateOfBirth = getPart(P_DATE_OF_BIRTH_CHECK_DIGIT);
-    isDateOfBirthCheckDigitCorrect =
-        verifyCheckDigit("dob", "Date of Birth", dateOfBirth, checkDigitDateOfBirth);
-    gender = getPart(P_GENDER);
-    readDate(P_EXPIRY_DATE, dateOfExpiry, rawDateOfExpiry);
-    checkDigitExpiryDate = getPart(P_EXPIRY_DATE_CHECK_DIGIT);
-    isDateOfExpiryCheckDigitCorrect =
-        verifyCheckDigit("exp", "Expiration Date", dateOfExpiry, checkDigitExpiryDate);
+    readBirthGenderExpiry(P_DATE_OF_BIRTH, P_DATE_OF_BIRTH_CHECK_DIGIT, P_GENDER, P_EXPIRY_DATE,
+                          P_EXPIRY_DATE_CHECK_DIGIT);
 
     personalNumber = getPart(P_PERSONAL_NUMBER);
     checkDigitPersonalNumber = getPart(P_PERSONAL_NUMBER_CHECK_DIGIT);

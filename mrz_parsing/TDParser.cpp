@@ -274,6 +274,22 @@ void TTDParser::buildChecks(TMrzJson& checks)
                                    valid ? 1 : 0));
 }
 
+void TTDParser::readBirthGenderExpiry(const TMrzPart& birth, const TMrzPart& birthCheck,
+                                      const TMrzPart& genderPart, const TMrzPart& expiry,
+                                      const TMrzPart& expiryCheck)
+{
+    readDate(birth, dateOfBirth, rawDateOfBirth);
+    checkDigitDateOfBirth = getPart(birthCheck);
+    isDateOfBirthCheckDigitCorrect =
+        verifyCheckDigit("dob", "Date of Birth", dateOfBirth, checkDigitDateOfBirth);
+
+    gender = getPart(genderPart);
+    readDate(expiry, dateOfExpiry, rawDateOfExpiry);
+    checkDigitExpiryDate = getPart(expiryCheck);
+    isDateOfExpiryCheckDigitCorrect =
+        verifyCheckDigit("exp", "Expiration Date", dateOfExpiry, checkDigitExpiryDate);
+}
+
 // ---------------------------------------------------------------------------
 // TD1: three lines of 30
 
@@ -287,16 +303,8 @@ TTD1Parser::TTD1Parser(TMrzData& data) : TTDParser(data)
     readDocumentNumber(data, P_DOCUMENT_NUMBER, P_DOCUMENT_NUMBER_CHECK_DIGIT, P_OPTIONAL_DATA_1);
     optionalData1 = getPart(P_OPTIONAL_DATA_1);
 
-    readDate(P_DATE_OF_BIRTH, dateOfBirth, rawDateOfBirth);
-    checkDigitDateOfBirth = getPart(P_DATE_OF_BIRTH_CHECK_DIGIT);
-    isDateOfBirthCheckDigitCorrect =
-        verifyCheckDigit("dob", "Date of Birth", dateOfBirth, checkDigitDateOfBirth);
-
-    gender = getPart(P_GENDER);
-    readDate(P_DATE_OF_EXPIRY, dateOfExpiry, rawDateOfExpiry);
-    checkDigitExpiryDate = getPart(P_DATE_OF_EXPIRY_CHECK_DIGIT);
-    isDateOfExpiryCheckDigitCorrect =
-        verifyCheckDigit("exp", "Expiration Date", dateOfExpiry, checkDigitExpiryDate);
+    readBirthGenderExpiry(P_DATE_OF_BIRTH, P_DATE_OF_BIRTH_CHECK_DIGIT, P_GENDER, P_DATE_OF_EXPIRY,
+                          P_DATE_OF_EXPIRY_CHECK_DIGIT);
 
     nationality = getPart(P_NATIONALITY);
     optionalData2 = getPart(P_OPTIONAL_DATA_2);
@@ -324,16 +332,8 @@ TTD2Parser::TTD2Parser(TMrzData& data) : TTDParser(data)
     readDocumentNumber(data, P_DOCUMENT_NUMBER, P_DOCUMENT_NUMBER_CHECK_DIGIT, P_OPTIONAL_DATA);
     optionalData1 = getPart(P_OPTIONAL_DATA);
 
-    readDate(P_DATE_OF_BIRTH, dateOfBirth, rawDateOfBirth);
-    checkDigitDateOfBirth = getPart(P_DATE_OF_BIRTH_CHECK_DIGIT);
-    isDateOfBirthCheckDigitCorrect =
-        verifyCheckDigit("dob", "Date of Birth", dateOfBirth, checkDigitDateOfBirth);
-
-    gender = getPart(P_GENDER);
-    readDate(P_DATE_OF_EXPIRY, dateOfExpiry, rawDateOfExpiry);
-    checkDigitExpiryDate = getPart(P_DATE_OF_EXPIRY_CHECK_DIGIT);
-    isDateOfExpiryCheckDigitCorrect =
-        verifyCheckDigit("exp", "Expiration Date", dateOfExpiry, checkDigitExpiryDate);
+    readBirthGenderExpiry(P_DATE_OF_BIRTH, P_DATE_OF_BIRTH_CHECK_DIGIT, P_GENDER, P_DATE_OF_EXPIRY,
+                          P_DATE_OF_EXPIRY_CHECK_DIGIT);
 
     nationality = getPart(P_NATIONALITY);
     checkDigitComposite = getPart(P_COMPOSITE_CHECK_DIGIT);
@@ -358,16 +358,8 @@ TTD3Parser::TTD3Parser(TMrzData& data) : TTDParser(data)
     readDocumentNumber(data, P_DOCUMENT_NUMBER, P_DOCUMENT_NUMBER_CHECK_DIGIT, P_OPTIONAL_DATA);
     readName(data, P_NAME_IDENTIFIERS);
 
-    readDate(P_DATE_OF_BIRTH, dateOfBirth, rawDateOfBirth);
-    checkDigitDateOfBirth = getPart(P_DATE_OF_BIRTH_CHECK_DIGIT);
-    isDateOfBirthCheckDigitCorrect =
-        verifyCheckDigit("dob", "Date of Birth", dateOfBirth, checkDigitDateOfBirth);
-
-    gender = getPart(P_GENDER);
-    readDate(P_DATE_OF_EXPIRY, dateOfExpiry, rawDateOfExpiry);
-    checkDigitExpiryDate = getPart(P_DATE_OF_EXPIRY_CHECK_DIGIT);
-    isDateOfExpiryCheckDigitCorrect =
-        verifyCheckDigit("exp", "Expiration Date", dateOfExpiry, checkDigitExpiryDate);
+    readBirthGenderExpiry(P_DATE_OF_BIRTH, P_DATE_OF_BIRTH_CHECK_DIGIT, P_GENDER, P_DATE_OF_EXPIRY,
+                          P_DATE_OF_EXPIRY_CHECK_DIGIT);
 
     nationality = getPart(P_NATIONALITY);
     optionalData1 = getPart(P_OPTIONAL_DATA);

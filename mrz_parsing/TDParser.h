@@ -58,6 +58,10 @@ protected:
     void readName(TMrzData& data, const TMrzPart& namePart);
     // Reads a six-character date part into its cleaned and raw fields.
     void readDate(const TMrzPart& part, std::string& cleaned, std::string& raw);
+    // Birth date and its check digit, gender, expiry date and its check
+    // digit, in that order, both check digits verified ("dob", "exp").
+    void readBirthGenderExpiry(const TMrzPart& birth, const TMrzPart& birthCheck, const TMrzPart& genderPart,
+                               const TMrzPart& expiry, const TMrzPart& expiryCheck);
 
     // Document number, birth and expiry check digits correct.
     bool keyCheckDigitsOk() const;

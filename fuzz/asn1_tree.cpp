@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <span>
 
-#include "chip_reading/data/Asn1ExporterText.h"
-#include "chip_reading/data/Asn1Parser.h"
-#include "chip_reading/data/uBrelmPubKey.h"
+#include "chip_reading/asn1/Asn1ExporterText.h"
+#include "chip_reading/asn1/Asn1Parser.h"
+#include "chip_reading/asn1/uBrelmPubKey.h"
 
 using namespace sorvane;
 

@@ -6,10 +6,10 @@
 #include <span>
 #include <stdexcept>
 
-#include "chip_reading/data/ICAODG2File.h"
-#include "chip_reading/data/ICAODG7File.h"
-#include "chip_reading/data/ImageCodecs.h"
-#include "chip_reading/data/ImageInfo.h"
+#include "chip_reading/icao/ICAODG2File.h"
+#include "chip_reading/icao/ICAODG7File.h"
+#include "chip_reading/image/ImageCodecs.h"
+#include "chip_reading/image/ImageInfo.h"
 
 using namespace sorvane;
 

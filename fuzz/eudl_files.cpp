@@ -7,15 +7,15 @@
 #include <stdexcept>
 #include <string>
 
-#include "chip_reading/data/EUDLCOMFile.h"
-#include "chip_reading/data/EUDLDG11File.h"
-#include "chip_reading/data/EUDLDG12File.h"
-#include "chip_reading/data/EUDLDG13File.h"
-#include "chip_reading/data/EUDLDG14File.h"
-#include "chip_reading/data/EUDLDG1File.h"
-#include "chip_reading/data/EUDLDG5File.h"
-#include "chip_reading/data/EUDLDG6File.h"
-#include "chip_reading/data/EUDLSODFile.h"
+#include "chip_reading/eudl/EUDLCOMFile.h"
+#include "chip_reading/eudl/EUDLDG11File.h"
+#include "chip_reading/eudl/EUDLDG12File.h"
+#include "chip_reading/eudl/EUDLDG13File.h"
+#include "chip_reading/eudl/EUDLDG14File.h"
+#include "chip_reading/eudl/EUDLDG1File.h"
+#include "chip_reading/eudl/EUDLDG5File.h"
+#include "chip_reading/eudl/EUDLDG6File.h"
+#include "chip_reading/eudl/EUDLSODFile.h"
 #include "platform/json_text.h"
 
 using namespace sorvane;

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "chip_reading/data/uTLVOutputStream.h"
-#include "chip_reading/data/uTLVStream.h"
+#include "chip_reading/tlv/uTLVOutputStream.h"
+#include "chip_reading/tlv/uTLVStream.h"
 
 using namespace sorvane;
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "chip_reading/data/uTLVStream.h"
+#include "chip_reading/tlv/uTLVStream.h"
 
 namespace sorvane {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "chip_reading/data/EUDLDG1File.h"
+#include "chip_reading/eudl/EUDLDG1File.h"
 #include "chip_reading/result/uDocumentResultData.h"
 
 namespace sorvane {

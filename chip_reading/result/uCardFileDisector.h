@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "chip_reading/data/Datagroup.h"
-#include "chip_reading/data/uComFileBase.h"
-#include "chip_reading/data/uSodFileBase.h"
+#include "chip_reading/lds/Datagroup.h"
+#include "chip_reading/lds/uComFileBase.h"
+#include "chip_reading/lds/uSodFileBase.h"
 #include "chip_reading/result/uDocumentResultData.h"
 
 namespace sorvane {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "chip_reading/data/DisplayImageInfo.h"
-#include "chip_reading/data/FaceImageInfo.h"
+#include "chip_reading/image/DisplayImageInfo.h"
+#include "chip_reading/image/FaceImageInfo.h"
 #include "mrz_client/uLintaraHandler.h"
 #include "platform/clock.h"
 

@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <memory>
 
-#include "chip_reading/data/ICAOCOMFile.h"
-#include "chip_reading/data/ICAODG11File.h"
-#include "chip_reading/data/ICAODG12File.h"
-#include "chip_reading/data/ICAODG14File.h"
-#include "chip_reading/data/ICAODG15File.h"
-#include "chip_reading/data/ICAODG1File.h"
-#include "chip_reading/data/ICAODG2File.h"
-#include "chip_reading/data/ICAODG7File.h"
-#include "chip_reading/data/ICAOSODFile.h"
+#include "chip_reading/icao/ICAOCOMFile.h"
+#include "chip_reading/icao/ICAODG11File.h"
+#include "chip_reading/icao/ICAODG12File.h"
+#include "chip_reading/icao/ICAODG14File.h"
+#include "chip_reading/icao/ICAODG15File.h"
+#include "chip_reading/icao/ICAODG1File.h"
+#include "chip_reading/icao/ICAODG2File.h"
+#include "chip_reading/icao/ICAODG7File.h"
+#include "chip_reading/icao/ICAOSODFile.h"
 #include "chip_reading/result/ICAOResultDataCompiler.h"
 #include "chip_reading/result/uCardFileDisector.h"
 

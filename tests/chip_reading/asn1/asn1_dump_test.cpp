@@ -10,8 +10,8 @@
 
 #include <unistd.h>
 
-#include "chip_reading/data/Asn1ExporterText.h"
-#include "chip_reading/data/Asn1Parser.h"
+#include "chip_reading/asn1/Asn1ExporterText.h"
+#include "chip_reading/asn1/Asn1Parser.h"
 #include "der_fixtures.h"
 
 using namespace sorvane;

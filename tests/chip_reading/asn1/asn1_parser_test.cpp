@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "chip_reading/data/Asn1Parser.h"
+#include "chip_reading/asn1/Asn1Parser.h"
 #include "der_fixtures.h"
 
 using namespace sorvane;

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "chip_reading/data/Asn1Utils.h"
+#include "chip_reading/asn1/Asn1Utils.h"
 #include "der_fixtures.h"
 
 using namespace sorvane;

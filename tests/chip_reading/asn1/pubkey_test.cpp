@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "chip_reading/data/uBrelmPubKey.h"
-#include "chip_reading/data/uSubjectPublicKeyInfo.h"
+#include "chip_reading/asn1/uBrelmPubKey.h"
+#include "chip_reading/asn1/uSubjectPublicKeyInfo.h"
 #include "der_fixtures.h"
 
 using namespace sorvane;

@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "chip_reading/Authentication/uAuthenticationResultData.h"
-#include "chip_reading/data/uTLVStream.h"
+#include "chip_reading/tlv/uTLVStream.h"
 
 using namespace sorvane;
 

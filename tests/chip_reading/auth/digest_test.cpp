@@ -5,7 +5,7 @@
 
 #include "chip_reading/Authentication/uDigestManager.h"
 #include "chip_reading/Authentication/uDigestProviders.h"
-#include "chip_reading/data/uTLVStream.h"
+#include "chip_reading/tlv/uTLVStream.h"
 
 using namespace sorvane;
 

@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "chip_reading/data/EUDLCOMFile.h"
-#include "chip_reading/data/EUDLDG1File.h"
+#include "chip_reading/eudl/EUDLCOMFile.h"
+#include "chip_reading/eudl/EUDLDG1File.h"
 #include "image_fixtures.h"
 #include "platform/json_text.h"
 

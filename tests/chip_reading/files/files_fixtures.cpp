@@ -5,7 +5,7 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "chip_reading/data/Asn1Utils.h"
+#include "chip_reading/asn1/Asn1Utils.h"
 
 namespace filetest {
 

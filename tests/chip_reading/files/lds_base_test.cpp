@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "chip_reading/data/Datagroup.h"
-#include "chip_reading/data/ICAOCOMFile.h"
-#include "chip_reading/data/ICAODG11File.h"
-#include "chip_reading/data/ICAODG1File.h"
-#include "chip_reading/data/uComFileBase.h"
+#include "chip_reading/lds/Datagroup.h"
+#include "chip_reading/icao/ICAOCOMFile.h"
+#include "chip_reading/icao/ICAODG11File.h"
+#include "chip_reading/icao/ICAODG1File.h"
+#include "chip_reading/lds/uComFileBase.h"
 #include "files_fixtures.h"
 
 using namespace sorvane;

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "chip_reading/data/ActiveAuthenticationInfo.h"
-#include "chip_reading/data/ChipAuthenticationInfo.h"
-#include "chip_reading/data/ChipAuthenticationPublicKeyInfo.h"
-#include "chip_reading/data/PaceDomainParameterInfo.h"
-#include "chip_reading/data/PaceInfo.h"
-#include "chip_reading/data/TerminalAuthenticationInfo.h"
-#include "chip_reading/data/uCardAccessFile.h"
-#include "chip_reading/data/uCardSecurityFile.h"
+#include "chip_reading/secinfo/ActiveAuthenticationInfo.h"
+#include "chip_reading/secinfo/ChipAuthenticationInfo.h"
+#include "chip_reading/secinfo/ChipAuthenticationPublicKeyInfo.h"
+#include "chip_reading/secinfo/PaceDomainParameterInfo.h"
+#include "chip_reading/secinfo/PaceInfo.h"
+#include "chip_reading/secinfo/TerminalAuthenticationInfo.h"
+#include "chip_reading/secinfo/uCardAccessFile.h"
+#include "chip_reading/secinfo/uCardSecurityFile.h"
 #include "files_fixtures.h"
 #include "tests/chip_reading/certs/test_pki.h"
 

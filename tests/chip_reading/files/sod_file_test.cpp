@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "chip_reading/Authentication/OpenSSLUtils.h"
-#include "chip_reading/data/ICAOSODFile.h"
+#include "chip_reading/icao/ICAOSODFile.h"
 #include "files_fixtures.h"
 #include "tests/chip_reading/certs/test_pki.h"
 

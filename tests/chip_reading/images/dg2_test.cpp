@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "chip_reading/data/ICAODG2File.h"
-#include "chip_reading/data/ISO781611.h"
+#include "chip_reading/icao/ICAODG2File.h"
+#include "chip_reading/image/ISO781611.h"
 #include "image_fixtures.h"
 
 using namespace sorvane;

@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "chip_reading/data/ICAODG2File.h"
-#include "chip_reading/data/ICAODG7File.h"
+#include "chip_reading/icao/ICAODG2File.h"
+#include "chip_reading/icao/ICAODG7File.h"
 #include "image_fixtures.h"
 
 using namespace sorvane;

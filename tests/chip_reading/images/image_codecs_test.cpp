@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "chip_reading/data/ImageCodecs.h"
+#include "chip_reading/image/ImageCodecs.h"
 #include "image_fixtures.h"
 
 using namespace sorvane;

@@ -2,8 +2,8 @@
 // its length, and the displayed-image constructor for the licence signature.
 #include <gtest/gtest.h>
 
-#include "chip_reading/data/DisplayImageInfo.h"
-#include "chip_reading/data/ImageInfo.h"
+#include "chip_reading/image/DisplayImageInfo.h"
+#include "chip_reading/image/ImageInfo.h"
 #include "image_fixtures.h"
 
 using namespace sorvane;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "chip_reading/data/uTLVStream.h"
+#include "chip_reading/tlv/uTLVStream.h"
 
 using namespace sorvane;
 

@@ -1,2 +1,0 @@
-// TDataGroup adds nothing to TTagLDSFile; this unit only carries its header.
-#include "chip_reading/data/Datagroup.h"

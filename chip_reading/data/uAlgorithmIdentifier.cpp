@@ -1,2 +1,0 @@
-// TAlgorithmIdentifier is a plain record; this unit has no code of its own.
-#include "chip_reading/data/uAlgorithmIdentifier.h"

@@ -1,2 +1,0 @@
-// TCardSecurityFile only keeps its bytes; this unit carries its header.
-#include "chip_reading/data/uCardSecurityFile.h"

@@ -1,7 +1,0 @@
-#include "chip_reading/data/uLDSElement.h"
-
-namespace sorvane {
-
-TLDSElement::~TLDSElement() = default;
-
-}  // namespace sorvane

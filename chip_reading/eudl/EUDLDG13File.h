@@ -1,0 +1,26 @@
+// EU driving licence DG13 (outer tag 0x6F): the active-authentication public
+// key, a DER SubjectPublicKeyInfo as in ICAO DG15.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "chip_reading/lds/Datagroup.h"
+#include "chip_reading/asn1/uBrelmPubKey.h"
+
+namespace sorvane {
+
+class TEUDLDG13File : public TDataGroup {
+public:
+    static std::unique_ptr<TEUDLDG13File> Create(TTLVByteArray data);
+    TEUDLDG13File(TLDSCreateKey key, TTLVByteArray data);
+
+    std::string_view className() const override { return "TEUDLDG13File"; }
+
+    std::unique_ptr<TPublicKey> fPubKey;
+
+protected:
+    void readContents(TTLVStream& tlvStream) override;
+};
+
+}  // namespace sorvane

@@ -13,9 +13,6 @@
 #include <vector>
 
 #include "chip_reading/Authentication/OpenSSLUtils.h"
-#include "chip_reading/secinfo/ActiveAuthenticationInfo.h"
-#include "chip_reading/secinfo/ChipAuthenticationInfo.h"
-#include "chip_reading/secinfo/ChipAuthenticationPublicKeyInfo.h"
 #include "chip_reading/icao/ICAOCOMFile.h"
 #include "chip_reading/icao/ICAODG11File.h"
 #include "chip_reading/icao/ICAODG12File.h"
@@ -23,10 +20,13 @@
 #include "chip_reading/icao/ICAODG15File.h"
 #include "chip_reading/icao/ICAODG1File.h"
 #include "chip_reading/icao/ICAOSODFile.h"
+#include "chip_reading/icao/uCVCAFile.h"
+#include "chip_reading/secinfo/ActiveAuthenticationInfo.h"
+#include "chip_reading/secinfo/ChipAuthenticationInfo.h"
+#include "chip_reading/secinfo/ChipAuthenticationPublicKeyInfo.h"
 #include "chip_reading/secinfo/PaceDomainParameterInfo.h"
 #include "chip_reading/secinfo/PaceInfo.h"
 #include "chip_reading/secinfo/TerminalAuthenticationInfo.h"
-#include "chip_reading/icao/uCVCAFile.h"
 #include "chip_reading/secinfo/uCardAccessFile.h"
 #include "platform/json_text.h"
 

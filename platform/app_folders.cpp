@@ -30,9 +30,18 @@ std::string homeDir()
     return "/tmp";
 }
 
-std::string configHome() { return envOr("XDG_CONFIG_HOME", homeDir() + "/.config"); }
-std::string dataHome() { return envOr("XDG_DATA_HOME", homeDir() + "/.local/share"); }
-std::string runtimeDir() { return envOr("XDG_RUNTIME_DIR", ""); }
+std::string configHome()
+{
+    return envOr("XDG_CONFIG_HOME", homeDir() + "/.config");
+}
+std::string dataHome()
+{
+    return envOr("XDG_DATA_HOME", homeDir() + "/.local/share");
+}
+std::string runtimeDir()
+{
+    return envOr("XDG_RUNTIME_DIR", "");
+}
 
 bool ensureDirectory(const std::string& dir)
 {
@@ -61,7 +70,10 @@ std::string executablePath()
     return std::string(buf.data(), static_cast<size_t>(n));
 }
 
-std::string executableDir() { return dirName(executablePath()); }
+std::string executableDir()
+{
+    return dirName(executablePath());
+}
 
 std::string modulePathOf(const void* address)
 {
@@ -78,6 +90,9 @@ std::string modulePathOf(const void* address)
     return name;
 }
 
-std::string moduleDirOf(const void* address) { return dirName(modulePathOf(address)); }
+std::string moduleDirOf(const void* address)
+{
+    return dirName(modulePathOf(address));
+}
 
 }  // namespace plat

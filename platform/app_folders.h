@@ -7,9 +7,10 @@
 namespace plat {
 
 std::string homeDir();
-std::string configHome();   // $XDG_CONFIG_HOME or ~/.config
-std::string dataHome();     // $XDG_DATA_HOME or ~/.local/share: the (common and per-user) application data folder
-std::string runtimeDir();   // $XDG_RUNTIME_DIR, or "" when unset
+std::string configHome();  // $XDG_CONFIG_HOME or ~/.config
+std::string
+dataHome();  // $XDG_DATA_HOME or ~/.local/share: the (common and per-user) application data folder
+std::string runtimeDir();  // $XDG_RUNTIME_DIR, or "" when unset
 
 // Creates a folder and its parents (mode 0700 for the ones it makes).
 bool ensureDirectory(const std::string& dir);

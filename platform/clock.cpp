@@ -1,11 +1,11 @@
 #include "clock.h"
 
+#include <sys/time.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
-#include <sys/time.h>
 
 namespace plat {
 namespace {
@@ -68,8 +68,8 @@ std::optional<DateValue> encodeDate(int year, int month, int day)
 std::optional<DateValue> encodeDateTime(const DateParts& p)
 {
     auto d = encodeDate(p.year, p.month, p.day);
-    if (!d || p.hour < 0 || p.hour > 23 || p.minute < 0 || p.minute > 59 || p.second < 0 ||
-        p.second > 59 || p.millisecond < 0 || p.millisecond > 999)
+    if (!d || p.hour < 0 || p.hour > 23 || p.minute < 0 || p.minute > 59 || p.second < 0 || p.second > 59 ||
+        p.millisecond < 0 || p.millisecond > 999)
         return std::nullopt;
     double frac = (((p.hour * 60.0 + p.minute) * 60.0 + p.second) * 1000.0 + p.millisecond) / 86400000.0;
     // Dates before the epoch count backwards, but their time still counts forwards.
@@ -123,11 +123,19 @@ DateValue now()
     std::tm tm{};
     time_t secs = tv.tv_sec;
     ::localtime_r(&secs, &tm);
-    DateParts p{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                tm.tm_sec > 59 ? 59 : tm.tm_sec, static_cast<int>(tv.tv_usec / 1000)};
+    DateParts p{tm.tm_year + 1900,
+                tm.tm_mon + 1,
+                tm.tm_mday,
+                tm.tm_hour,
+                tm.tm_min,
+                tm.tm_sec > 59 ? 59 : tm.tm_sec,
+                static_cast<int>(tv.tv_usec / 1000)};
     return encodeDateTime(p).value_or(0.0);
 }
 
-DateValue today() { return std::trunc(now()); }
+DateValue today()
+{
+    return std::trunc(now());
+}
 
 }  // namespace plat

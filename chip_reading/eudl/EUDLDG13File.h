@@ -5,8 +5,8 @@
 #include <memory>
 #include <string_view>
 
-#include "chip_reading/lds/Datagroup.h"
 #include "chip_reading/asn1/uBrelmPubKey.h"
+#include "chip_reading/lds/Datagroup.h"
 
 namespace sorvane {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "chip_reading/lds/Datagroup.h"
 #include "chip_reading/eudl/EUDLRestrictionCodes.h"
+#include "chip_reading/lds/Datagroup.h"
 #include "platform/clock.h"
 
 namespace sorvane {

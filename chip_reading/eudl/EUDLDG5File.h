@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "chip_reading/lds/Datagroup.h"
 #include "chip_reading/image/DisplayImageInfo.h"
+#include "chip_reading/lds/Datagroup.h"
 
 namespace sorvane {
 

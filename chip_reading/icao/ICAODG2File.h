@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "chip_reading/lds/Datagroup.h"
 #include "chip_reading/image/FaceInfo.h"
 #include "chip_reading/image/ISO781611.h"
+#include "chip_reading/lds/Datagroup.h"
 
 namespace sorvane {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "chip_reading/image/ImageCodecs.h"
-#include "chip_reading/tlv/uTLVStream.h"
 #include "chip_reading/lds/uTagLDSFile.h"
+#include "chip_reading/tlv/uTLVStream.h"
 
 namespace sorvane {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "chip_reading/asn1/uBrelmPubKey.h"
-#include "chip_reading/secinfo/uSecurityInfo.h"
 #include "chip_reading/asn1/uSubjectPublicKeyInfo.h"
+#include "chip_reading/secinfo/uSecurityInfo.h"
 
 namespace sorvane {
 

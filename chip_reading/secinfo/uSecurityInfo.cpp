@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "chip_reading/secinfo/ActiveAuthenticationInfo.h"
 #include "chip_reading/asn1/Asn1Utils.h"
+#include "chip_reading/secinfo/ActiveAuthenticationInfo.h"
 #include "chip_reading/secinfo/ChipAuthenticationInfo.h"
 #include "chip_reading/secinfo/ChipAuthenticationPublicKeyInfo.h"
 #include "chip_reading/secinfo/PaceDomainParameterInfo.h"

@@ -135,12 +135,12 @@ TEST(LintaraResult, FindValueLooksInDataThenRawParts)
     };
     const std::vector<Case> cases = {
         {readDoc("td3_icao_example.json"), "gendercode", "sex", "F"},  // from "data"
-        {withParts, "age", "", "31"},                              // an integer as text
-        {withParts, "gendercode", "sex", "M"},                     // not in "data": the raw part
-        {withParts, "lastname", "age", "31"},                      // empty in "data": the second key
-        {withParts, "docnum", "", "X1"},                           // the first part with the key
-        {withParts, "nothing", "gender", "last-sec"},              // the last part with the second key
-        {withParts, "sex", "gender", "M"},                         // the key beats the second key
+        {withParts, "age", "", "31"},                                  // an integer as text
+        {withParts, "gendercode", "sex", "M"},                         // not in "data": the raw part
+        {withParts, "lastname", "age", "31"},                          // empty in "data": the second key
+        {withParts, "docnum", "", "X1"},                               // the first part with the key
+        {withParts, "nothing", "gender", "last-sec"},                  // the last part with the second key
+        {withParts, "sex", "gender", "M"},                             // the key beats the second key
         {withParts, "nothing", "", ""},
         // No "data" object: nothing, even with raw parts.
         {text({{"valid", false}, {"errorcode", 400}, {"data", nullptr}, {"rawparts", parts}}), "sex", "", ""},

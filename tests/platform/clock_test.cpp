@@ -9,8 +9,11 @@ using namespace plat;
 
 TEST(Clock, DateValuesCountDaysFrom1899)
 {
-    struct Case { int y, m, d; double v; } cases[] = {
-        {1899, 12, 30, 0}, {1899, 12, 31, 1}, {1900, 1, 1, 2}, {1900, 3, 1, 61},
+    struct Case {
+        int y, m, d;
+        double v;
+    } cases[] = {
+        {1899, 12, 30, 0},   {1899, 12, 31, 1},    {1900, 1, 1, 2},    {1900, 3, 1, 61},
         {2000, 1, 1, 36526}, {2024, 2, 29, 45351}, {1899, 12, 29, -1},
     };
     for (const auto& c : cases) {

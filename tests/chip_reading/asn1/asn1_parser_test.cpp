@@ -392,7 +392,8 @@ TEST(Asn1Tree, BerInputIsWrittenBackWithConsistentLengths)
         {"30 85 00 00 00 00 02 05 00", "30 02 05 00"},
         {"30 07 5F 80 05 82 00 01 AA", "30 04 5F 05 01 AA"},
         {"30 09 30 07 31 82 00 03 02 05 01", "30 04 30 02 31 00"},
-        {"23 05 00 03 02 00 AA", "23 05 00 03 02 00 AA"},  // constructed BIT STRING keeps its unused-bits byte
+        {"23 05 00 03 02 00 AA",
+         "23 05 00 03 02 00 AA"},  // constructed BIT STRING keeps its unused-bits byte
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ber);

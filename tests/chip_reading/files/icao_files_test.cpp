@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "chip_reading/secinfo/ActiveAuthenticationInfo.h"
-#include "chip_reading/secinfo/ChipAuthenticationInfo.h"
-#include "chip_reading/secinfo/ChipAuthenticationPublicKeyInfo.h"
 #include "chip_reading/icao/ICAOCOMFile.h"
 #include "chip_reading/icao/ICAODG11File.h"
 #include "chip_reading/icao/ICAODG12File.h"
 #include "chip_reading/icao/ICAODG14File.h"
 #include "chip_reading/icao/ICAODG15File.h"
 #include "chip_reading/icao/ICAODG1File.h"
+#include "chip_reading/icao/uCVCAFile.h"
+#include "chip_reading/secinfo/ActiveAuthenticationInfo.h"
+#include "chip_reading/secinfo/ChipAuthenticationInfo.h"
+#include "chip_reading/secinfo/ChipAuthenticationPublicKeyInfo.h"
 #include "chip_reading/secinfo/PaceInfo.h"
 #include "chip_reading/secinfo/TerminalAuthenticationInfo.h"
-#include "chip_reading/icao/uCVCAFile.h"
 #include "files_fixtures.h"
 #include "platform/json_text.h"
 #include "tests/chip_reading/certs/test_pki.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "chip_reading/lds/Datagroup.h"
 #include "chip_reading/icao/ICAOCOMFile.h"
 #include "chip_reading/icao/ICAODG11File.h"
 #include "chip_reading/icao/ICAODG1File.h"
+#include "chip_reading/lds/Datagroup.h"
 #include "chip_reading/lds/uComFileBase.h"
 #include "files_fixtures.h"
 

@@ -74,9 +74,9 @@ inline std::string misread(std::string line, size_t pos, char c)
 }
 
 using parser_test::fixToday;
+using parser_test::Parsed;
 using parser_test::parseText;
 using parser_test::parseWith;
-using parser_test::Parsed;
 using DlTest = parser_test::ParserTest;
 
 inline std::vector<std::string> checkDigitIds(const json& doc)

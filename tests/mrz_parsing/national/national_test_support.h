@@ -21,9 +21,9 @@ namespace national {
 using json = nlohmann::ordered_json;
 
 using parser_test::fixToday;
+using parser_test::Parsed;
 using parser_test::parseText;
 using parser_test::parseWith;
-using parser_test::Parsed;
 using NationalTest = parser_test::ParserTest;
 
 inline std::vector<std::string> memberNames(const json& object)

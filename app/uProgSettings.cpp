@@ -15,6 +15,8 @@
 #include "platform/app_folders.h"
 #include "platform/registry_store.h"
 
+namespace velmora {
+
 TProgSettings& ProgSettings()
 {
     static TProgSettings settings;
@@ -359,3 +361,5 @@ bool QuitOnTerminationSignals(QCoreApplication& app)
     installed = true;
     return true;
 }
+
+}  // namespace velmora

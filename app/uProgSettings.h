@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-
 class QCoreApplication;
+
+namespace velmora {
 
 inline constexpr const char* kVelmoraSettingsKey = "Software\\brelm\\velmora";
 
@@ -77,3 +78,5 @@ public:
 // Nothing is done inside the signal handler but one write(). Call once, after
 // the application object exists; false when the pipe or handlers cannot be set.
 bool QuitOnTerminationSignals(QCoreApplication& app);
+
+}  // namespace velmora

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <vector>
 
+namespace velmora {
+
 #ifndef VELMORA_VERSION_MAJOR
 #define VELMORA_VERSION_MAJOR 0
 #define VELMORA_VERSION_MINOR 0
@@ -121,3 +123,5 @@ TFileVersionWords GetFileVersionWords(const std::string& fileName)
     }
     return none;
 }
+
+}  // namespace velmora

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace velmora {
+
 using TFileVersionWords = std::array<uint16_t, 4>;
 
 // The four words from the file's version record; four zeros for a file that
@@ -16,3 +18,5 @@ TFileVersionWords GetFileVersionWords(const std::string& fileName);
 
 // The version this build stamps into every module that links this unit.
 TFileVersionWords BuiltVersionWords();
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 
 #include "platform/app_folders.h"
 
+namespace lintara {
+
 namespace {
 
 // An address inside whichever module this code is compiled into: the loader
@@ -121,3 +123,5 @@ std::string TLibraryLoader::missingFunctionMessage(const char* name, const std::
 {
     return std::string("Error loading ") + spec_.errorWord + " library. Func " + name + "\r\n" + systemText;
 }
+
+}  // namespace lintara

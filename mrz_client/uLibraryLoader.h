@@ -19,6 +19,8 @@
 #include "mrz_client/uOwnFileLoader.h"
 #include "platform/dynamic_library.h"
 
+namespace lintara {
+
 // A library as its loader knows it: the Linux file and the word its error
 // texts use.
 struct TLibrarySpec {
@@ -94,3 +96,5 @@ private:
     std::unique_ptr<TOwnFileLoader> ownFile_;
     std::string lastError_;
 };
+
+}  // namespace lintara

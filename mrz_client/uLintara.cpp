@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+namespace lintara {
+
 namespace {
 
 struct TLintaraBinding {
@@ -75,3 +77,5 @@ void SetLintaraLibraryFolder(const std::string& folder)
 {
     binding().loader.setFolder(folder);
 }
+
+}  // namespace lintara

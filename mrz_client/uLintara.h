@@ -8,6 +8,8 @@
 #include "mrz_client/uLibraryLoader.h"
 #include "mrz_parsing/lintara_api.h"
 
+namespace lintara {
+
 // The bound functions, in binding order; empty until BindLintaraFunctions.
 struct TLintaraFunctions {
     MRZ_Init_Fn MRZ_Init = nullptr;
@@ -39,3 +41,5 @@ const TLintaraFunctions& lintaraFunctions();
 void ReleaseLintaraLibrary();
 // The folder liblintara.so is loaded from; "" is the carrying module's own.
 void SetLintaraLibraryFolder(const std::string& folder);
+
+}  // namespace lintara

@@ -7,6 +7,8 @@
 #include "mrz_parsing/MrzICAODate.h"
 #include "platform/json_text.h"
 
+namespace lintara {
+
 using nlohmann::ordered_json;
 
 namespace {
@@ -452,3 +454,5 @@ std::string TLintaraHandler::ParseMRZToJSON(const std::string& mrz, bool ignoreC
     const auto result = ParseMRZ(mrz, ignoreCDNZF);
     return result ? result->asJson(true) : std::string("{}");
 }
+
+}  // namespace lintara

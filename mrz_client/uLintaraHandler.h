@@ -13,6 +13,8 @@
 #include "mrz_client/uLintaraResultData.h"
 #include "platform/clock.h"
 
+namespace lintara {
+
 struct TMrzDataItem {
     std::string name, value;
 };
@@ -189,3 +191,5 @@ private:
 
 // The text ParseMRZ sends: without CR, LF and blanks, then trimmed.
 std::string cleanMrzInput(const std::string& mrz);
+
+}  // namespace lintara

@@ -4,6 +4,8 @@
 
 #include "platform/json_text.h"
 
+namespace lintara {
+
 using nlohmann::ordered_json;
 
 namespace {
@@ -308,3 +310,5 @@ std::string TLintaraResultData::asjson() const
 {
     return plat::jsonText(toJson());
 }
+
+}  // namespace lintara

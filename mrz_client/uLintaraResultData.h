@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace lintara {
+
 struct TLintaraResultDataCheckdigits {
     bool match = false;
     std::string id, read, name, data, calc;
@@ -107,3 +109,5 @@ public:
     // toJson as indented text with everything outside ASCII escaped.
     std::string asjson() const;
 };
+
+}  // namespace lintara

@@ -4,6 +4,8 @@
 
 #include "platform/app_folders.h"
 
+namespace lintara {
+
 TOwnFileLoader::~TOwnFileLoader()
 {
     release();
@@ -40,3 +42,5 @@ void TOwnFileLoader::release()
     handle_ = nullptr;
     path_.clear();
 }
+
+}  // namespace lintara

@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace lintara {
+
 class TOwnFileLoader {
 public:
     TOwnFileLoader() = default;
@@ -35,3 +37,5 @@ private:
     std::string path_;
     std::string lastError_;
 };
+
+}  // namespace lintara

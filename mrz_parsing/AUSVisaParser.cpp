@@ -2,6 +2,8 @@
 
 #include "mrz_parsing/MrzDataFormatUtils.h"
 
+namespace lintara {
+
 using PC = TMrzPartCorrentionType;
 
 namespace {
@@ -83,3 +85,5 @@ void TAUSVisaParser::writeDataFields(TMrzJson& data)
     data["gendername"] = genderText(sex);
     data["classes"] = classes;
 }
+
+}  // namespace lintara

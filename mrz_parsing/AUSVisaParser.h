@@ -8,6 +8,8 @@
 
 #include "mrz_parsing/MrzBaseParser.h"
 
+namespace lintara {
+
 class TAUSVisaParser : public TMrzBaseParser {
 public:
     explicit TAUSVisaParser(TMrzData& data);
@@ -24,3 +26,5 @@ public:
     std::string rawName, firstName, lastName;
     std::string passportNumber, passportNationality, dateOfBirth, sex, classes;
 };
+
+}  // namespace lintara

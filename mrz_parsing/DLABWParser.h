@@ -7,6 +7,8 @@
 
 #include "mrz_parsing/MrzBaseParser.h"
 
+namespace lintara {
+
 class TDLABWParser : public TMrzBaseParser {
 public:
     explicit TDLABWParser(TMrzData& data);
@@ -17,3 +19,5 @@ public:
     bool plausibleCorrect() const override { return false; }
     TMRZType mrzType() const override { return TMRZType::UNKNOWN; }
 };
+
+}  // namespace lintara

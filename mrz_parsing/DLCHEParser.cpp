@@ -2,6 +2,8 @@
 
 #include "mrz_parsing/MrzDataFormatUtils.h"
 
+namespace lintara {
+
 using PC = TMrzPartCorrentionType;
 
 // id, line, offset, corrector, length
@@ -68,3 +70,5 @@ void TDLCHEParser::writeDataFields(TMrzJson& data)
     data["firstname"] = cleanMrzName(firstName);
     data["lastname"] = cleanMrzName(lastName);
 }
+
+}  // namespace lintara

@@ -8,6 +8,8 @@
 #include "mrz_parsing/MrzBaseParser.h"
 #include "mrz_parsing/MrzPart.h"
 
+namespace lintara {
+
 class TDLCHEParser : public TMrzBaseParser {
 public:
     explicit TDLCHEParser(TMrzData& data);
@@ -38,3 +40,5 @@ public:
     std::string lastName;
     std::string firstName;
 };
+
+}  // namespace lintara

@@ -3,6 +3,8 @@
 #include "mrz_parsing/MrzDataFormatUtils.h"
 #include "platform/clock.h"
 
+namespace lintara {
+
 using PC = TMrzPartCorrentionType;
 
 // id, line, offset, corrector, length
@@ -79,3 +81,5 @@ void TEDLFRAParser::buildChecks(TMrzJson& checks)
                                    "Check if document has not expired", "", "", valid ? "SUCCESS" : "FAILED",
                                    valid ? 1 : 0));
 }
+
+}  // namespace lintara

@@ -8,6 +8,8 @@
 
 #include "mrz_parsing/EDLIssuerParser.h"
 
+namespace lintara {
+
 class TEDLFRAParser : public TEDLIssuerParser {
 public:
     // Reads the licence. A licence number misread with the letter O where the
@@ -39,3 +41,5 @@ public:
     std::string expirationDate;
     std::string lastName;
 };
+
+}  // namespace lintara

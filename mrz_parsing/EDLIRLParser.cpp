@@ -2,6 +2,8 @@
 
 #include "mrz_parsing/MrzDataFormatUtils.h"
 
+namespace lintara {
+
 using PC = TMrzPartCorrentionType;
 
 // id, line, offset, corrector, length
@@ -63,3 +65,5 @@ void TEDLIRLParser::writeDataFields(TMrzJson& data)
     data["nationalitycode"] = nationality;
     data["nationalityname"] = countryName(countryKey(nationality));
 }
+
+}  // namespace lintara

@@ -8,6 +8,8 @@
 
 #include "mrz_parsing/EDLIssuerParser.h"
 
+namespace lintara {
+
 class TEDLIRLParser : public TEDLIssuerParser {
 public:
     // Reads the licence. A licence number misread with the letter O where the
@@ -34,3 +36,5 @@ public:
     std::string place2;
     std::string nationality;
 };
+
+}  // namespace lintara

@@ -2,6 +2,8 @@
 
 #include "mrz_parsing/uCountryInfo.h"
 
+namespace lintara {
+
 TEDLIssuerParser::TEDLIssuerParser(TMrzData& data) : TEDLParser(data) {}
 
 void TEDLIssuerParser::writeDataFields(TMrzJson& data)
@@ -16,3 +18,5 @@ std::string TEDLIssuerParser::countryKey(const std::string& cleaned)
     if (cleaned.empty() || cleaned.size() >= 3) return cleaned;
     return cleaned + std::string(3 - cleaned.size(), '<');
 }
+
+}  // namespace lintara

@@ -6,6 +6,8 @@
 
 #include "mrz_parsing/EDLParser.h"
 
+namespace lintara {
+
 class TEDLIssuerParser : public TEDLParser {
 public:
     explicit TEDLIssuerParser(TMrzData& data);
@@ -20,3 +22,5 @@ protected:
     // trailing fillers off ("D<<" became "D"), so they are put back.
     static std::string countryKey(const std::string& cleaned);
 };
+
+}  // namespace lintara

@@ -2,6 +2,8 @@
 
 #include "mrz_parsing/MrzDataFormatUtils.h"
 
+namespace lintara {
+
 using PC = TMrzPartCorrentionType;
 
 // id, line, offset, corrector, length
@@ -23,3 +25,5 @@ void TEDLNLDParser::writeDataFields(TMrzJson& data)
     data["documentnumber"] = documentNumber;
     data["versionid"] = bapCode;
 }
+
+}  // namespace lintara

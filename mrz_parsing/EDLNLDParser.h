@@ -7,6 +7,8 @@
 
 #include "mrz_parsing/EDLIssuerParser.h"
 
+namespace lintara {
+
 class TEDLNLDParser : public TEDLIssuerParser {
 public:
     explicit TEDLNLDParser(TMrzData& data);
@@ -25,3 +27,5 @@ public:
     std::string bapCode;
     bool isDocNumRBWCheck = false;
 };
+
+}  // namespace lintara

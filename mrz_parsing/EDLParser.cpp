@@ -1,5 +1,7 @@
 #include "mrz_parsing/EDLParser.h"
 
+namespace lintara {
+
 using PC = TMrzPartCorrentionType;
 
 // id, line, offset, corrector, length
@@ -48,3 +50,5 @@ bool TEDLParser::plausibleCorrect() const
 {
     return documentCode + documentSubCode == "D1";
 }
+
+}  // namespace lintara

@@ -11,6 +11,8 @@
 #include "mrz_parsing/MrzBaseParser.h"
 #include "mrz_parsing/MrzPart.h"
 
+namespace lintara {
+
 class TEDLParser : public TMrzBaseParser {
 public:
     explicit TEDLParser(TMrzData& data);
@@ -53,3 +55,5 @@ protected:
 private:
     std::string fCompositeLine;  // line 0 as the composite was read from it
 };
+
+}  // namespace lintara

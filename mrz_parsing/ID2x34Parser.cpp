@@ -2,6 +2,8 @@
 
 #include "mrz_parsing/MrzDataFormatUtils.h"
 
+namespace lintara {
+
 using PC = TMrzPartCorrentionType;
 
 namespace {
@@ -37,3 +39,5 @@ bool TID2x34Parser::verifyOrFail(const std::string& id, const std::string& title
         return false;
     }
 }
+
+}  // namespace lintara

@@ -8,6 +8,8 @@
 
 #include "mrz_parsing/TDParser.h"
 
+namespace lintara {
+
 class TID2x34Parser : public TTDParser {
 public:
     // The ICAO fields, then "issuercode" and "issuername" once more.
@@ -22,3 +24,5 @@ protected:
     bool verifyOrFail(const std::string& id, const std::string& title, const std::string& data,
                       const std::string& read);
 };
+
+}  // namespace lintara

@@ -1,5 +1,7 @@
 #include "mrz_parsing/ID2x34SVKParser.h"
 
+namespace lintara {
+
 using PC = TMrzPartCorrentionType;
 
 namespace {
@@ -55,3 +57,5 @@ bool TID2x34SVKParser::allCheckDigitsOK() const
     return isCheckDigitPersonalNumberOk && isCompositeCheckDigitCorrect && isDateOfBirthCheckDigitCorrect &&
            isDateOfExpiryCheckDigitCorrect && isDocumentNumberCheckDigitCorrect;
 }
+
+}  // namespace lintara

@@ -8,6 +8,8 @@
 
 #include "mrz_parsing/ID2x34Parser.h"
 
+namespace lintara {
+
 class TID2x34SVKParser : public TID2x34Parser {
 public:
     explicit TID2x34SVKParser(TMrzData& data);
@@ -29,3 +31,5 @@ public:
     bool isCheckDigitPersonalNumberOk = false;
     std::string composite;
 };
+
+}  // namespace lintara

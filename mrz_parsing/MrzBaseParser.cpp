@@ -9,6 +9,8 @@
 #include "mrz_parsing/MrzSettings.h"
 #include "platform/console.h"
 
+namespace lintara {
+
 namespace {
 
 constexpr const char* kSuccess = "SUCCESS";
@@ -769,3 +771,5 @@ void TMrzBaseParser::markCorrected()
     fDidCorrect = true;
     fCorrectedData = fRefData->getCompiledData("\n");
 }
+
+}  // namespace lintara

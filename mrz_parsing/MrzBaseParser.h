@@ -25,6 +25,8 @@
 #include "mrz_parsing/MrzPart.h"
 #include "mrz_parsing/MrzTypes.h"
 
+namespace lintara {
+
 using TMrzJson = nlohmann::ordered_json;
 
 // Raised for a part that does not fit its line ("Invalid Part: ..."), a
@@ -214,3 +216,5 @@ private:
     // Issue count before the first document reported its date issues.
     size_t fIssuesBeforeDocument = static_cast<size_t>(-1);
 };
+
+}  // namespace lintara

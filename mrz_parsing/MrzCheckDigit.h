@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace lintara {
+
 struct TMRZCheckDigit {
     std::string id;        // "docnum", "dob", "exp", "comp", "persnum" ...
     std::string title;     // "Document Number", "Date of Birth" ...
@@ -17,3 +19,5 @@ struct TMRZCheckDigit {
 // outside the MRZ alphabet, so it never matches a character read from a
 // valid MRZ.
 bool checkDigitMatches(const TMRZCheckDigit& record);
+
+}  // namespace lintara

@@ -6,6 +6,8 @@
 #include "mrz_parsing/MrzBaseParser.h"
 #include "mrz_parsing/MrzData.h"
 
+namespace lintara {
+
 namespace {
 
 // A 256-entry byte map per table: identity except for the listed pairs.
@@ -142,3 +144,5 @@ std::string TMrzCorrector::subDocNumChecks(std::string_view data, size_t start, 
     if (checkDigitFits(trial, c)) result = std::move(trial);
     return result;
 }
+
+}  // namespace lintara

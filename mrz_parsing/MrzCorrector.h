@@ -10,6 +10,8 @@
 
 #include "mrz_parsing/MrzPart.h"
 
+namespace lintara {
+
 class TMrzCorrector {
 public:
     // Character-by-character substitutions on a copy; the length never changes.
@@ -51,3 +53,5 @@ public:
     // The leading run of `from` becomes `to`; the first other character ends the run.
     static std::string replaceLeading(std::string_view text, char from, char to);
 };
+
+}  // namespace lintara

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+namespace lintara {
+
 namespace {
 
 bool isTrimmed(char c)
@@ -184,3 +186,5 @@ std::string TMrzData::ToString() const
     for (const auto& l : FLines) s += l + "\r\n";
     return s;
 }
+
+}  // namespace lintara

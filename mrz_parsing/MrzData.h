@@ -11,6 +11,8 @@
 
 #include "mrz_parsing/MrzPart.h"
 
+namespace lintara {
+
 // Ordinals fixed: dsOK = 0 ... dsEmpty = 3.
 enum class TMrzDataState : int32_t {
     dsOK = 0,
@@ -77,3 +79,5 @@ public:
 private:
     std::vector<std::string> FLines;
 };
+
+}  // namespace lintara

@@ -6,6 +6,8 @@
 
 #include "mrz_parsing/uVoorVoegsels.h"
 
+namespace lintara {
+
 namespace {
 
 // Blanks and control characters; bytes of UTF-8 sequences are never space.
@@ -192,3 +194,5 @@ int32_t residenceTypeNumber(TMRZType type, std::string_view documentCode, std::s
         if (kind == kKinds[i]) return static_cast<int32_t>(i) + 2;
     return 1;
 }
+
+}  // namespace lintara

@@ -13,6 +13,8 @@
 #include "mrz_parsing/MrzTypes.h"
 #include "mrz_parsing/uCountryInfo.h"
 
+namespace lintara {
+
 // Fillers become blanks; blanks and control characters are trimmed.
 std::string cleanFiller(std::string_view text);
 
@@ -52,3 +54,5 @@ bool isUpperAlpha(std::string_view text);
 // code and optional data 2.
 int32_t residenceTypeNumber(TMRZType type, std::string_view documentCode, std::string_view documentSubCode,
                             std::string_view optionalData2);
+
+}  // namespace lintara

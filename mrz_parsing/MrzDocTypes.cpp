@@ -3,6 +3,8 @@
 #include <array>
 #include <iterator>
 
+namespace lintara {
+
 namespace {
 
 struct Row {
@@ -146,3 +148,5 @@ std::string TMrzDocTypes::residenceTypeName(int32_t number)
     const Residence* r = residence(number);
     return r ? r->name : "";
 }
+
+}  // namespace lintara

@@ -10,6 +10,8 @@
 
 #include "mrz_parsing/MrzTypes.h"
 
+namespace lintara {
+
 struct TMrzDocTypeItem {
     std::string code;
     std::string subCode;  // empty: any sub code
@@ -36,3 +38,5 @@ public:
 private:
     std::vector<TMrzDocTypeItem> fDocTypeItems;
 };
+
+}  // namespace lintara

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace lintara {
+
 namespace {
 
 // Date values the calendar can hold: 0001-01-01 to 9999-12-31.
@@ -151,3 +153,5 @@ std::optional<int32_t> AgeInYears(plat::DateValue birthDate)
     if (b.month > t.month || (b.month == t.month && b.day > t.day)) --age;
     return age;
 }
+
+}  // namespace lintara

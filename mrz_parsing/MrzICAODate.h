@@ -12,6 +12,8 @@
 
 #include "platform/clock.h"
 
+namespace lintara {
+
 // A date as the MRZ wrote it, before any calendar check. All three 0 is the
 // zero date, written "000000" (date of birth unknown).
 struct TIcaoDate {
@@ -61,3 +63,5 @@ std::string mrzDateText(std::string_view text, bool isBirthDate, std::string_vie
 // no calendar date) or the zero date's value (written "000000"). A caller
 // must then give no verdict of age, never a number.
 std::optional<int32_t> AgeInYears(plat::DateValue birthDate);
+
+}  // namespace lintara

@@ -4,6 +4,8 @@
 
 #include "mrz_parsing/MrzSettings.h"
 
+namespace lintara {
+
 TMrzParserHandler::TMrzParserHandler()
 {
     const auto table = parserProviderTable();
@@ -53,3 +55,5 @@ std::unique_ptr<TMrzBaseParser> TMrzParserHandler::parseData(TMrzData& data)
         for (int32_t i = 0; i < 2; ++i) data.SetLine(i, original[static_cast<size_t>(i)]);
     return parser;
 }
+
+}  // namespace lintara

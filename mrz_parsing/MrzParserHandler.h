@@ -11,6 +11,8 @@
 #include "mrz_parsing/MrzData.h"
 #include "mrz_parsing/ParserProvider.h"
 
+namespace lintara {
+
 class TMrzParserHandler {
 public:
     // Registers the document providers of parserProviderTable, in its order.
@@ -37,3 +39,5 @@ private:
 
     std::vector<std::unique_ptr<TParserProvider>> fAvailableParsers;
 };
+
+}  // namespace lintara

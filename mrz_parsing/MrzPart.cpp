@@ -1,5 +1,7 @@
 #include "mrz_parsing/MrzPart.h"
 
+namespace lintara {
+
 TMrzPart newMrzPart(const std::string& id, int32_t line, int32_t offset, TMrzPartCorrentionType corrector,
                     int32_t length)
 {
@@ -17,3 +19,5 @@ std::string partDescription(const TMrzPart& part)
     return "Part , " + part.id + " " + std::to_string(part.line) + " - " + std::to_string(part.offset) +
            " : " + std::to_string(part.length);
 }
+
+}  // namespace lintara

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace lintara {
+
 // Which substitution table of the corrector applies to a part. The ordinals
 // are fixed (NONE = 0 ... DOCCODE = 6).
 enum class TMrzPartCorrentionType : int32_t {
@@ -34,3 +36,5 @@ TMrzPart newMrzPart(const std::string& id, int32_t line, int32_t offset, TMrzPar
 // "Part , <id> <line> - <offset> : <length>", used in the message of a part
 // that does not fit its line.
 std::string partDescription(const TMrzPart& part);
+
+}  // namespace lintara

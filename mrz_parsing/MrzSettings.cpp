@@ -2,6 +2,8 @@
 
 #include "platform/registry_store.h"
 
+namespace lintara {
+
 namespace {
 
 TMrzParams gParams;
@@ -117,3 +119,5 @@ bool setMrzIntParam(int32_t id, int32_t value)
     gParams.*m = value;
     return true;
 }
+
+}  // namespace lintara

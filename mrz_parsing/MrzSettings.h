@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+namespace lintara {
+
 inline constexpr const char* kMrzSettingsKey = "Software\\brelm\\lintara";
 
 // Parameter ids as the exports number them: 1-4 are booleans
@@ -55,3 +57,5 @@ std::optional<bool> getMrzBoolParam(int32_t id);
 bool setMrzBoolParam(int32_t id, bool value);
 std::optional<int32_t> getMrzIntParam(int32_t id);
 bool setMrzIntParam(int32_t id, int32_t value);
+
+}  // namespace lintara

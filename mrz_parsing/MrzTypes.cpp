@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace lintara {
+
 namespace {
 
 constexpr std::array<const char*, 19> kMrzTypeNames = {
@@ -41,3 +43,5 @@ std::string nfcTypeName(TMRZDocDataNfcType type)
     const auto i = static_cast<size_t>(static_cast<uint32_t>(type));
     return i < kNfcTypeNames.size() ? kNfcTypeNames[i] : "";
 }
+
+}  // namespace lintara

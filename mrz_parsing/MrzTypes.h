@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace lintara {
+
 enum class TMRZType : int32_t {
     UNKNOWN = 0,
     TD = 1,
@@ -50,3 +52,5 @@ inline int32_t nfcTypeOrdinal(TMRZDocDataNfcType type)
 {
     return static_cast<int32_t>(type);
 }
+
+}  // namespace lintara

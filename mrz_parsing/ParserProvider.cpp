@@ -16,6 +16,8 @@
 #include "mrz_parsing/VehicleRegFRAParser.h"
 #include "mrz_parsing/VehicleRegPOLParser.h"
 
+namespace lintara {
+
 std::unique_ptr<TMrzBaseParser> TDocumentProvider::performParse(TMrzData& data)
 {
     return fBuilder ? fBuilder(data) : nullptr;
@@ -172,3 +174,5 @@ std::span<const TParserProviderEntry> parserProviderTable()
 {
     return kProviderTable;
 }
+
+}  // namespace lintara

@@ -13,6 +13,8 @@
 #include "mrz_parsing/MrzBaseParser.h"
 #include "mrz_parsing/MrzData.h"
 
+namespace lintara {
+
 class TParserProvider {
 public:
     virtual ~TParserProvider() = default;
@@ -146,3 +148,5 @@ struct TParserProviderEntry {
 };
 
 std::span<const TParserProviderEntry> parserProviderTable();
+
+}  // namespace lintara

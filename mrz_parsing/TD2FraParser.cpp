@@ -2,6 +2,8 @@
 
 #include "mrz_parsing/MrzDataFormatUtils.h"
 
+namespace lintara {
+
 using PC = TMrzPartCorrentionType;
 
 namespace {
@@ -117,3 +119,5 @@ std::string TTD2FraParser::getKMRZ(bool fix) const
     if (fix) return checkDigitPlusData(documentNumber) + checkDigitPlusData(rawDateOfBirth);
     return documentNumber + checkDigitDocnumber + rawDateOfBirth + checkDigitDateOfBirth;
 }
+
+}  // namespace lintara

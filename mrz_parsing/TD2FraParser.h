@@ -11,6 +11,8 @@
 
 #include "mrz_parsing/TDParser.h"
 
+namespace lintara {
+
 class TTD2FraParser : public TTDParser {
 public:
     explicit TTD2FraParser(TMrzData& data);
@@ -32,3 +34,5 @@ public:
     std::string issueDept;      // two characters
     std::string compositeData;  // both lines as written, without the composite check digit
 };
+
+}  // namespace lintara

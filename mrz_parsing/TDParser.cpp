@@ -7,6 +7,8 @@
 #include "mrz_parsing/MrzSettings.h"
 #include "platform/clock.h"
 
+namespace lintara {
+
 using PC = TMrzPartCorrentionType;
 
 namespace {
@@ -369,3 +371,5 @@ TTD3Parser::TTD3Parser(TMrzData& data) : TTDParser(data)
                     rawDateOfBirth + checkDigitDateOfBirth + rawDateOfExpiry + checkDigitExpiryDate +
                     getPartValue("opt1"));
 }
+
+}  // namespace lintara

@@ -12,6 +12,8 @@
 #include "mrz_parsing/MrzBaseParser.h"
 #include "mrz_parsing/MrzPart.h"
 
+namespace lintara {
+
 class TTDParser : public TMrzBaseParser {
 public:
     explicit TTDParser(TMrzData& data);
@@ -104,3 +106,5 @@ public:
     bool plausibleCorrect() const override { return datesNumeric(); }
     TMRZType mrzType() const override { return TMRZType::TD3; }
 };
+
+}  // namespace lintara

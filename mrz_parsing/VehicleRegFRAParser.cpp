@@ -2,6 +2,8 @@
 
 #include "mrz_parsing/MrzDataFormatUtils.h"
 
+namespace lintara {
+
 using PC = TMrzPartCorrentionType;
 
 namespace {
@@ -77,3 +79,5 @@ std::string TVehicleRegFRAParser::getKMRZ(bool) const
 {
     return composite;
 }
+
+}  // namespace lintara

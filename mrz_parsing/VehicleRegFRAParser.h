@@ -10,6 +10,8 @@
 
 #include "mrz_parsing/VehicleRegParser.h"
 
+namespace lintara {
+
 class TVehicleRegFRAParser : public TVehicleRegParser {
 public:
     explicit TVehicleRegFRAParser(TMrzData& data);
@@ -37,3 +39,5 @@ public:
     std::string composite, compCheck;
     bool compCheckOk = false;
 };
+
+}  // namespace lintara

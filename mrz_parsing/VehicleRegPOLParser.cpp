@@ -4,6 +4,8 @@
 #include "mrz_parsing/VehicleRegPOLParser2x38.h"
 #include "mrz_parsing/VehicleRegPOLParser3x38.h"
 
+namespace lintara {
+
 TVehicleRegPOLParser::TVehicleRegPOLParser(TMrzData& data) : TVehicleRegParser(data)
 {
     addIssue("Parser not fully implemented yet");
@@ -25,3 +27,5 @@ std::unique_ptr<TParserProvider> makeVehicleRegPOLProvider()
 {
     return std::make_unique<TPPVHREGPOL>(&buildVehicleRegPOLParser);
 }
+
+}  // namespace lintara

@@ -7,6 +7,8 @@
 
 #include "mrz_parsing/VehicleRegParser.h"
 
+namespace lintara {
+
 class TParserProvider;
 
 class TVehicleRegPOLParser : public TVehicleRegParser {
@@ -28,3 +30,5 @@ std::unique_ptr<TMrzBaseParser> buildVehicleRegPOLParser(TMrzData& data);
 // The registry's provider of the Polish registration (TPPVHREGPOL) with the
 // builder above.
 std::unique_ptr<TParserProvider> makeVehicleRegPOLProvider();
+
+}  // namespace lintara

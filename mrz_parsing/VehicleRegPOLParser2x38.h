@@ -3,9 +3,13 @@
 
 #include "mrz_parsing/VehicleRegPOLParser.h"
 
+namespace lintara {
+
 class TVehicleRegPOLParser2x38 : public TVehicleRegPOLParser {
 public:
     explicit TVehicleRegPOLParser2x38(TMrzData& data);
 
     TMRZType mrzType() const override { return TMRZType::VEHICLE_POL_2x38; }
 };
+
+}  // namespace lintara

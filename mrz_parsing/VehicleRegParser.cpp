@@ -2,6 +2,8 @@
 
 #include "mrz_parsing/MrzDataFormatUtils.h"
 
+namespace lintara {
+
 using PC = TMrzPartCorrentionType;
 
 namespace {
@@ -26,3 +28,5 @@ void TVehicleRegParser::writeDataFields(TMrzJson& data)
     // Looked up by the field as written ("D<<" is Germany).
     data["issuername"] = countryName(getPartValue("issue"));
 }
+
+}  // namespace lintara

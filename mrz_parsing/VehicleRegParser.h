@@ -8,6 +8,8 @@
 
 #include "mrz_parsing/MrzBaseParser.h"
 
+namespace lintara {
+
 class TVehicleRegParser : public TMrzBaseParser {
 public:
     // The two members of every parser, then "issuercode" and "issuername".
@@ -18,3 +20,5 @@ public:
 protected:
     explicit TVehicleRegParser(TMrzData& data);
 };
+
+}  // namespace lintara

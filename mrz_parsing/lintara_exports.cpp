@@ -12,6 +12,8 @@
 #include "mrz_parsing/MrzSettings.h"
 #include "platform/json_text.h"
 
+namespace lintara {
+
 // ---------------------------------------------------------------------------
 // Error documents and serialisation
 
@@ -191,6 +193,11 @@ int32_t parseLocked(const char* data, int32_t length)
 
 // ---------------------------------------------------------------------------
 // Exports. None lets an exception out.
+
+}  // namespace lintara
+
+// The exports are global C functions over the library state above.
+using namespace lintara;
 
 extern "C" {
 

@@ -10,6 +10,8 @@
 #include "mrz_parsing/MrzData.h"
 #include "mrz_parsing/lintara_api.h"
 
+namespace lintara {
+
 inline constexpr const char* kLintaraVersion = "1.0.1b";
 
 // Statuses of the exports.
@@ -41,3 +43,5 @@ int32_t statusForDataState(TMrzDataState state);
 // ASCII are escapes (so the text is the same in every 8-bit code page);
 // invalid UTF-8 is replaced, never thrown on.
 std::string mrzDocumentText(const nlohmann::ordered_json& document);
+
+}  // namespace lintara

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+namespace lintara {
+
 namespace {
 
 // Names are kept exactly as the documents' readers have always shown them,
@@ -286,3 +288,5 @@ std::string countryName(std::string_view code)
     text += ')';
     return text;
 }
+
+}  // namespace lintara

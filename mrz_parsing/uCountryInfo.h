@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace lintara {
+
 struct TCountryInfo {
     std::string_view name;   // UTF-8
     std::string_view code3;  // as written in the MRZ
@@ -24,3 +26,5 @@ const TCountryInfo* findCountry(std::string_view code);
 
 // "name (code)" for a known code; any other text comes back unchanged.
 std::string countryName(std::string_view code);
+
+}  // namespace lintara

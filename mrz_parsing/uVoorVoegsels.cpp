@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+namespace lintara {
+
 namespace {
 
 constexpr std::string_view kPrefixes[] = {
@@ -35,3 +37,5 @@ std::span<const std::string_view> voorVoegsels()
 {
     return kPrefixes;
 }
+
+}  // namespace lintara

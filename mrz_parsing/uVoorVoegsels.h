@@ -6,8 +6,12 @@
 #include <span>
 #include <string_view>
 
+namespace lintara {
+
 inline constexpr std::size_t kVoorVoegselCount = 167;
 
 // The prefix table; "s" and "t" occur twice, which the longest-match walk
 // does not notice.
 std::span<const std::string_view> voorVoegsels();
+
+}  // namespace lintara

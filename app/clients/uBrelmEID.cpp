@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+namespace velmora {
+
 namespace {
 
 std::mutex& folderLock()
@@ -17,7 +19,7 @@ std::string& folderSetting()
 }
 
 template <typename Fn>
-bool lookUp(TLibraryLoader& loader, const char* name, Fn& slot)
+bool lookUp(lintara::TLibraryLoader& loader, const char* name, Fn& slot)
 {
     slot = reinterpret_cast<Fn>(loader.loadFunction(name, false));
     return slot != nullptr;
@@ -96,3 +98,5 @@ bool TBrelmEIDReaderInterface::EngineLoaded() const
 {
     return LibLoaded() && ZEPH_ISLoaded() != 0;
 }
+
+}  // namespace velmora

@@ -9,6 +9,8 @@
 
 #include "mrz_client/uLibraryLoader.h"
 
+namespace velmora {
+
 #ifndef ZEPH_STDCALL
 #if defined(_WIN32) && !defined(_WIN64)
 #define ZEPH_STDCALL __stdcall
@@ -26,7 +28,7 @@ using PBrelmEIDVersion = TBrelmEIDVersion*;
 static_assert(sizeof(TBrelmEIDVersion) == 2);
 
 // The Linux file; the word is never shown (a missing Dremlin is silent).
-inline constexpr TLibrarySpec kDremlinLibrary{"libdremlin.so", "EID"};
+inline constexpr lintara::TLibrarySpec kDremlinLibrary{"libdremlin.so", "EID"};
 
 extern "C" {
 // Run on a thread of the library; `data` (`dataLen` bytes, may be null) is
@@ -87,7 +89,7 @@ public:
 private:
     void clearEntryPoints();
 
-    TLibraryLoader fLoader{kDremlinLibrary};
+    lintara::TLibraryLoader fLoader{kDremlinLibrary};
     bool fIsLoaded = false;
 };
 
@@ -95,3 +97,5 @@ private:
 // on; "" (the default) is the program's own folder.
 void SetDremlinLibraryFolder(const std::string& folder);
 std::string DremlinLibraryFolder();
+
+}  // namespace velmora

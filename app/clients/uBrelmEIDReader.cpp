@@ -11,6 +11,8 @@
 #include "platform/console.h"
 #include "platform/json_text.h"
 
+namespace velmora {
+
 namespace {
 
 // A card data document is a few tens of kilobytes; anything beyond this
@@ -363,3 +365,5 @@ int32_t TBrelmEIDReader::numReadersAvailable()
     if (!fReaderInterface->LibLoaded()) return 0;
     return std::max(0, fReaderInterface->ZEPH_NumReadersAvail());
 }
+
+}  // namespace velmora

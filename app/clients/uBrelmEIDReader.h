@@ -22,6 +22,8 @@
 #include "app/clients/uBrelmEID.h"
 #include "app/clients/uMainThreadPost.h"
 
+namespace velmora {
+
 class TBrelmEIDReader;
 
 // Events of the library.
@@ -135,3 +137,5 @@ private:
 // "address", "carddata", "mcert", "photo", "sign_data_file",
 // "sign_address_file", "certificates"). Never throws.
 std::vector<TBrelmEIDDataELement> ParseEIDCardData(std::string_view document);
+
+}  // namespace velmora

@@ -4,6 +4,8 @@
 #include <QThread>
 #include <utility>
 
+namespace velmora {
+
 TMainThreadPost::TMainThreadPost() : receiver_(std::make_unique<QObject>()) {}
 
 TMainThreadPost::~TMainThreadPost()
@@ -52,3 +54,5 @@ bool TMainThreadPost::onOwnerThread() const
     std::lock_guard<std::mutex> lock(mutex_);
     return receiver_ && receiver_->thread() == QThread::currentThread();
 }
+
+}  // namespace velmora

@@ -15,6 +15,8 @@
 #include <memory>
 #include <mutex>
 
+namespace velmora {
+
 class TMainThreadPost {
 public:
     TMainThreadPost();
@@ -35,3 +37,5 @@ private:
     mutable std::mutex mutex_;
     std::unique_ptr<QObject> receiver_;  // lives on the owner's thread
 };
+
+}  // namespace velmora

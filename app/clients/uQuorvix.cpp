@@ -4,6 +4,8 @@
 #include <mutex>
 #include <string_view>
 
+namespace velmora {
+
 namespace {
 
 std::string fieldText(const char* field, std::size_t size)
@@ -35,7 +37,7 @@ void removeFirst(std::string& text, std::string_view what)
 }
 
 struct TQuorvixBinding {
-    TLibraryLoader loader{kQuorvixLibrary};
+    lintara::TLibraryLoader loader{lintara::kQuorvixLibrary};
     std::mutex bindLock;
     TQuorvixFunctions table;
 };
@@ -71,7 +73,7 @@ std::string TScannerDeviceInfo::cleanName() const
     return text;
 }
 
-TLibraryLoader& quorvixLoader()
+lintara::TLibraryLoader& quorvixLoader()
 {
     return binding().loader;
 }
@@ -94,7 +96,7 @@ void BindQuorvixFunctions()
     // Filled as a copy and published whole, so a failed bind leaves no
     // half-filled table behind and a retry raises the same text.
     TQuorvixFunctions t;
-    TLibraryLoader& l = b.loader;
+    lintara::TLibraryLoader& l = b.loader;
     l.bindFunction("QV_Init", t.QV_Init);
     l.bindFunction("QV_Done", t.QV_Done);
     l.bindFunction("QV_Version", t.QV_Version);
@@ -136,3 +138,5 @@ void SetQuorvixLibraryFolder(const std::string& folder)
 {
     binding().loader.setFolder(folder);
 }
+
+}  // namespace velmora

@@ -9,6 +9,8 @@
 
 #include "mrz_client/uLibraryLoader.h"
 
+namespace velmora {
+
 #ifndef QV_STDCALL
 #if defined(_WIN32) && !defined(_WIN64)
 #define QV_STDCALL __stdcall
@@ -146,7 +148,7 @@ struct TQuorvixFunctions {
     TQV_GetConnectedDeviceInfo QV_GetConnectedDeviceInfo = nullptr;
 };
 
-TLibraryLoader& quorvixLoader();
+lintara::TLibraryLoader& quorvixLoader();
 
 // Loads libquorvix.so from the loader's folder; false leaves it not loaded
 // (nothing is reported until a function is asked for).
@@ -162,3 +164,5 @@ const TQuorvixFunctions& quorvixFunctions();
 void ReleaseQuorvixLibrary();
 // The folder libquorvix.so is loaded from; "" is the program's own.
 void SetQuorvixLibraryFolder(const std::string& folder);
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 
 #include "app/uProgSettings.h"
 
+namespace velmora {
+
 namespace {
 
 // Bounds on what the library reports, so a wrong length or count can
@@ -368,3 +370,5 @@ std::vector<std::string> MrzTextsToParse(const std::string& text)
     if (characterCount(text) == 60) texts.push_back(ExpandSixtyCharacterMrz(text));
     return texts;
 }
+
+}  // namespace velmora

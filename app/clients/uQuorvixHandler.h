@@ -22,8 +22,10 @@
 
 #include "app/clients/uMainThreadPost.h"
 #include "app/clients/uQuorvix.h"
-
 class QObject;
+
+namespace velmora {
+
 class TScannerDeviceEngineHandler;
 
 // Data from the scanner: `Data` (DataLen bytes) is a copy that is valid
@@ -150,3 +152,5 @@ std::string ExpandSixtyCharacterMrz(const std::string& text);
 // (a document whose own parser takes the 60 characters is not forced into
 // the 44-character form).
 std::vector<std::string> MrzTextsToParse(const std::string& text);
+
+}  // namespace velmora

@@ -10,6 +10,8 @@
 #include "mrz_parsing/MrzICAODate.h"
 #include "platform/console.h"
 
+namespace velmora {
+
 namespace {
 
 struct TMonthName {
@@ -140,7 +142,7 @@ std::string TScanEIDResultHandler::findValue(const std::string& aKey, const std:
     if (aKey == "age") {
         // No birth date, or one that makes no date, gives no age at all
         // (never 0, which would read as a child).
-        const std::optional<int32_t> age = AgeInYears(dob());
+        const std::optional<int32_t> age = lintara::AgeInYears(dob());
         return age ? std::to_string(*age) : std::string("?");
     }
     if (aKey == "code") return "eid";
@@ -159,13 +161,13 @@ std::string TScanEIDResultHandler::findDateValue(const std::string& aKey, const 
         text = *w;
     if (text.empty()) return text;
     const plat::DateValue date = parseEIDDate(text);
-    return isNoDate(date) ? std::string() : dateText(date);
+    return lintara::isNoDate(date) ? std::string() : dateText(date);
 }
 
 plat::DateValue TScanEIDResultHandler::dob() const
 {
     const std::string* birth = value("birthdate");
-    return birth ? parseEIDDate(*birth) : kNoDate;
+    return birth ? parseEIDDate(*birth) : lintara::kNoDate;
 }
 
 bool TScanEIDResultHandler::isvalid() const
@@ -191,7 +193,7 @@ plat::DateValue TScanEIDResultHandler::parseEIDDate(const std::string& aDateStr)
     const QString monthText = n > 8 ? s.mid(3, n - 8) : QString();
     const int month = monthNumber(monthText);
     const int year = decimalOrZero(s.right(4));
-    return plat::encodeDate(year, month, day).value_or(kNoDate);
+    return plat::encodeDate(year, month, day).value_or(lintara::kNoDate);
 }
 
 std::string TScanEIDResultHandler::cardTypeString(int32_t aType)
@@ -213,3 +215,5 @@ void TScanEIDResultHandler::fromJSON(const std::string& aJson, const TEIDPhotoEv
     if (scanner) scanner->fromJSON(aJson);
     process(onphoto);
 }
+
+}  // namespace velmora

@@ -14,6 +14,8 @@
 #include "app/clients/uBrelmEIDReader.h"
 #include "platform/clock.h"
 
+namespace velmora {
+
 class TScanEIDResultHandler;
 
 struct TEIDNameTrans {
@@ -74,3 +76,5 @@ private:
 
 // The labels renamed by process(); others keep their own text.
 const std::vector<TEIDNameTrans>& EIDLabelTable();
+
+}  // namespace velmora

@@ -1,5 +1,7 @@
 #include "app/lang/bork.h"
 
+namespace velmora {
+
 namespace {
 
 // TAB, LF, CR, blank and printable ASCII that is neither letter nor digit end
@@ -143,3 +145,5 @@ QString BorkText(const QString& text)
     if (lastSeparator == u'.') out += QLatin1String(" Bork!");
     return out;
 }
+
+}  // namespace velmora

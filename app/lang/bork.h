@@ -4,4 +4,8 @@
 
 #include <QString>
 
+namespace velmora {
+
 QString BorkText(const QString& text);
+
+}  // namespace velmora

@@ -28,6 +28,8 @@
 #include "app/lang/uLangIniFile.h"
 #include "platform/app_folders.h"
 
+namespace velmora {
+
 namespace {
 
 const QString kEnUk = QStringLiteral("en_UK");
@@ -600,3 +602,5 @@ QString GetLanguagesFolder()
 {
     return QString::fromStdString(plat::executableDir()) + QStringLiteral("/languages/");
 }
+
+}  // namespace velmora

@@ -19,10 +19,12 @@
 #include <memory>
 #include <string>
 #include <vector>
-
 class QAction;
 class QObject;
 class QWidget;
+
+namespace velmora {
+
 class TLangIniFile;
 class TBrelmMultiLanguageProvider;
 
@@ -129,3 +131,5 @@ std::string GetLangTextUtf8(const std::string& key, const std::string& section, 
 std::string TranslateValueUtf8(const std::string& value, const std::string& section);
 // The program's folder + "/languages/".
 QString GetLanguagesFolder();
+
+}  // namespace velmora

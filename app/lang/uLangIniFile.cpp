@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <fstream>
 
+namespace velmora {
+
 namespace {
 
 std::string lower(std::string_view s)
@@ -187,3 +189,5 @@ bool TLangIniFile::save() const
     }
     return true;
 }
+
+}  // namespace velmora

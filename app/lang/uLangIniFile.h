@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmora {
+
 class TLangIniFile {
 public:
     static constexpr size_t kMaxFileSize = 4u << 20;
@@ -47,3 +49,5 @@ private:
     std::map<std::string, Entry> values_;        // "section\nkey" in lower case
     std::map<std::string, size_t> sectionLast_;  // lower-case section -> its last line
 };
+
+}  // namespace velmora

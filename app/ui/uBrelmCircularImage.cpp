@@ -10,6 +10,8 @@
 
 #include "app/ui/uBrelmDrawHelpers.h"
 
+namespace velmora {
+
 TCircularImageGeometry CircularImageGeometry(QSize control, QSize picture, bool hasPicture, TCircFitType fit,
                                              int padding)
 {
@@ -226,3 +228,5 @@ void TBrelmCircularImage::paintEvent(QPaintEvent*)
                           Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     }
 }
+
+}  // namespace velmora

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QWidget>
 
+namespace velmora {
+
 enum class TCircFitType { ftFit, ftCover, ftSquare };
 
 // Destination D in the control and source S in the picture.
@@ -95,3 +97,5 @@ private:
     QColor fColor;
     int fPngOptions = 0;
 };
+
+}  // namespace velmora

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace velmora {
+
 bool IsLightColor(const QColor& color)
 {
     const QColor c = color.toRgb();
@@ -52,3 +54,5 @@ QPainterPath BrelmRoundedRectPath(const QRect& r, int d)
     p.closeSubpath();
     return p;
 }
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QRect>
 
+namespace velmora {
+
 // True when round(0.299 R + 0.587 G + 0.114 B) >= 128, in exact integer
 // arithmetic (floating point puts 127.5 on the wrong side).
 bool IsLightColor(const QColor& color);
@@ -19,3 +21,5 @@ QColor LightenColor(const QColor& color, int amount);
 // corners of r (the right and bottom squares end one pixel inside, as the
 // pixel-inclusive rectangles of the original drawing do).
 QPainterPath BrelmRoundedRectPath(const QRect& r, int d);
+
+}  // namespace velmora

@@ -10,6 +10,8 @@
 #include "app/lang/uBrelmMultiLanguageProvider.h"
 #include "app/ui/uBrelmDrawHelpers.h"
 
+namespace velmora {
+
 // --- image list --------------------------------------------------------------
 
 TBrelmImageList::TBrelmImageList(QSize size, QObject* parent) : QObject(parent), fSize(size) {}
@@ -238,3 +240,5 @@ void TBrelmFlatColorButton::paintEvent(QPaintEvent*)
         p.drawText(QRect(lay.text, textSize), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption);
     }
 }
+
+}  // namespace velmora

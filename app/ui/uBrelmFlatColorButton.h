@@ -11,8 +11,9 @@
 #include <QSize>
 #include <QString>
 #include <vector>
-
 class QAction;
+
+namespace velmora {
 
 // A list of same-sized pictures addressed by index or by name.
 class TBrelmImageList : public QObject {
@@ -138,3 +139,5 @@ private:
 };
 
 #undef BRELM_PROP
+
+}  // namespace velmora

@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <cmath>
 
+namespace velmora {
+
 int OutlinedTextEmPixels(const QFont& font)
 {
     if (font.pixelSize() > 0) return static_cast<int>(std::lround(font.pixelSize() * 72.0 / 96.0));
@@ -69,3 +71,5 @@ void TBrelmOutlinedText::paintEvent(QPaintEvent*)
         p.strokePath(path, QPen(stroke, fStrokeWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     p.fillPath(path, fill);
 }
+
+}  // namespace velmora

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+namespace velmora {
+
 // The em size of the glyph path: the font's size in points, taken as pixels
 // (a font 280 pixels high, i.e. 210 points at 96 dpi, gives em 210).
 int OutlinedTextEmPixels(const QFont& font);
@@ -36,3 +38,5 @@ private:
     int fStrokeWidth = 3;
     QColor fStrokeColor{Qt::white};
 };
+
+}  // namespace velmora

@@ -14,7 +14,7 @@ TICAODG1File::TICAODG1File(TLDSCreateKey key, TTLVByteArray data, TDG1MrzParser 
 {
 }
 
-TDG1MrzParser TICAODG1File::parserOf(TLintaraHandler& client)
+TDG1MrzParser TICAODG1File::parserOf(lintara::TLintaraHandler& client)
 {
     return [&client](const std::string& mrz) { return client.ParseMRZ(mrz, true); };
 }

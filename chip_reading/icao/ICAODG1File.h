@@ -15,7 +15,7 @@ namespace sorvane {
 
 // How DG1 parses its MRZ: the library's MRZ client (see parserOf). It gets
 // the MRZ exactly as the chip holds it and gives the result, or none.
-using TDG1MrzParser = std::function<std::unique_ptr<TLintaraResult>(const std::string& mrz)>;
+using TDG1MrzParser = std::function<std::unique_ptr<lintara::TLintaraResult>(const std::string& mrz)>;
 
 class TICAODG1File : public TDataGroup {
 public:
@@ -28,7 +28,7 @@ public:
     TICAODG1File(TLDSCreateKey key, TTLVByteArray data, TDG1MrzParser parser);
 
     // A parser over the MRZ client: ParseMRZ(mrz, true).
-    static TDG1MrzParser parserOf(TLintaraHandler& client);
+    static TDG1MrzParser parserOf(lintara::TLintaraHandler& client);
     // The MRZ for display: 90 characters as three lines of 30, 88 as two of
     // 44, 72 as two of 36, joined by CR LF; any other length unchanged.
     static std::string splitMrzLines(const std::string& mrz);
@@ -40,7 +40,7 @@ public:
 
     std::string fMRZ;
     // The parse of the unsplit MRZ; none until decoded or without a parser.
-    std::unique_ptr<TLintaraResult> mrzRes;
+    std::unique_ptr<lintara::TLintaraResult> mrzRes;
 
 protected:
     void afterCreate() override;

@@ -7,7 +7,7 @@
 
 namespace sorvane {
 
-TMrzParser mrzParserOf(TLintaraHandler& client)
+TMrzParser mrzParserOf(lintara::TLintaraHandler& client)
 {
     return [&client](const std::string& mrz) { return client.ParseMRZ(mrz, true); };
 }
@@ -46,10 +46,10 @@ std::string TDocumentResultData::getFullName() const
 
 std::optional<int32_t> TDocumentResultData::holderAge() const
 {
-    return AgeInYears(birthDate);
+    return lintara::AgeInYears(birthDate);
 }
 
-std::unique_ptr<TLintaraResult> TDocumentResultData::parseOCR(const std::string& aMRZ)
+std::unique_ptr<lintara::TLintaraResult> TDocumentResultData::parseOCR(const std::string& aMRZ)
 {
     rawMRZ = cleanOcrMrz(aMRZ);
     if (!fMrzParser) return nullptr;

@@ -29,10 +29,10 @@ enum TMRTDDocType : int32_t {
 // How the data parses an MRZ text: the library's MRZ client, which gets the
 // text and gives its result document, or none. The same signature as DG1's
 // parser, so one function serves both.
-using TMrzParser = std::function<std::unique_ptr<TLintaraResult>(const std::string& mrz)>;
+using TMrzParser = std::function<std::unique_ptr<lintara::TLintaraResult>(const std::string& mrz)>;
 // A parser over the MRZ client: ParseMRZ(mrz, true) ("<" accepted in
 // check-digit positions). The client must outlive the parser.
-TMrzParser mrzParserOf(TLintaraHandler& client);
+TMrzParser mrzParserOf(lintara::TLintaraHandler& client);
 
 class TDocumentResultData {
 public:
@@ -91,7 +91,7 @@ protected:
 
     // fromOCR's first steps: rawMRZ from the text, then its parse; the
     // result only when it is a valid MRZ result document.
-    std::unique_ptr<TLintaraResult> parseOCR(const std::string& aMRZ);
+    std::unique_ptr<lintara::TLintaraResult> parseOCR(const std::string& aMRZ);
 
 private:
     TMrzParser fMrzParser;

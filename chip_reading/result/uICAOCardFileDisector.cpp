@@ -73,7 +73,7 @@ TDocumentResultData* TICAOCardFileDisector::disect()
     // An MRZ that did not parse (an error document) gives no fields: the
     // host's MRZ values stay.
     if (dg1File && dg1File->mrzRes && dg1File->mrzRes->IsValid()) {
-        const TLintaraResult& mrz = *dg1File->mrzRes;
+        const lintara::TLintaraResult& mrz = *dg1File->mrzRes;
         const std::string firstName = mrz.dataValue("firstname");
         const std::string lastName = mrz.dataValue("lastname");
         c.addRawMrz(dg1File->MRZ())

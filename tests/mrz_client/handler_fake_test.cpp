@@ -10,6 +10,8 @@
 #include "mrz_client/uLintara.h"
 #include "mrz_client/uLintaraHandler.h"
 
+using namespace lintara;
+
 namespace {
 
 using Log = std::vector<std::string>;
@@ -20,21 +22,21 @@ class LintaraHandlerCalls : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ReleaseLintaraLibrary();
-        SetLintaraLibraryFolder(kFakes + "/full");
+        lintara::ReleaseLintaraLibrary();
+        lintara::SetLintaraLibraryFolder(kFakes + "/full");
         fake = std::make_unique<FakeLintara>(kFakes + "/full/liblintara.so");
     }
     void TearDown() override
     {
-        ReleaseLintaraLibrary();
-        SetLintaraLibraryFolder("");
+        lintara::ReleaseLintaraLibrary();
+        lintara::SetLintaraLibraryFolder("");
         fake.reset();
     }
 
     // A client made and the log cleared.
-    std::unique_ptr<TLintaraHandler> client()
+    std::unique_ptr<lintara::TLintaraHandler> client()
     {
-        auto h = std::make_unique<TLintaraHandler>();
+        auto h = std::make_unique<lintara::TLintaraHandler>();
         fake->clearLog();
         return h;
     }
@@ -44,7 +46,7 @@ protected:
 
 TEST_F(LintaraHandlerCalls, TheFirstClientInitialisesAndSetsTheParameters)
 {
-    auto first = std::make_unique<TLintaraHandler>();
+    auto first = std::make_unique<lintara::TLintaraHandler>();
     EXPECT_TRUE(first->DidInit());
     EXPECT_EQ(first->Version(), kFakeLintaraVersion);
     EXPECT_EQ(fake->log(), (Log{"Init", "Version length", "Version buffer", "SetParam 3 0", "SetParam 2 0",
@@ -53,7 +55,7 @@ TEST_F(LintaraHandlerCalls, TheFirstClientInitialisesAndSetsTheParameters)
     // A later client finds the library initialised: it sets nothing and never
     // ends the library's state.
     fake->clearLog();
-    auto second = std::make_unique<TLintaraHandler>();
+    auto second = std::make_unique<lintara::TLintaraHandler>();
     EXPECT_FALSE(second->DidInit());
     EXPECT_EQ(second->Version(), kFakeLintaraVersion);
     EXPECT_EQ(fake->log(), (Log{"Init", "Version length", "Version buffer"}));
@@ -67,7 +69,7 @@ TEST_F(LintaraHandlerCalls, TheFirstClientInitialisesAndSetsTheParameters)
 TEST_F(LintaraHandlerCalls, AFailedVersionCallLeavesTheVersionEmpty)
 {
     fake->setAnswers(1, 0, 0, 0);
-    TLintaraHandler h;
+    lintara::TLintaraHandler h;
     EXPECT_EQ(h.Version(), "");
     EXPECT_TRUE(h.DidInit());
 }
@@ -153,20 +155,20 @@ TEST_F(LintaraHandlerCalls, ParametersAreReadAndWrittenThroughTheLibrary)
 
 TEST_F(LintaraHandlerCalls, AMissingLibraryOrFunctionStopsTheClient)
 {
-    ReleaseLintaraLibrary();
-    SetLintaraLibraryFolder(kFakes + "/partial");
+    lintara::ReleaseLintaraLibrary();
+    lintara::SetLintaraLibraryFolder(kFakes + "/partial");
     try {
-        TLintaraHandler h;
+        lintara::TLintaraHandler h;
         FAIL() << "created without MRZ_GetParam";
     } catch (const ELibraryLoadError& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Error loading MRZ library. Func MRZ_GetParam\r\n", 0), 0u)
             << e.what();
     }
 
-    ReleaseLintaraLibrary();
-    SetLintaraLibraryFolder(std::string(std::getenv("BRELM_TEST_HOME")) + "/nothing");
+    lintara::ReleaseLintaraLibrary();
+    lintara::SetLintaraLibraryFolder(std::string(std::getenv("BRELM_TEST_HOME")) + "/nothing");
     try {
-        TLintaraHandler h;
+        lintara::TLintaraHandler h;
         FAIL() << "created without the library";
     } catch (const ELibraryLoadError& e) {
         EXPECT_STREQ(e.what(), "Error loading MRZ library. liblintara.so not foud / loaded");

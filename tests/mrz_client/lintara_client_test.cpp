@@ -13,6 +13,8 @@
 #include "mrz_client/uLintaraHandler.h"
 #include "platform/clock.h"
 
+using namespace lintara;
+
 namespace {
 
 const std::string kTd3Line0 = "P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<";
@@ -27,7 +29,7 @@ constexpr int32_t kNoParser = 8;
 
 TEST(LintaraClient, OneLibraryStatePerProcess)
 {
-    auto first = std::make_unique<TLintaraHandler>();
+    auto first = std::make_unique<lintara::TLintaraHandler>();
     ASSERT_TRUE(first->DidInit());
     EXPECT_EQ(first->Version(), "1.0.1b");
     EXPECT_FALSE(first->DoExperimental());
@@ -37,7 +39,7 @@ TEST(LintaraClient, OneLibraryStatePerProcess)
 
     // The second client gets 2 from MRZ_Init, sets no parameters and parses
     // through the first one's state.
-    auto second = std::make_unique<TLintaraHandler>();
+    auto second = std::make_unique<lintara::TLintaraHandler>();
     EXPECT_FALSE(second->DidInit());
     EXPECT_EQ(second->Version(), "1.0.1b");
     EXPECT_TRUE(second->DoCorrector());
@@ -55,13 +57,13 @@ TEST(LintaraClient, OneLibraryStatePerProcess)
 
     // The first one's end does end it: a new client initialises afresh.
     first.reset();
-    TLintaraHandler again;
+    lintara::TLintaraHandler again;
     EXPECT_TRUE(again.DidInit());
 }
 
 TEST(LintaraClient, ErrorDocuments)
 {
-    TLintaraHandler h;
+    lintara::TLintaraHandler h;
     struct Case {
         std::string text;
         int32_t status, code;
@@ -98,8 +100,8 @@ TEST(LintaraClient, ErrorDocuments)
 // program): none ever gets another's document.
 void parseFromThreads(const std::vector<std::string>& texts, int rounds)
 {
-    TLintaraHandler shared;
-    TLintaraHandler other;
+    lintara::TLintaraHandler shared;
+    lintara::TLintaraHandler other;
     std::vector<std::string> expected;
     for (const auto& t : texts) expected.push_back(shared.ParseMRZToJSON(t));
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -113,7 +115,7 @@ void parseFromThreads(const std::vector<std::string>& texts, int rounds)
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (size_t i = 0; i < texts.size(); ++i) {
-        TLintaraHandler& client = i + 1 < texts.size() ? shared : other;
+        lintara::TLintaraHandler& client = i + 1 < texts.size() ? shared : other;
         threads.emplace_back([&, i] {
             for (int n = 0; n < rounds; ++n) {
                 const auto r = client.ParseMRZ(texts[i]);
@@ -133,14 +135,14 @@ TEST(LintaraClient, ParsesFromSeveralThreadsNeverMix)
 
 TEST(LintaraClient, DocumentsFromSeveralThreadsNeverMix)
 {
-    TLintaraHandler h;
+    lintara::TLintaraHandler h;
     if (h.ParseMRZ(kTd3) && h.LastParseResult() == kNoParser) GTEST_SKIP() << "no parser accepts a TD3 yet";
     parseFromThreads({kTd3, kTd1, kTd3, kTd1}, 40);
 }
 
 TEST(LintaraClient, TypedValuesOfAPassport)
 {
-    TLintaraHandler h;
+    lintara::TLintaraHandler h;
     const auto r = h.ParseMRZ(kTd3);
     ASSERT_NE(r, nullptr);
     if (h.LastParseResult() == kNoParser) GTEST_SKIP() << "no parser accepts a TD3 yet";
@@ -181,7 +183,7 @@ TEST(LintaraClient, TypedValuesOfAPassport)
     }
     EXPECT_TRUE(sawSex);
 
-    TLintaraResultData* d = r->ResultData();
+    lintara::TLintaraResultData* d = r->ResultData();
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(d->data.has_value());
     EXPECT_EQ(d->data->age, 49);
@@ -194,7 +196,7 @@ TEST(LintaraClient, TypedValuesOfAPassport)
 
 TEST(LintaraClient, ThreeLinesOfAnIdentityCard)
 {
-    TLintaraHandler h;
+    lintara::TLintaraHandler h;
     const auto r = h.ParseMRZ(kTd1);
     ASSERT_NE(r, nullptr);
     if (h.LastParseResult() == kNoParser) GTEST_SKIP() << "no parser accepts a TD1 yet";

@@ -12,6 +12,8 @@
 #include "mrz_client/uLintara.h"
 #include "platform/app_folders.h"
 
+using namespace lintara;
+
 namespace {
 
 const std::string kFakes = MRZ_CLIENT_FAKES;
@@ -48,18 +50,18 @@ std::string raisedText(const std::function<void()>& action)
 
 class LintaraLoader : public ::testing::Test {
 protected:
-    void SetUp() override { ReleaseLintaraLibrary(); }
+    void SetUp() override { lintara::ReleaseLintaraLibrary(); }
     void TearDown() override
     {
-        ReleaseLintaraLibrary();
-        SetLintaraLibraryFolder("");
+        lintara::ReleaseLintaraLibrary();
+        lintara::SetLintaraLibraryFolder("");
     }
 };
 
 TEST(LibraryLoader, LoadsFromTheFolderOfItsOwnModule)
 {
     // The test program carries the loader, so its folder is the default.
-    TLibraryLoader loader(kLintaraLibrary);
+    lintara::TLibraryLoader loader(lintara::kLintaraLibrary);
     EXPECT_EQ(loader.folder(), plat::executableDir());
     EXPECT_EQ(loader.libraryPath(), plat::executableDir() + "/liblintara.so");
     loader.setFolder(kFull + "/");
@@ -74,7 +76,7 @@ TEST(LibraryLoader, ARelativeFolderNeverLoads)
     // folder), and the stand-in lies below it: neither may be reached by a
     // relative name.
     for (const std::string folder : {".", "mrz_client_fakes/full", "./mrz_client_fakes/full"}) {
-        TLibraryLoader loader(kLintaraLibrary);
+        lintara::TLibraryLoader loader(lintara::kLintaraLibrary);
         loader.setFolder(folder);
         EXPECT_EQ(loader.libraryPath(), "") << folder;
         EXPECT_FALSE(loader.load()) << folder;
@@ -86,16 +88,16 @@ TEST(LibraryLoader, ARelativeFolderNeverLoads)
 TEST(LibraryLoader, AMissingLibraryNamesItsFile)
 {
     struct Case {
-        TLibrarySpec spec;
+        lintara::TLibrarySpec spec;
         std::string text;
     };
     const std::vector<Case> cases = {
-        {kQuorvixLibrary, "Error loading Scanner Device library. libquorvix.so not foud / loaded"},
-        {kSorvaneLibrary, "Error loading KOVA library. libsorvane.so not foud / loaded"},
-        {kLintaraLibrary, "Error loading MRZ library. liblintara.so not foud / loaded"},
+        {lintara::kQuorvixLibrary, "Error loading Scanner Device library. libquorvix.so not foud / loaded"},
+        {lintara::kSorvaneLibrary, "Error loading KOVA library. libsorvane.so not foud / loaded"},
+        {lintara::kLintaraLibrary, "Error loading MRZ library. liblintara.so not foud / loaded"},
     };
     for (const auto& c : cases) {
-        TLibraryLoader loader(c.spec);
+        lintara::TLibraryLoader loader(c.spec);
         loader.setFolder(emptyFolder());
         EXPECT_FALSE(loader.load());
         EXPECT_FALSE(loader.isLoaded());
@@ -112,7 +114,7 @@ TEST(LibraryLoader, AMissingFunctionNamesItAndTheSystemText)
     const std::string systemText = dlsymError(library, "MRZ_GetParam");
     ASSERT_NE(systemText.find("MRZ_GetParam"), std::string::npos) << systemText;
     for (const char* word : {"Scanner Device", "KOVA", "MRZ"}) {
-        TLibraryLoader loader(TLibrarySpec{"liblintara.so", word});
+        lintara::TLibraryLoader loader(lintara::TLibrarySpec{"liblintara.so", word});
         loader.setFolder(kPartial);
         ASSERT_TRUE(loader.load()) << loader.lastError();
         EXPECT_NE(loader.loadFunction("MRZ_Init", true), nullptr);
@@ -124,7 +126,7 @@ TEST(LibraryLoader, AMissingFunctionNamesItAndTheSystemText)
 
 TEST(LibraryLoader, LoadsOnceMoreWhenAFunctionIsAskedFor)
 {
-    TLibraryLoader loader(kLintaraLibrary);
+    lintara::TLibraryLoader loader(lintara::kLintaraLibrary);
     loader.setFolder(emptyFolder());
     EXPECT_FALSE(loader.load());
     loader.setFolder(kFull);
@@ -139,14 +141,14 @@ TEST(LibraryLoader, LoadsOnceMoreWhenAFunctionIsAskedFor)
 TEST(LibraryLoader, HoldsTheFileOfItsOwnLibrary)
 {
     FakeLintara fake(kFull + "/liblintara.so");
-    TLibraryLoader own(kLintaraLibrary);
+    lintara::TLibraryLoader own(lintara::kLintaraLibrary);
     EXPECT_TRUE(own.holdOwnFile(fake.symbol("MRZ_Parse"))) << own.lastError();
     EXPECT_TRUE(own.isLoaded());
     own.release();
     EXPECT_FALSE(own.isLoaded());
 
     // Code of the program itself has no library file to hold.
-    TLibraryLoader program(kLintaraLibrary);
+    lintara::TLibraryLoader program(lintara::kLintaraLibrary);
     EXPECT_FALSE(program.holdOwnFile(reinterpret_cast<const void*>(&emptyFolder)));
     EXPECT_FALSE(program.isLoaded());
     EXPECT_FALSE(program.lastError().empty());
@@ -155,8 +157,8 @@ TEST(LibraryLoader, HoldsTheFileOfItsOwnLibrary)
 TEST_F(LintaraLoader, BindsTheTableInOrderAndOnce)
 {
     FakeLintara fake(kFull + "/liblintara.so");
-    SetLintaraLibraryFolder(kFull);
-    BindLintaraFunctions();
+    lintara::SetLintaraLibraryFolder(kFull);
+    lintara::BindLintaraFunctions();
     const TLintaraFunctions& t = lintaraFunctions();
     const std::vector<std::pair<void*, const char*>> table = {
         {reinterpret_cast<void*>(t.MRZ_Init), "MRZ_Init"},
@@ -174,30 +176,31 @@ TEST_F(LintaraLoader, BindsTheTableInOrderAndOnce)
 
     // Bound once: pointing the loader elsewhere changes nothing until it is
     // released.
-    SetLintaraLibraryFolder(kPartial);
-    BindLintaraFunctions();
-    EXPECT_EQ(reinterpret_cast<void*>(lintaraFunctions().MRZ_GetParam), fake.symbol("MRZ_GetParam"));
-    ReleaseLintaraLibrary();
-    EXPECT_EQ(lintaraFunctions().MRZ_Init, nullptr);
-    EXPECT_FALSE(lintaraLoader().isLoaded());
+    lintara::SetLintaraLibraryFolder(kPartial);
+    lintara::BindLintaraFunctions();
+    EXPECT_EQ(reinterpret_cast<void*>(lintara::lintaraFunctions().MRZ_GetParam), fake.symbol("MRZ_GetParam"));
+    lintara::ReleaseLintaraLibrary();
+    EXPECT_EQ(lintara::lintaraFunctions().MRZ_Init, nullptr);
+    EXPECT_FALSE(lintara::lintaraLoader().isLoaded());
 }
 
 TEST_F(LintaraLoader, AFailedBindLeavesNoHalfTable)
 {
-    SetLintaraLibraryFolder(kPartial);
+    lintara::SetLintaraLibraryFolder(kPartial);
     const std::string expected = "Error loading MRZ library. Func MRZ_GetParam\r\n" +
                                  dlsymError(kPartial + "/liblintara.so", "MRZ_GetParam");
     // MRZ_GETConfigAsRawStringByName is missing too; the first in table
     // order is named, every time.
-    EXPECT_EQ(raisedText(BindLintaraFunctions), expected);
-    EXPECT_EQ(lintaraFunctions().MRZ_Init, nullptr);
-    EXPECT_EQ(raisedText(BindLintaraFunctions), expected);
+    EXPECT_EQ(raisedText(lintara::BindLintaraFunctions), expected);
+    EXPECT_EQ(lintara::lintaraFunctions().MRZ_Init, nullptr);
+    EXPECT_EQ(raisedText(lintara::BindLintaraFunctions), expected);
 
-    ReleaseLintaraLibrary();
-    SetLintaraLibraryFolder(emptyFolder());
-    EXPECT_FALSE(LoadLintaraLibrary());
-    EXPECT_EQ(raisedText(BindLintaraFunctions), "Error loading MRZ library. liblintara.so not foud / loaded");
-    EXPECT_EQ(LoadLintaraFunction("MRZ_Init", false), nullptr);
+    lintara::ReleaseLintaraLibrary();
+    lintara::SetLintaraLibraryFolder(emptyFolder());
+    EXPECT_FALSE(lintara::LoadLintaraLibrary());
+    EXPECT_EQ(raisedText(lintara::BindLintaraFunctions),
+              "Error loading MRZ library. liblintara.so not foud / loaded");
+    EXPECT_EQ(lintara::LoadLintaraFunction("MRZ_Init", false), nullptr);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 
 TEST(LintaraResultData, TypedMembersOfAPassport)
 {
-    const auto d = TLintaraResultData::fromJsonText(readDoc("td3_icao_example.json"));
+    const auto d = lintara::TLintaraResultData::fromJsonText(readDoc("td3_icao_example.json"));
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(d->valid);
     EXPECT_FALSE(d->parserexperimental);
@@ -79,8 +79,8 @@ TEST(LintaraResultData, MembersTheDocumentSpellsOtherwise)
 {
     // The visa writes "numerofpersons" and "dateofbirth": the data classes
     // leave their fields empty, the JSON look-ups still find them.
-    TLintaraResult r(readDoc("aus_visa.json"));
-    const TLintaraResultData* d = r.ResultData();
+    lintara::TLintaraResult r(readDoc("aus_visa.json"));
+    const lintara::TLintaraResultData* d = r.ResultData();
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(d->data.has_value());
     EXPECT_EQ(d->data->numberofpersons, 0);
@@ -99,8 +99,8 @@ TEST(LintaraResultData, MembersTheDocumentSpellsOtherwise)
 
 TEST(LintaraResultData, AnErrorDocumentHasNoStatusOrData)
 {
-    TLintaraResult r(readDoc("error_200.json"));
-    const TLintaraResultData* d = r.ResultData();
+    lintara::TLintaraResult r(readDoc("error_200.json"));
+    const lintara::TLintaraResultData* d = r.ResultData();
     ASSERT_NE(d, nullptr);
     EXPECT_FALSE(d->valid);
     EXPECT_FALSE(d->status.has_value());
@@ -127,7 +127,7 @@ TEST(LintaraResultData, MembersOfAnotherTypeKeepTheirDefaults)
         {"typeid", -3},
         {"nfctype", 2.5},
     };
-    const TLintaraResultData d = TLintaraResultData::fromJson(doc);
+    const lintara::TLintaraResultData d = lintara::TLintaraResultData::fromJson(doc);
     EXPECT_FALSE(d.valid);
     EXPECT_EQ(d.lines, 0);
     EXPECT_EQ(d.docidname, "12");
@@ -150,7 +150,7 @@ TEST(LintaraResultData, MembersOfAnotherTypeKeepTheirDefaults)
 
 TEST(LintaraResultData, AsjsonWritesTheSameNamesBack)
 {
-    const auto d = TLintaraResultData::fromJsonText(readDoc("td3_icao_example.json"));
+    const auto d = lintara::TLintaraResultData::fromJsonText(readDoc("td3_icao_example.json"));
     ASSERT_NE(d, nullptr);
     const std::string text = d->asjson();
     const ordered_json j = ordered_json::parse(text);
@@ -163,34 +163,34 @@ TEST(LintaraResultData, AsjsonWritesTheSameNamesBack)
     EXPECT_EQ(j["details"][0]["isheader"], true);
 
     // Read back, the data objects are the same.
-    const auto again = TLintaraResultData::fromJsonText(text);
+    const auto again = lintara::TLintaraResultData::fromJsonText(text);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->toJson(), d->toJson());
 
     // Absent objects are written as null and read back as absent.
-    const auto error = TLintaraResultData::fromJsonText(readDoc("error_200.json"));
+    const auto error = lintara::TLintaraResultData::fromJsonText(readDoc("error_200.json"));
     const ordered_json e = error->toJson();
     EXPECT_TRUE(e["status"].is_null());
     EXPECT_TRUE(e["data"].is_null());
-    EXPECT_FALSE(TLintaraResultData::fromJsonText(error->asjson())->data.has_value());
+    EXPECT_FALSE(lintara::TLintaraResultData::fromJsonText(error->asjson())->data.has_value());
 
     // Non-ASCII comes out escaped.
-    TLintaraResultData named;
+    lintara::TLintaraResultData named;
     named.data.emplace();
     named.data->issuername = "C\xc3\xb4te d'Ivoire";
     EXPECT_NE(named.asjson().find("C\\u00f4te"), std::string::npos);
 
-    EXPECT_EQ(TLintaraResultData::fromJsonText("[]"), nullptr);
-    EXPECT_EQ(TLintaraResultData::fromJsonText(""), nullptr);
+    EXPECT_EQ(lintara::TLintaraResultData::fromJsonText("[]"), nullptr);
+    EXPECT_EQ(lintara::TLintaraResultData::fromJsonText(""), nullptr);
 }
 
 TEST(LintaraResultData, CreateByRefAndKillref)
 {
-    auto data = TLintaraResultData::fromJsonText(readDoc("td3_icao_example.json"));
+    auto data = lintara::TLintaraResultData::fromJsonText(readDoc("td3_icao_example.json"));
     ASSERT_NE(data, nullptr);
-    TLintaraResultData* const objects = data.get();
+    lintara::TLintaraResultData* const objects = data.get();
 
-    auto result = TLintaraResult::CreateByRef(std::move(data));
+    auto result = lintara::TLintaraResult::CreateByRef(std::move(data));
     ASSERT_NE(result, nullptr);
     EXPECT_TRUE(result->IsValid());
     EXPECT_EQ(result->ResultData(), objects);
@@ -202,9 +202,9 @@ TEST(LintaraResultData, CreateByRefAndKillref)
     EXPECT_EQ(result->dataValue("age"), "49");
 
     // Detached, the objects outlive the result; the result makes new ones.
-    std::unique_ptr<TLintaraResultData> kept = result->killref();
+    std::unique_ptr<lintara::TLintaraResultData> kept = result->killref();
     EXPECT_EQ(kept.get(), objects);
-    TLintaraResultData* fresh = result->ResultData();
+    lintara::TLintaraResultData* fresh = result->ResultData();
     ASSERT_NE(fresh, nullptr);
     EXPECT_NE(fresh, objects);
     EXPECT_EQ(fresh->toJson(), kept->toJson());
@@ -212,7 +212,7 @@ TEST(LintaraResultData, CreateByRefAndKillref)
     EXPECT_EQ(kept->data->age, 49);
 
     // Nothing to take: an invalid result.
-    EXPECT_FALSE(TLintaraResult::CreateByRef(nullptr)->IsValid());
+    EXPECT_FALSE(lintara::TLintaraResult::CreateByRef(nullptr)->IsValid());
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "platform/clock.h"
 #include "test_docs.h"
 
+using namespace lintara;
+
 using nlohmann::ordered_json;
 
 namespace {
@@ -40,7 +42,7 @@ protected:
 
 TEST(LintaraResult, TopLevelValuesOfAPassport)
 {
-    const TLintaraResult r(readDoc("td3_icao_example.json"));
+    const lintara::TLintaraResult r(readDoc("td3_icao_example.json"));
     ASSERT_TRUE(r.IsValid());
     const std::vector<std::pair<std::string, std::string>> texts = {
         {r.DocCode(), "P-<-TD3"},
@@ -66,7 +68,7 @@ TEST(LintaraResult, TopLevelValuesOfAPassport)
 
 TEST(LintaraResult, CheckDigitAndRawPartItems)
 {
-    const TLintaraResult r(readDoc("td3_icao_example.json"));
+    const lintara::TLintaraResult r(readDoc("td3_icao_example.json"));
     ASSERT_EQ(r.CDsCount(), 5);
     const TMrzCheckDigitItem comp = r.getCheckDigitItem(3);
     EXPECT_EQ(comp.id, "comp");
@@ -95,14 +97,14 @@ TEST(LintaraResult, CheckDigitAndRawPartItems)
     EXPECT_EQ(r.getRawPartItem(-1).length, 0);
 
     // A valid document without the arrays counts none.
-    const TLintaraResult bare(validDoc({{"parsertype", "TD3"}}));
+    const lintara::TLintaraResult bare(validDoc({{"parsertype", "TD3"}}));
     EXPECT_EQ(bare.CDsCount(), 0);
     EXPECT_EQ(bare.PartsCount(), 0);
 }
 
 TEST(LintaraResult, DataItemsFollowTheDocumentOrder)
 {
-    const TLintaraResult r(readDoc("td3_icao_example.json"));
+    const lintara::TLintaraResult r(readDoc("td3_icao_example.json"));
     const std::vector<std::string> order = {
         "documentcode",     "documentsubcode", "issuercode",      "issuername",      "documentnumber",
         "optional1",        "optional2",       "nationalitycode", "nationalityname", "gendercode",
@@ -147,7 +149,7 @@ TEST(LintaraResult, FindValueLooksInDataThenRawParts)
         {readDoc("error_200.json"), "char", "", ""},
     };
     for (const auto& c : cases) {
-        const TLintaraResult r(c.doc);
+        const lintara::TLintaraResult r(c.doc);
         EXPECT_EQ(r.findValue(c.key, c.secKey), c.expected) << c.key << "/" << c.secKey;
         EXPECT_EQ(r.findDateValue(c.key, c.secKey), c.expected) << c.key << "/" << c.secKey;
     }
@@ -155,15 +157,16 @@ TEST(LintaraResult, FindValueLooksInDataThenRawParts)
 
 TEST(LintaraResult, RawMrzJoinsTheLines)
 {
-    EXPECT_EQ(TLintaraResult(readDoc("td3_icao_example.json")).RawMrz(),
+    EXPECT_EQ(lintara::TLintaraResult(readDoc("td3_icao_example.json")).RawMrz(),
               "P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<\r\nL898902C36UTO7408122F1204159ZE184226B<<<<<10");
     EXPECT_EQ(
-        TLintaraResult(readDoc("td1_icao_example.json")).RawMrz(),
+        lintara::TLintaraResult(readDoc("td1_icao_example.json")).RawMrz(),
         "I<UTOD231458907<<<<<<<<<<<<<<<\r\n7408122F1204159UTO<<<<<<<<<<<6\r\nERIKSSON<<ANNA<MARIA<<<<<<<<<<");
     // "lines" decides how many are joined.
-    EXPECT_EQ(TLintaraResult(validDoc({{"lines", 1}, {"line-0", "A"}, {"line-1", "B"}})).RawMrz(), "A");
-    EXPECT_EQ(TLintaraResult(readDoc("error_200.json")).RawMrz(), "");
-    EXPECT_EQ(TLintaraResult("not json").RawMrz(), "");
+    EXPECT_EQ(lintara::TLintaraResult(validDoc({{"lines", 1}, {"line-0", "A"}, {"line-1", "B"}})).RawMrz(),
+              "A");
+    EXPECT_EQ(lintara::TLintaraResult(readDoc("error_200.json")).RawMrz(), "");
+    EXPECT_EQ(lintara::TLintaraResult("not json").RawMrz(), "");
 }
 
 TEST(LintaraResult, AnErrorDocumentGivesOnlyItsError)
@@ -182,7 +185,7 @@ TEST(LintaraResult, AnErrorDocumentGivesOnlyItsError)
          ""},
     };
     for (const auto& c : cases) {
-        const TLintaraResult r(c.doc);
+        const lintara::TLintaraResult r(c.doc);
         EXPECT_FALSE(r.IsValid());
         EXPECT_EQ(r.ErrorCode(), c.code);
         EXPECT_EQ(r.ErrorMessage(), c.message);
@@ -206,7 +209,7 @@ TEST(LintaraResult, AnErrorDocumentGivesOnlyItsError)
 TEST(LintaraResult, TextThatIsNoDocument)
 {
     for (const std::string t : {"", "not json", "[1, 2]", "null", "{\"valid\": tru", "\"text\""}) {
-        TLintaraResult r(t);
+        lintara::TLintaraResult r(t);
         EXPECT_FALSE(r.IsValid()) << t;
         EXPECT_EQ(r.ErrorCode(), 0) << t;
         EXPECT_EQ(r.ResultData(), nullptr) << t;
@@ -214,8 +217,8 @@ TEST(LintaraResult, TextThatIsNoDocument)
         EXPECT_EQ(r.findValue("age"), "") << t;
     }
     // "valid" counts only as a boolean.
-    EXPECT_FALSE(TLintaraResult("{\"valid\": 1}").IsValid());
-    EXPECT_FALSE(TLintaraResult("{\"valid\": \"true\"}").IsValid());
+    EXPECT_FALSE(lintara::TLintaraResult("{\"valid\": 1}").IsValid());
+    EXPECT_FALSE(lintara::TLintaraResult("{\"valid\": \"true\"}").IsValid());
 }
 
 TEST(LintaraResult, ParserTypeTests)
@@ -238,7 +241,7 @@ TEST(LintaraResult, ParserTypeTests)
         {text({{"valid", false}, {"parsertype", "EUDL_NLD"}}), false, false, false, false, false},
     };
     for (const auto& c : cases) {
-        const TLintaraResult r(c.doc);
+        const lintara::TLintaraResult r(c.doc);
         EXPECT_EQ(r.isDriversLicense(), c.licence) << c.doc;
         EXPECT_EQ(r.isFraNIC(), c.fraNic) << c.doc;
         EXPECT_EQ(r.isTD1(), c.td1) << c.doc;
@@ -249,7 +252,7 @@ TEST(LintaraResult, ParserTypeTests)
 
 TEST(LintaraResult, JsonFormsEscapeAndCopy)
 {
-    TLintaraResult r(readDoc("error_200.json"));
+    lintara::TLintaraResult r(readDoc("error_200.json"));
     const std::string indented = r.asJson(true);
     const std::string flat = r.AsText(false);
     EXPECT_NE(indented.find('\n'), std::string::npos);
@@ -292,7 +295,8 @@ TEST_F(LintaraResultDates, ParseDate)
         {"8503", true, date(1985, 3, 15)},    // so does a missing part
         {"", false, date(2024, 6, 15)},
     };
-    for (const auto& c : cases) EXPECT_EQ(TLintaraResult::ParseDate(c.text, c.asDOB), c.expected) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(lintara::TLintaraResult::ParseDate(c.text, c.asDOB), c.expected) << c.text;
 }
 
 TEST_F(LintaraResultDates, ParseDateICAO)
@@ -333,7 +337,8 @@ TEST_F(LintaraResultDates, DatesOfTheDocument)
         {"ab-08-1974", date(1974, 8, 1), 1974, 8, 0},  // not a number: 0
     };
     for (const auto& c : cases) {
-        const TLintaraResult r(validDoc({{"data", {{"birthdate", c.birth}, {"expirationdate", c.birth}}}}));
+        const lintara::TLintaraResult r(
+            validDoc({{"data", {{"birthdate", c.birth}, {"expirationdate", c.birth}}}}));
         EXPECT_EQ(r.DateOfBirth(), c.expected) << c.birth;
         EXPECT_EQ(r.DateOfExpiry(), c.expected) << c.birth;
         const TICAOBirthDate icao = r.DateOfBirthICAO();
@@ -341,7 +346,7 @@ TEST_F(LintaraResultDates, DatesOfTheDocument)
         EXPECT_EQ(icao.month, c.m) << c.birth;
         EXPECT_EQ(icao.day, c.d) << c.birth;
     }
-    const TLintaraResult passport(readDoc("td3_icao_example.json"));
+    const lintara::TLintaraResult passport(readDoc("td3_icao_example.json"));
     EXPECT_EQ(passport.DateOfBirth(), date(1974, 8, 12));
     EXPECT_EQ(passport.DateOfExpiry(), date(2012, 4, 15));
 }
@@ -360,7 +365,7 @@ TEST(MrzInput, BlanksAndLineBreaksGoTheRestIsTrimmed)
          "\xc3\xa9"
          "A"},  // bytes above ASCII are no blanks
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(cleanMrzInput(in), out) << in;
+    for (const auto& [in, out] : cases) EXPECT_EQ(lintara::cleanMrzInput(in), out) << in;
 }
 
 }  // namespace

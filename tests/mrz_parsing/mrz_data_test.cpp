@@ -8,6 +8,8 @@
 
 #include "mrz_parsing/MrzData.h"
 
+using namespace lintara;
+
 namespace {
 
 // n valid characters that differ from position to position, so a wrong cut
@@ -20,7 +22,7 @@ std::string mrzText(size_t n)
     return s;
 }
 
-std::string joined(const TMrzData& d)
+std::string joined(const lintara::TMrzData& d)
 {
     std::string s;
     for (const auto& l : d.lines()) s += l;
@@ -42,7 +44,7 @@ TEST(MrzDataSplit, TextWithoutBreaksIsCutByItsLength)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.n);
         const std::string text = mrzText(c.n);
-        auto d = TMrzData::fromRawString(text);
+        auto d = lintara::TMrzData::fromRawString(text);
         ASSERT_EQ(d->LineCount(), c.lines);
         for (const auto& l : d->lines()) EXPECT_EQ(static_cast<int32_t>(l.size()), c.perLine);
         EXPECT_EQ(joined(*d), text);
@@ -78,7 +80,7 @@ TEST(MrzDataSplit, LineBreaksAndTrimming)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(TMrzData::fromRawString(c.text)->lines(), c.lines);
+        EXPECT_EQ(lintara::TMrzData::fromRawString(c.text)->lines(), c.lines);
     }
 }
 
@@ -105,7 +107,7 @@ TEST(MrzDataState, StatesCountsAndValidity)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto d = TMrzData::fromItems(c.lines);
+        auto d = lintara::TMrzData::fromItems(c.lines);
         EXPECT_EQ(d->getDataState(), c.state);
         EXPECT_EQ(d->isOK(), c.state == TMrzDataState::dsOK);
         EXPECT_EQ(d->CharsPerLine(), c.charsPerLine);
@@ -118,19 +120,19 @@ TEST(MrzDataState, AlphabetAndInvalidCharacterList)
     for (int b = 0; b < 256; ++b) {
         const char c = static_cast<char>(b);
         const bool valid = c == '<' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
-        EXPECT_EQ(isMrzChar(c), valid) << b;
+        EXPECT_EQ(lintara::isMrzChar(c), valid) << b;
     }
-    auto d = TMrzData::fromItems({"A<b", "x9Z", "OK"});
+    auto d = lintara::TMrzData::fromItems({"A<b", "x9Z", "OK"});
     EXPECT_EQ(
         d->getInvalidCharInfo(),
         nlohmann::ordered_json::parse(R"([{"char":"b","line":1,"pos":3},{"char":"x","line":2,"pos":1}])"));
-    EXPECT_TRUE(TMrzData::fromItems({"AB"})->getInvalidCharInfo().empty());
-    EXPECT_TRUE(TMrzData::fromItems({})->AllCharsValid());
+    EXPECT_TRUE(lintara::TMrzData::fromItems({"AB"})->getInvalidCharInfo().empty());
+    EXPECT_TRUE(lintara::TMrzData::fromItems({})->AllCharsValid());
 }
 
 TEST(MrzDataEdit, CompiledTextAndLineAccess)
 {
-    auto d = TMrzData::fromItems({"AB", "CD"});
+    auto d = lintara::TMrzData::fromItems({"AB", "CD"});
     EXPECT_EQ(d->getCompiledData("\n"), "AB\nCD\n");
     EXPECT_EQ(d->getCompiledDataClean(), "ABCD");
     EXPECT_EQ(d->ToString(), "MRZDATA : 2x2\r\n\r\nLL Match    : Yes\r\nChars Valid : Yes\r\nAB\r\nCD\r\n");
@@ -146,7 +148,7 @@ TEST(MrzDataEdit, CompiledTextAndLineAccess)
 TEST(MrzDataEdit, ReplacePartTellsWhetherTheLineChanged)
 {
     const std::string line = "P<UTOL898902C36UTO7408122F";
-    auto d = TMrzData::fromItems({"X", line});
+    auto d = lintara::TMrzData::fromItems({"X", line});
     const TMrzPart docnum = newMrzPart("docnum", 1, 5, TMrzPartCorrentionType::NONE, 9);
 
     EXPECT_FALSE(d->replacePart(docnum, "L898902C3"));
@@ -158,11 +160,13 @@ TEST(MrzDataEdit, ReplacePartTellsWhetherTheLineChanged)
 
     // A part that reaches past the end keeps the line's head; a part on a
     // line that does not exist is an error.
-    auto shortLine = TMrzData::fromItems({"ABC"});
-    EXPECT_TRUE(shortLine->replacePart(newMrzPart("x", 0, 2, TMrzPartCorrentionType::NONE, 5), "YZ"));
+    auto shortLine = lintara::TMrzData::fromItems({"ABC"});
+    EXPECT_TRUE(shortLine->replacePart(
+        lintara::newMrzPart("x", 0, 2, lintara::TMrzPartCorrentionType::NONE, 5), "YZ"));
     EXPECT_EQ(shortLine->GetLine(0), "ABYZ");
-    EXPECT_THROW(shortLine->replacePart(newMrzPart("x", 1, 0, TMrzPartCorrentionType::NONE, 1), "Q"),
-                 std::out_of_range);
+    EXPECT_THROW(
+        shortLine->replacePart(lintara::newMrzPart("x", 1, 0, lintara::TMrzPartCorrentionType::NONE, 1), "Q"),
+        std::out_of_range);
 }
 
 }  // namespace

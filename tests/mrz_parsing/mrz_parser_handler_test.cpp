@@ -7,6 +7,8 @@
 #include "mrz_parsing/MrzParserHandler.h"
 #include "mrz_parsing/MrzSettings.h"
 
+using namespace lintara;
+
 namespace {
 
 class FakeParser : public TMrzBaseParser {
@@ -21,12 +23,12 @@ public:
 class FakeProvider : public TParserProvider {
 public:
     FakeProvider(bool accepts, int tag, bool builds = true) : accepts(accepts), tag(tag), builds(builds) {}
-    bool canParse(const TMrzData&) override
+    bool canParse(const lintara::TMrzData&) override
     {
         ++asked;
         return accepts;
     }
-    std::unique_ptr<TMrzBaseParser> performParse(TMrzData& data) override
+    std::unique_ptr<lintara::TMrzBaseParser> performParse(TMrzData& data) override
     {
         if (!builds) return nullptr;
         return std::make_unique<FakeParser>(data, tag);
@@ -39,11 +41,12 @@ public:
 
 class ParserHandlerTest : public ::testing::Test {
 protected:
-    void SetUp() override { setMrzDefaults(); }
-    void TearDown() override { setMrzDefaults(); }
+    void SetUp() override { lintara::setMrzDefaults(); }
+    void TearDown() override { lintara::setMrzDefaults(); }
 
     // Adds a provider and keeps a view of it for the checks.
-    FakeProvider* add(TMrzParserHandler& h, bool experimental, bool accepts, int tag, bool builds = true)
+    FakeProvider* add(lintara::TMrzParserHandler& h, bool experimental, bool accepts, int tag,
+                      bool builds = true)
     {
         auto p = std::make_unique<FakeProvider>(accepts, tag, builds);
         FakeProvider* view = p.get();
@@ -51,17 +54,17 @@ protected:
         return view;
     }
 
-    std::unique_ptr<TMrzData> data = TMrzData::fromRawString(std::string(88, '<'));
+    std::unique_ptr<lintara::TMrzData> data = TMrzData::fromRawString(std::string(88, '<'));
 };
 
-const FakeParser& fake(const std::unique_ptr<TMrzBaseParser>& p)
+const FakeParser& fake(const std::unique_ptr<lintara::TMrzBaseParser>& p)
 {
     return dynamic_cast<const FakeParser&>(*p);
 }
 
 TEST_F(ParserHandlerTest, TheFirstAcceptingProviderBuildsTheParser)
 {
-    TMrzParserHandler h{TMrzParserHandler::TEmpty{}};
+    lintara::TMrzParserHandler h{TMrzParserHandler::TEmpty{}};
     FakeProvider* refuses = add(h, false, false, 1);
     add(h, false, true, 2);
     FakeProvider* later = add(h, false, true, 3);
@@ -78,8 +81,8 @@ TEST_F(ParserHandlerTest, ExperimentalProvidersOnlyWhenAllowed)
 {
     for (bool allowed : {true, false}) {
         SCOPED_TRACE(allowed);
-        mrzParams().enableexperimental = allowed;
-        TMrzParserHandler h{TMrzParserHandler::TEmpty{}};
+        lintara::mrzParams().enableexperimental = allowed;
+        lintara::TMrzParserHandler h{TMrzParserHandler::TEmpty{}};
         FakeProvider* experimental = add(h, true, true, 1);
         add(h, false, true, 2);
         auto parser = h.parseData(*data);
@@ -92,7 +95,7 @@ TEST_F(ParserHandlerTest, ExperimentalProvidersOnlyWhenAllowed)
 
 TEST_F(ParserHandlerTest, NoParser)
 {
-    TMrzParserHandler none{TMrzParserHandler::TEmpty{}};
+    lintara::TMrzParserHandler none{TMrzParserHandler::TEmpty{}};
     EXPECT_FALSE(none.parseData(*data));
 
     TMrzParserHandler refusing{TMrzParserHandler::TEmpty{}};

@@ -17,23 +17,23 @@ class MrzSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        plat::RegistryKey::deleteKey(kMrzSettingsKey);
-        setMrzDefaults();
+        plat::RegistryKey::deleteKey(lintara::kMrzSettingsKey);
+        lintara::setMrzDefaults();
     }
     void TearDown() override
     {
-        plat::RegistryKey::deleteKey(kMrzSettingsKey);
-        setMrzDefaults();
+        plat::RegistryKey::deleteKey(lintara::kMrzSettingsKey);
+        lintara::setMrzDefaults();
     }
 };
 
 TEST_F(MrzSettingsTest, SaveWritesAllSixAndLoadReadsThemBack)
 {
-    TMrzParams& p = mrzParams();
+    lintara::TMrzParams& p = lintara::mrzParams();
     p = {false, true, false, false, -7, 99};
-    ASSERT_TRUE(saveMrzSettings());
+    ASSERT_TRUE(lintara::saveMrzSettings());
 
-    auto key = plat::RegistryKey::open(kMrzSettingsKey, false);
+    auto key = plat::RegistryKey::open(lintara::kMrzSettingsKey, false);
     ASSERT_TRUE(key);
     const std::pair<const char*, int32_t> stored[] = {{"usecorrector", 1},       {"ignorefillernonzero", 0},
                                                       {"enableexperimental", 0}, {"enableagecheck", 0},
@@ -44,8 +44,8 @@ TEST_F(MrzSettingsTest, SaveWritesAllSixAndLoadReadsThemBack)
         EXPECT_EQ(v, value) << name;
     }
 
-    setMrzDefaults();
-    loadMrzSettings();
+    lintara::setMrzDefaults();
+    lintara::loadMrzSettings();
     EXPECT_FALSE(p.ignorefillernonzero);
     EXPECT_TRUE(p.usecorrector);
     EXPECT_FALSE(p.enableexperimental);
@@ -56,15 +56,15 @@ TEST_F(MrzSettingsTest, SaveWritesAllSixAndLoadReadsThemBack)
 
 TEST_F(MrzSettingsTest, LoadStartsFromTheDefaults)
 {
-    mrzParams() = {false, true, false, false, 1, 2};
-    loadMrzSettings();  // no key
-    const TMrzParams d{};
-    EXPECT_EQ(mrzParams().ignorefillernonzero, d.ignorefillernonzero);
-    EXPECT_EQ(mrzParams().usecorrector, d.usecorrector);
-    EXPECT_EQ(mrzParams().enableexperimental, d.enableexperimental);
-    EXPECT_EQ(mrzParams().enableagecheck, d.enableagecheck);
-    EXPECT_EQ(mrzParams().agebottom, 18);
-    EXPECT_EQ(mrzParams().agetop, 18);
+    lintara::mrzParams() = {false, true, false, false, 1, 2};
+    lintara::loadMrzSettings();  // no key
+    const lintara::TMrzParams d{};
+    EXPECT_EQ(lintara::mrzParams().ignorefillernonzero, d.ignorefillernonzero);
+    EXPECT_EQ(lintara::mrzParams().usecorrector, d.usecorrector);
+    EXPECT_EQ(lintara::mrzParams().enableexperimental, d.enableexperimental);
+    EXPECT_EQ(lintara::mrzParams().enableagecheck, d.enableagecheck);
+    EXPECT_EQ(lintara::mrzParams().agebottom, 18);
+    EXPECT_EQ(lintara::mrzParams().agetop, 18);
     EXPECT_TRUE(d.ignorefillernonzero && !d.usecorrector && d.enableexperimental && d.enableagecheck);
 }
 
@@ -79,9 +79,9 @@ TEST_F(MrzSettingsTest, ASaveThatCannotOpenTheKeyIsSilent)
         std::ofstream(blocker) << "not a folder";
     }
 
-    mrzParams().usecorrector = true;
-    EXPECT_FALSE(saveMrzSettings());
-    EXPECT_TRUE(mrzParams().usecorrector);
+    lintara::mrzParams().usecorrector = true;
+    EXPECT_FALSE(lintara::saveMrzSettings());
+    EXPECT_TRUE(lintara::mrzParams().usecorrector);
     std::remove(blocker.c_str());
 }
 
@@ -89,34 +89,34 @@ TEST_F(MrzSettingsTest, AccessById)
 {
     struct Case {
         int32_t id;
-        bool TMrzParams::*field;
+        bool lintara::TMrzParams::*field;
     };
-    const Case bools[] = {{1, &TMrzParams::ignorefillernonzero},
-                          {2, &TMrzParams::usecorrector},
-                          {3, &TMrzParams::enableexperimental},
-                          {4, &TMrzParams::enableagecheck}};
+    const Case bools[] = {{1, &lintara::TMrzParams::ignorefillernonzero},
+                          {2, &lintara::TMrzParams::usecorrector},
+                          {3, &lintara::TMrzParams::enableexperimental},
+                          {4, &lintara::TMrzParams::enableagecheck}};
     for (const auto& c : bools) {
         SCOPED_TRACE(c.id);
-        const bool before = mrzParams().*c.field;
-        EXPECT_TRUE(setMrzBoolParam(c.id, !before));
-        EXPECT_EQ(mrzParams().*c.field, !before);
-        EXPECT_EQ(getMrzBoolParam(c.id), std::optional<bool>(!before));
-        EXPECT_FALSE(getMrzIntParam(c.id));
-        EXPECT_FALSE(setMrzIntParam(c.id, 1));
+        const bool before = lintara::mrzParams().*c.field;
+        EXPECT_TRUE(lintara::setMrzBoolParam(c.id, !before));
+        EXPECT_EQ(lintara::mrzParams().*c.field, !before);
+        EXPECT_EQ(lintara::getMrzBoolParam(c.id), std::optional<bool>(!before));
+        EXPECT_FALSE(lintara::getMrzIntParam(c.id));
+        EXPECT_FALSE(lintara::setMrzIntParam(c.id, 1));
     }
-    EXPECT_TRUE(setMrzIntParam(5, -3));
-    EXPECT_TRUE(setMrzIntParam(6, 70));
-    EXPECT_EQ(mrzParams().agebottom, -3);
-    EXPECT_EQ(mrzParams().agetop, 70);
-    EXPECT_EQ(getMrzIntParam(6), std::optional<int32_t>(70));
+    EXPECT_TRUE(lintara::setMrzIntParam(5, -3));
+    EXPECT_TRUE(lintara::setMrzIntParam(6, 70));
+    EXPECT_EQ(lintara::mrzParams().agebottom, -3);
+    EXPECT_EQ(lintara::mrzParams().agetop, 70);
+    EXPECT_EQ(lintara::getMrzIntParam(6), std::optional<int32_t>(70));
     for (int32_t id : {0, 7, -1, 1000}) {
-        EXPECT_FALSE(getMrzBoolParam(id));
-        EXPECT_FALSE(setMrzBoolParam(id, true));
-        EXPECT_FALSE(getMrzIntParam(id));
-        EXPECT_FALSE(setMrzIntParam(id, 1));
+        EXPECT_FALSE(lintara::getMrzBoolParam(id));
+        EXPECT_FALSE(lintara::setMrzBoolParam(id, true));
+        EXPECT_FALSE(lintara::getMrzIntParam(id));
+        EXPECT_FALSE(lintara::setMrzIntParam(id, 1));
     }
-    EXPECT_FALSE(getMrzBoolParam(5));
-    EXPECT_FALSE(setMrzBoolParam(6, true));
+    EXPECT_FALSE(lintara::getMrzBoolParam(5));
+    EXPECT_FALSE(lintara::setMrzBoolParam(6, true));
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ using json = nlohmann::ordered_json;
 
 struct Parsed {
     // The data first: it must outlive the parser that reads it.
-    std::unique_ptr<TMrzData> data;
-    std::unique_ptr<TMrzBaseParser> parser;
+    std::unique_ptr<lintara::TMrzData> data;
+    std::unique_ptr<lintara::TMrzBaseParser> parser;
     json doc;
 
     explicit operator bool() const { return parser != nullptr; }
@@ -34,7 +34,7 @@ template <class P>
 Parsed parseWith(const std::string& text)
 {
     Parsed p;
-    p.data = TMrzData::fromRawString(text);
+    p.data = lintara::TMrzData::fromRawString(text);
     p.parser = std::make_unique<P>(*p.data);
     p.parser->postParse();
     p.doc = p.parser->asJson();
@@ -45,8 +45,8 @@ Parsed parseWith(const std::string& text)
 inline Parsed parseText(const std::string& text)
 {
     Parsed p;
-    p.data = TMrzData::fromRawString(text);
-    TMrzParserHandler handler;
+    p.data = lintara::TMrzData::fromRawString(text);
+    lintara::TMrzParserHandler handler;
     p.parser = handler.parseData(*p.data);
     if (p.parser) p.doc = p.parser->asJson();
     return p;
@@ -66,12 +66,12 @@ class ParserTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setMrzDefaults();
+        lintara::setMrzDefaults();
         fixToday(2026, 6, 15);
     }
     void TearDown() override
     {
-        setMrzDefaults();
+        lintara::setMrzDefaults();
         plat::setFixedNow(std::nullopt);
     }
 };

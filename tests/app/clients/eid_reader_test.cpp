@@ -15,6 +15,8 @@
 #include "eid_test_docs.h"
 #include "platform/clock.h"
 
+using namespace velmora;
+
 using namespace clients_test;
 using eid_docs::Person;
 
@@ -102,25 +104,25 @@ protected:
     {
         ASSERT_TRUE(sim().error.empty()) << sim().error;
         sim().EIDSIM_Reset();
-        SetDremlinLibraryFolder("");
+        velmora::SetDremlinLibraryFolder("");
         plat::setFixedNow(plat::encodeDate(2024, 6, 1));
     }
     void TearDown() override
     {
         reader.reset();
         sim().EIDSIM_Reset();
-        SetDremlinLibraryFolder("");
+        velmora::SetDremlinLibraryFolder("");
         plat::setFixedNow(std::nullopt);
     }
     void make()
     {
-        reader = std::make_unique<TBrelmEIDReader>();
-        reader->SetOnEvent(
-            [this](TBrelmEIDReader* sender, uint32_t id, uint32_t readerID, const char* data, uint32_t len) {
-                EXPECT_EQ(sender, reader.get());
-                events.push_back({id, readerID, data ? std::string(data, len) : std::string(),
-                                  data == nullptr, onMainThread(), sender->ElementCount()});
-            });
+        reader = std::make_unique<velmora::TBrelmEIDReader>();
+        reader->SetOnEvent([this](velmora::TBrelmEIDReader* sender, uint32_t id, uint32_t readerID,
+                                  const char* data, uint32_t len) {
+            EXPECT_EQ(sender, reader.get());
+            events.push_back({id, readerID, data ? std::string(data, len) : std::string(), data == nullptr,
+                              onMainThread(), sender->ElementCount()});
+        });
     }
     bool waitForEvent(uint32_t id)
     {
@@ -137,7 +139,7 @@ protected:
         return v;
     }
 
-    std::unique_ptr<TBrelmEIDReader> reader;
+    std::unique_ptr<velmora::TBrelmEIDReader> reader;
     std::vector<Event> events;
 };
 
@@ -146,7 +148,7 @@ TEST_F(EidReader, MissingLibraryOrFunctionMeansNoEidReadingAndNoError)
     TempDir empty("no-dremlin");
     const std::string folders[] = {empty.path(), BRELM_CLIENTS_VARIANTS "/no-ZEPH_RegisterEventCallBack"};
     for (const std::string& folder : folders) {
-        SetDremlinLibraryFolder(folder);
+        velmora::SetDremlinLibraryFolder(folder);
         ASSERT_NO_THROW(make()) << folder;
         EXPECT_FALSE(reader->readerInterface().LibLoaded()) << folder;
         EXPECT_FALSE(reader->readerInterface().ZEPH_Init) << "no entry point is left bound";
@@ -214,7 +216,7 @@ TEST_F(EidReader, ACardArrivesOnTheMainThreadAndBecomesAVerdictsValues)
     EXPECT_GT(data.elementsThen, 10) << "parsed before the handler hears of it";
     EXPECT_EQ(events[1].elementsThen, 0) << "reading started empties the list";
 
-    TScanEIDResultHandler values(reader.get());
+    velmora::TScanEIDResultHandler values(reader.get());
     values.process();
     EXPECT_EQ(values.findValue("age"), "22");
     EXPECT_EQ(values.findValue("gendercode", "sex"), "F");
@@ -235,7 +237,7 @@ TEST_F(EidReader, ACardArrivesOnTheMainThreadAndBecomesAVerdictsValues)
     q.gender = "M";
     ASSERT_EQ(sim().insert(eid_docs::card(q)), 0);
     ASSERT_TRUE(waitForEvent(4));
-    TScanEIDResultHandler next(reader.get());
+    velmora::TScanEIDResultHandler next(reader.get());
     next.process();
     EXPECT_EQ(next.findValue("firstname"), "Jan");
     EXPECT_EQ(next.findValue("age"), "34");
@@ -285,7 +287,7 @@ TEST_F(EidReader, DataEventsWithoutReadingStartedNeverKeepTheEarlierCard)
                   0);
         ASSERT_TRUE(waitForEvent(5)) << c.name;
         EXPECT_EQ(events.back().dataWasNull, c.data.empty()) << c.name;
-        TScanEIDResultHandler values(reader.get());
+        velmora::TScanEIDResultHandler values(reader.get());
         ASSERT_NO_THROW(values.process()) << c.name;
         EXPECT_EQ(values.findValue("age"), c.age) << c.name;
         EXPECT_NE(values.findValue("firstname"), "Anna Maria") << c.name;
@@ -329,7 +331,7 @@ TEST_F(EidReader, DisconnectWhileACardIsBeingDeliveredReturns)
     ASSERT_TRUE(waitForEvent(100));
     events.clear();
     bool disconnected = false;
-    reader->SetOnEvent([&](TBrelmEIDReader* sender, uint32_t id, uint32_t, const char*, uint32_t) {
+    reader->SetOnEvent([&](velmora::TBrelmEIDReader* sender, uint32_t id, uint32_t, const char*, uint32_t) {
         events.push_back({id, 0, {}, true, onMainThread(), 0});
         if (id == 1) {
             Watchdog dog("ZEPH_Done from the card-inserted handler");

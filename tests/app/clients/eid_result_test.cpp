@@ -16,6 +16,9 @@
 #include "mrz_parsing/MrzICAODate.h"
 #include "platform/clock.h"
 
+using namespace lintara;
+using namespace velmora;
+
 using namespace clients_test;
 using eid_docs::El;
 using eid_docs::Person;
@@ -27,31 +30,31 @@ protected:
     void SetUp() override
     {
         // No library is needed to read documents.
-        SetDremlinLibraryFolder("/nonexistent-folder");
-        reader = std::make_unique<TBrelmEIDReader>();
+        velmora::SetDremlinLibraryFolder("/nonexistent-folder");
+        reader = std::make_unique<velmora::TBrelmEIDReader>();
         plat::setFixedNow(plat::encodeDate(2024, 6, 1));
     }
     void TearDown() override
     {
         reader.reset();
-        SetDremlinLibraryFolder("");
+        velmora::SetDremlinLibraryFolder("");
         plat::setFixedNow(std::nullopt);
     }
     // The values of one card document, as the main window evaluates it.
-    TScanEIDResultHandler handlerFor(const std::string& doc)
+    velmora::TScanEIDResultHandler handlerFor(const std::string& doc)
     {
         reader->parseCardData(doc);
-        TScanEIDResultHandler h(reader.get());
+        velmora::TScanEIDResultHandler h(reader.get());
         h.process();
         return h;
     }
 
-    std::unique_ptr<TBrelmEIDReader> reader;
+    std::unique_ptr<velmora::TBrelmEIDReader> reader;
 };
 
 std::string ymd(plat::DateValue v)
 {
-    if (isNoDate(v)) return "none";
+    if (lintara::isNoDate(v)) return "none";
     const plat::DateParts p = plat::decodeDateTime(v);
     return std::to_string(p.year) + "-" + std::to_string(p.month) + "-" + std::to_string(p.day);
 }
@@ -93,7 +96,8 @@ TEST(EidDates, CardDateFormsAndMonthNames)
         {"ab", "none"},
         {"15.03", "none"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ymd(TScanEIDResultHandler::parseEIDDate(c.text)), c.date) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(ymd(velmora::TScanEIDResultHandler::parseEIDDate(c.text)), c.date) << c.text;
 }
 
 TEST(EidGender, CodesMapToMFOrX)
@@ -102,7 +106,7 @@ TEST(EidGender, CodesMapToMFOrX)
                                                          {"V", "F"}, {"v", "F"}, {"W", "F"}, {"w", "F"},
                                                          {"", "X"},  {"<", "X"}, {"X", "X"}, {"MM", "X"}};
     for (const auto& [code, expected] : cases)
-        EXPECT_EQ(TScanEIDResultHandler::convertGenderCode(code), expected) << code;
+        EXPECT_EQ(velmora::TScanEIDResultHandler::convertGenderCode(code), expected) << code;
 }
 
 TEST(EidNames, CardTypesAndEventTexts)
@@ -116,7 +120,7 @@ TEST(EidNames, CardTypesAndEventTexts)
                                                      {99, "Unknown Type: eid_doctype_99"},
                                                      {-1, "Unknown Type: eid_doctype_-1"}};
     for (const auto& [type, text] : types)
-        EXPECT_EQ(TScanEIDResultHandler::cardTypeString(type), text) << type;
+        EXPECT_EQ(velmora::TScanEIDResultHandler::cardTypeString(type), text) << type;
 
     const std::pair<uint32_t, const char*> events[] = {{1, "Card Inserted"},
                                                        {2, "Card Removed"},
@@ -130,7 +134,8 @@ TEST(EidNames, CardTypesAndEventTexts)
                                                        {0, "Unknown (0)"},
                                                        {6, "Unknown (6)"},
                                                        {4294967295u, "Unknown (4294967295)"}};
-    for (const auto& [id, text] : events) EXPECT_EQ(TBrelmEIDReader::eventIDToString(id), text) << id;
+    for (const auto& [id, text] : events)
+        EXPECT_EQ(velmora::TBrelmEIDReader::eventIDToString(id), text) << id;
 }
 
 TEST(EidDocument, ArraysInTheirFixedOrderAndElementsAsGiven)
@@ -147,7 +152,7 @@ TEST(EidDocument, ArraysInTheirFixedOrderAndElementsAsGiven)
                {"value": "no label"}],
         "carddata": [{"label": "document_type", "value": "06", "hex": false, "raw": false}]
     })";
-    const std::vector<TBrelmEIDDataELement> e = ParseEIDCardData(doc);
+    const std::vector<velmora::TBrelmEIDDataELement> e = velmora::ParseEIDCardData(doc);
     ASSERT_EQ(e.size(), 6u);
     const char* order[][2] = {
         {"id", "surname"},       {"id", "gender"},        {"id", ""}, {"carddata", "document_type"},
@@ -174,7 +179,7 @@ TEST(EidDocument, InvalidUtf8EmptiesOnlyThatValue)
         "{\"label\": \"la\xC0\xAF"
         "bel\", \"value\": \"kept\"},"
         "{\"label\": \"nationality\", \"value\": \"\xED\xA0\x80\"}]}";
-    const std::vector<TBrelmEIDDataELement> e = ParseEIDCardData(doc);
+    const std::vector<velmora::TBrelmEIDDataELement> e = velmora::ParseEIDCardData(doc);
     ASSERT_EQ(e.size(), 4u);
     EXPECT_EQ(e[0].sValue, "");
     EXPECT_EQ(e[1].sValue, "Ren\xC3\xA9");
@@ -187,12 +192,12 @@ TEST(EidDocument, InvalidUtf8EmptiesOnlyThatValue)
     for (const std::string& bad :
          {std::string("not json"), std::string("[1,2]"), std::string("\"text\""),
           std::string("{\"id\": [{\"label\": \"a\""), std::string(""), std::string("\xFF\xFE{}")})
-        EXPECT_TRUE(ParseEIDCardData(bad).empty()) << bad;
+        EXPECT_TRUE(velmora::ParseEIDCardData(bad).empty()) << bad;
 }
 
 TEST_F(EidValues, LabelsBecomeTheProgramsKeysAndRawElementsStayOut)
 {
-    TScanEIDResultHandler h = handlerFor(eid_docs::card(Person{}));
+    velmora::TScanEIDResultHandler h = handlerFor(eid_docs::card(Person{}));
     EXPECT_TRUE(h.isvalid());
     const std::pair<const char*, const char*> expected[] = {
         {"firstname", "Anna Maria"},
@@ -251,7 +256,7 @@ TEST_F(EidValues, AgeAndGenderOfCardsInEveryForm)
         Person p;
         p.birth = c.birth;
         p.gender = c.gender;
-        TScanEIDResultHandler h = handlerFor(eid_docs::card(p));
+        velmora::TScanEIDResultHandler h = handlerFor(eid_docs::card(p));
         EXPECT_EQ(h.findValue("age"), c.age) << c.birth;
         EXPECT_EQ(h.findValue("gendercode", "sex"), c.code) << c.gender;
     }
@@ -260,7 +265,7 @@ TEST_F(EidValues, AgeAndGenderOfCardsInEveryForm)
 TEST_F(EidValues, BadCardsGiveNoAgeAndNothingOfAnEarlierCard)
 {
     // An earlier card with every value.
-    TScanEIDResultHandler good = handlerFor(eid_docs::card(Person{}));
+    velmora::TScanEIDResultHandler good = handlerFor(eid_docs::card(Person{}));
     ASSERT_EQ(good.findValue("age"), "44");
 
     Person noBirth;
@@ -288,7 +293,7 @@ TEST_F(EidValues, BadCardsGiveNoAgeAndNothingOfAnEarlierCard)
         // Each document follows the good card without a "reading started"
         // event in between: none of the good card's values may survive.
         handlerFor(eid_docs::card(Person{}));
-        TScanEIDResultHandler h = [&]() -> TScanEIDResultHandler {
+        velmora::TScanEIDResultHandler h = [&]() -> TScanEIDResultHandler {
             try {
                 return handlerFor(c.doc);
             } catch (...) {
@@ -306,7 +311,7 @@ TEST_F(EidValues, BadCardsGiveNoAgeAndNothingOfAnEarlierCard)
     }
     // Not JSON leaves nothing at all of the earlier card.
     handlerFor(eid_docs::card(Person{}));
-    TScanEIDResultHandler none = handlerFor("<xml/>");
+    velmora::TScanEIDResultHandler none = handlerFor("<xml/>");
     EXPECT_TRUE(none.values().empty());
     EXPECT_TRUE(reader->getPhoto().isNull());
 }
@@ -318,14 +323,14 @@ TEST_F(EidValues, PhotoDecodesWithOrWithoutLineBreaks)
     for (bool lines : {false, true}) {
         Person p;
         p.photo = "  " + eid_docs::base64(jpeg, lines) + "\r\n ";
-        TScanEIDResultHandler h = handlerFor(eid_docs::card(p));
+        velmora::TScanEIDResultHandler h = handlerFor(eid_docs::card(p));
         EXPECT_EQ(reader->getPhotoData(), jpeg) << lines;
         const QImage photo = reader->getPhoto();
         EXPECT_EQ(photo.size(), QSize(40, 50)) << lines;
         // process hands the photo over as well.
         QSize handed;
-        TScanEIDResultHandler* sender = nullptr;
-        h.process([&](TScanEIDResultHandler* s, const QImage& image) {
+        velmora::TScanEIDResultHandler* sender = nullptr;
+        h.process([&](velmora::TScanEIDResultHandler* s, const QImage& image) {
             sender = s;
             handed = image.size();
         });
@@ -354,11 +359,11 @@ TEST_F(EidValues, PhotoDecodesWithOrWithoutLineBreaks)
     for (const Case& c : cases) {
         Person p;
         p.photo = c.photo;
-        TScanEIDResultHandler h = handlerFor(eid_docs::card(p));
+        velmora::TScanEIDResultHandler h = handlerFor(eid_docs::card(p));
         EXPECT_EQ(!reader->getPhotoData().isEmpty(), c.bytes) << c.name;
         EXPECT_TRUE(reader->getPhoto().isNull()) << c.name;
         bool called = false;
-        h.process([&](TScanEIDResultHandler*, const QImage& image) {
+        h.process([&](velmora::TScanEIDResultHandler*, const QImage& image) {
             called = true;
             EXPECT_TRUE(image.isNull()) << c.name;
         });
@@ -374,13 +379,13 @@ TEST_F(EidValues, ElementsSurviveTheirJsonForm)
     ASSERT_GT(count, 10);
     EXPECT_NE(json.find("\"cat\": \"id\""), std::string::npos) << json.substr(0, 200);
 
-    TBrelmEIDReader other;
-    TScanEIDResultHandler h(&other);
+    velmora::TBrelmEIDReader other;
+    velmora::TScanEIDResultHandler h(&other);
     h.fromJSON(json);
     ASSERT_EQ(other.ElementCount(), count);
     for (int32_t i = 0; i < count; ++i) {
-        const TBrelmEIDDataELement* a = reader->getDataElement(i);
-        const TBrelmEIDDataELement* b = other.getDataElement(i);
+        const velmora::TBrelmEIDDataELement* a = reader->getDataElement(i);
+        const velmora::TBrelmEIDDataELement* b = other.getDataElement(i);
         EXPECT_EQ(a->sCategory, b->sCategory);
         EXPECT_EQ(a->sLabel, b->sLabel);
         EXPECT_EQ(a->sValue, b->sValue);
@@ -401,7 +406,7 @@ TEST_F(EidValues, ConsoleLinesCarryNoPersonalData)
     reader->SetLogEnabled(true);
     const std::string out = captureStdout([&] {
         reader->parseCardData(eid_docs::card(Person{}));
-        TScanEIDResultHandler h(reader.get());
+        velmora::TScanEIDResultHandler h(reader.get());
         h.process();
     });
     ::unsetenv("BRELM_CONSOLE");

@@ -15,6 +15,8 @@
 #include "app/uProgSettings.h"
 #include "clients_test_util.h"
 
+using namespace velmora;
+
 using namespace clients_test;
 
 namespace {
@@ -24,7 +26,7 @@ namespace {
 // program's header and the stand-in's may not meet in one file.
 extern "C" {
 using QVSIM_Reset_Fn = int32_t (*)();
-using QVSIM_AddUnit_Fn = int32_t (*)(const TScannerDeviceInfo*);
+using QVSIM_AddUnit_Fn = int32_t (*)(const velmora::TScannerDeviceInfo*);
 using QVSIM_RemoveUnit_Fn = int32_t (*)(int32_t);
 using QVSIM_AddPreferredNFC_Fn = int32_t (*)(int32_t, const char*, int32_t);
 using QVSIM_SetSerial_Fn = int32_t (*)(int32_t, const char*);
@@ -91,15 +93,15 @@ Sim& sim()
     return s;
 }
 
-TScannerDeviceInfo simUnit(const char* name, bool inUse = false, int32_t subtype = 0)
+velmora::TScannerDeviceInfo simUnit(const char* name, bool inUse = false, int32_t subtype = 0)
 {
-    TScannerDeviceInfo info{};
+    velmora::TScannerDeviceInfo info{};
     std::strncpy(info.Name, name, sizeof info.Name - 1);
     std::snprintf(info.Desc, sizeof info.Desc, "desc of %s", name);
     std::snprintf(info.Info, sizeof info.Info, "info of %s", name);
     info.inUse = inUse ? 1 : 0;
     info.subtype = subtype;
-    info.properties = TScannerDeviceProperties{1, 1, 0, 1, 600};
+    info.properties = velmora::TScannerDeviceProperties{1, 1, 0, 1, 600};
     return info;
 }
 
@@ -121,7 +123,7 @@ struct Delivery {
 struct Recorder {
     std::vector<Delivery> items;
 
-    void attach(TScannerDeviceEngineHandler& h)
+    void attach(velmora::TScannerDeviceEngineHandler& h)
     {
         h.SetOnGotData([this](int32_t type, const uint8_t* data, int32_t len, int32_t p1, int32_t p2,
                               int32_t p3, uintptr_t p4) {
@@ -144,16 +146,16 @@ protected:
     {
         ASSERT_TRUE(sim().error.empty()) << sim().error;
         sim().QVSIM_Reset();
-        ReleaseQuorvixLibrary();
-        SetQuorvixLibraryFolder("");
-        ProgSettings() = TProgSettings{};
+        velmora::ReleaseQuorvixLibrary();
+        velmora::SetQuorvixLibraryFolder("");
+        velmora::ProgSettings() = velmora::TProgSettings{};
     }
     void TearDown() override
     {
         handler.reset();
         sim().QVSIM_Reset();
-        ReleaseQuorvixLibrary();
-        SetQuorvixLibraryFolder("");
+        velmora::ReleaseQuorvixLibrary();
+        velmora::SetQuorvixLibraryFolder("");
     }
 
     // Units "Alpha" (in use), "Alpha", "Beta", "alpha".
@@ -164,11 +166,11 @@ protected:
     }
     void make()
     {
-        handler = std::make_unique<TScannerDeviceEngineHandler>();
+        handler = std::make_unique<velmora::TScannerDeviceEngineHandler>();
         recorder.attach(*handler);
     }
 
-    std::unique_ptr<TScannerDeviceEngineHandler> handler;
+    std::unique_ptr<velmora::TScannerDeviceEngineHandler> handler;
     Recorder recorder;
 };
 
@@ -177,38 +179,38 @@ protected:
 TEST_F(ScannerClient, MissingLibraryAndMissingFunctionEndStartUpWithTheLoaderTexts)
 {
     TempDir empty("no-quorvix");
-    SetQuorvixLibraryFolder(empty.path());
+    velmora::SetQuorvixLibraryFolder(empty.path());
     const std::string notFound = "Error loading Scanner Device library. libquorvix.so not foud / loaded";
     try {
-        TScannerDeviceEngineHandler h;
+        velmora::TScannerDeviceEngineHandler h;
         FAIL() << "a handler came up without the library";
-    } catch (const ELibraryLoadError& e) {
+    } catch (const lintara::ELibraryLoadError& e) {
         EXPECT_EQ(e.what(), notFound);
     }
-    EXPECT_FALSE(quorvixFunctions().QV_Init) << "a failed bind leaves no table";
+    EXPECT_FALSE(velmora::quorvixFunctions().QV_Init) << "a failed bind leaves no table";
 
     // A library without QV_EnumScanners: the first missing function in the
     // binding order is named, followed by the system's text.
-    ReleaseQuorvixLibrary();
-    SetQuorvixLibraryFolder(BRELM_CLIENTS_VARIANTS "/no-QV_EnumScanners");
+    velmora::ReleaseQuorvixLibrary();
+    velmora::SetQuorvixLibraryFolder(BRELM_CLIENTS_VARIANTS "/no-QV_EnumScanners");
     const std::string prefix = "Error loading Scanner Device library. Func QV_EnumScanners\r\n";
     for (int attempt = 0; attempt < 2; ++attempt) {  // a retry raises the same text
         try {
-            BindQuorvixFunctions();
+            velmora::BindQuorvixFunctions();
             FAIL() << "bound a library that lacks a function";
-        } catch (const ELibraryLoadError& e) {
+        } catch (const lintara::ELibraryLoadError& e) {
             const std::string text = e.what();
             EXPECT_EQ(text.substr(0, prefix.size()), prefix);
             EXPECT_NE(text.find("QV_EnumScanners", prefix.size()), std::string::npos) << text;
         }
-        EXPECT_FALSE(quorvixFunctions().QV_Init);
+        EXPECT_FALSE(velmora::quorvixFunctions().QV_Init);
     }
-    EXPECT_TRUE(quorvixLoader().libraryPath().rfind(BRELM_CLIENTS_VARIANTS, 0) == 0);
+    EXPECT_TRUE(velmora::quorvixLoader().libraryPath().rfind(BRELM_CLIENTS_VARIANTS, 0) == 0);
 
     // Back to the program's folder: the real stand-in binds.
-    ReleaseQuorvixLibrary();
-    SetQuorvixLibraryFolder("");
-    EXPECT_EQ(quorvixLoader().libraryPath(), binPath("libquorvix.so"));
+    velmora::ReleaseQuorvixLibrary();
+    velmora::SetQuorvixLibraryFolder("");
+    EXPECT_EQ(velmora::quorvixLoader().libraryPath(), binPath("libquorvix.so"));
     ASSERT_NO_THROW(make());
     EXPECT_TRUE(handler->DidInit());
 }
@@ -280,8 +282,8 @@ TEST_F(ScannerClient, EnumerationCopiesEveryRecordAndReportsEachUnit)
         bool sender;
     };
     std::vector<Seen> seen;
-    EXPECT_EQ(handler->getUnits([&](TScannerDeviceEngineHandler* sender, int32_t idx, int32_t count,
-                                    const TScannerDeviceInfo& unit) {
+    EXPECT_EQ(handler->getUnits([&](velmora::TScannerDeviceEngineHandler* sender, int32_t idx, int32_t count,
+                                    const velmora::TScannerDeviceInfo& unit) {
         seen.push_back({idx, count, unit.name(), sender == handler.get()});
     }),
               4);
@@ -293,7 +295,7 @@ TEST_F(ScannerClient, EnumerationCopiesEveryRecordAndReportsEachUnit)
         EXPECT_EQ(seen[i].count, 4);
         EXPECT_EQ(seen[i].name, names[i]);
         EXPECT_TRUE(seen[i].sender);
-        const TScannerDeviceInfo& u = handler->scanners()[i];
+        const velmora::TScannerDeviceInfo& u = handler->scanners()[i];
         EXPECT_EQ(u.idx, i);
         EXPECT_EQ(u.name(), names[i]);
         EXPECT_EQ(u.info(), std::string("info of ") + names[i]);
@@ -335,7 +337,7 @@ TEST_F(ScannerClient, ActiveUnitInfoAndNameFollowTheUnitsOwnIndex)
 {
     addUnits();
     make();
-    const TScannerDeviceInfo none = handler->ActiveUnitInfo();
+    const velmora::TScannerDeviceInfo none = handler->ActiveUnitInfo();
     EXPECT_EQ(none.idx, -1);
     EXPECT_EQ(none.inUse, 1);
     EXPECT_EQ(none.subtype, -1);
@@ -376,8 +378,8 @@ TEST_F(ScannerClient, ConnectExSetsDeliveryConnectsAndRemembersTheUnit)
     EXPECT_TRUE(handler->connected());
     EXPECT_FALSE(handler->ImagesEnabled());
     EXPECT_TRUE(handler->BarcodeEnabled());
-    EXPECT_EQ(ProgSettings().LastScannerID, 1);
-    EXPECT_EQ(ProgSettings().LastScannerName, "Alpha");
+    EXPECT_EQ(velmora::ProgSettings().LastScannerID, 1);
+    EXPECT_EQ(velmora::ProgSettings().LastScannerName, "Alpha");
 
     // While connected: false, nothing connected, but the requested unit is
     // the active one.
@@ -385,7 +387,7 @@ TEST_F(ScannerClient, ConnectExSetsDeliveryConnectsAndRemembersTheUnit)
     EXPECT_FALSE(handler->connect(2));
     EXPECT_EQ(countOf(sim().calls(), "QV_Connect"), 0);
     EXPECT_EQ(handler->ActiveUnitIndex(), 2);
-    EXPECT_EQ(ProgSettings().LastScannerID, 1);
+    EXPECT_EQ(velmora::ProgSettings().LastScannerID, 1);
 
     EXPECT_TRUE(handler->disconnect());
     EXPECT_FALSE(handler->connected());
@@ -417,8 +419,8 @@ TEST_F(ScannerClient, ConnectRefusalsLeaveTheUnitUnconnected)
         EXPECT_EQ(handler->ActiveUnitIndex(), c.activeAfter) << c.unit;
         EXPECT_FALSE(handler->connected());
     }
-    EXPECT_EQ(ProgSettings().LastScannerID, -1);
-    EXPECT_EQ(ProgSettings().LastScannerName, "");
+    EXPECT_EQ(velmora::ProgSettings().LastScannerID, -1);
+    EXPECT_EQ(velmora::ProgSettings().LastScannerName, "");
 }
 
 TEST_F(ScannerClient, ConnectRefreshesTheListEntryOfThatUnit)
@@ -436,8 +438,8 @@ TEST_F(ScannerClient, ConnectRefreshesTheListEntryOfThatUnit)
     EXPECT_EQ(handler->scanners()[1].name(), "Beta");
     EXPECT_EQ(handler->scanners()[2].name(), "Beta");
     EXPECT_EQ(handler->scanners()[0].name(), "Alpha");
-    EXPECT_EQ(ProgSettings().LastScannerID, 1);
-    EXPECT_EQ(ProgSettings().LastScannerName, "Beta");
+    EXPECT_EQ(velmora::ProgSettings().LastScannerID, 1);
+    EXPECT_EQ(velmora::ProgSettings().LastScannerName, "Beta");
 }
 
 // ---- preferred readers, serial, versions, switches ----
@@ -544,11 +546,11 @@ TEST(ScannerDeviceInfo, CleanNameRemovesTheBrandOnce)
         {"Plain scanner", "Plain scanner"},
     };
     for (const Case& c : cases) {
-        TScannerDeviceInfo info{};
+        velmora::TScannerDeviceInfo info{};
         std::strncpy(info.Name, c.name, sizeof info.Name - 1);
         EXPECT_EQ(info.cleanName(), c.clean) << c.name;
     }
-    TScannerDeviceInfo full{};
+    velmora::TScannerDeviceInfo full{};
     std::memset(full.Name, 'N', sizeof full.Name);  // no terminator in the field
     EXPECT_EQ(full.name(), std::string(128, 'N'));
 }
@@ -640,16 +642,16 @@ TEST_F(ScannerClient, QuorvixDoneWhileDeliveringReturnsAndLateCallbacksAreDroppe
 
 TEST(ScannerMrzText, BytesBelowSixteenBecomeBlanks)
 {
-    EXPECT_TRUE(IsMrzDataType(1));
-    EXPECT_TRUE(IsMrzDataType(18));
-    EXPECT_FALSE(IsMrzDataType(2));
-    EXPECT_FALSE(IsMrzDataType(0));
+    EXPECT_TRUE(velmora::IsMrzDataType(1));
+    EXPECT_TRUE(velmora::IsMrzDataType(18));
+    EXPECT_FALSE(velmora::IsMrzDataType(2));
+    EXPECT_FALSE(velmora::IsMrzDataType(0));
 
     const std::vector<uint8_t> data{'P', '<', 0x0D, 0x0A, 'L', 0x00, 0x0F, 0x10, 0x1F, 0x09, 'X'};
-    EXPECT_EQ(MrzTextFromScannerData(data.data(), static_cast<int32_t>(data.size())),
+    EXPECT_EQ(velmora::MrzTextFromScannerData(data.data(), static_cast<int32_t>(data.size())),
               std::string("P<  L  \x10\x1F X"));
-    EXPECT_EQ(MrzTextFromScannerData(nullptr, 5), "");
-    EXPECT_EQ(MrzTextFromScannerData(data.data(), -1), "");
+    EXPECT_EQ(velmora::MrzTextFromScannerData(nullptr, 5), "");
+    EXPECT_EQ(velmora::MrzTextFromScannerData(data.data(), -1), "");
 }
 
 TEST(ScannerMrzText, SixtyCharactersAreAlsoOfferedAsTwoLinesOf44)
@@ -660,23 +662,23 @@ TEST(ScannerMrzText, SixtyCharactersAreAlsoOfferedAsTwoLinesOf44)
     ASSERT_EQ(line2.size(), 30u);
     const std::string fill(14, '<');
 
-    const std::vector<std::string> sixty = MrzTextsToParse(line1 + line2);
+    const std::vector<std::string> sixty = velmora::MrzTextsToParse(line1 + line2);
     ASSERT_EQ(sixty.size(), 2u);
     EXPECT_EQ(sixty[0], line1 + line2) << "first as it is";
     EXPECT_EQ(sixty[1], line1 + fill + line2 + fill);
     EXPECT_EQ(sixty[1].size(), 88u);
-    EXPECT_EQ(ExpandSixtyCharacterMrz(line1 + line2), sixty[1]);
+    EXPECT_EQ(velmora::ExpandSixtyCharacterMrz(line1 + line2), sixty[1]);
 
     // 61 (a line break turned blank) and 59 are passed on unchanged.
     for (const std::string& other : {line1 + " " + line2, (line1 + line2).substr(1), std::string()}) {
-        EXPECT_EQ(MrzTextsToParse(other), std::vector<std::string>{other});
-        EXPECT_EQ(ExpandSixtyCharacterMrz(other), other);
+        EXPECT_EQ(velmora::MrzTextsToParse(other), std::vector<std::string>{other});
+        EXPECT_EQ(velmora::ExpandSixtyCharacterMrz(other), other);
     }
 
     // Counted in characters, not bytes: 59 + one two-byte character.
     const std::string wide = line1 + line2.substr(0, 29) + "\xC3\x84";
     ASSERT_EQ(wide.size(), 61u);
-    EXPECT_EQ(ExpandSixtyCharacterMrz(wide), line1 + fill + line2.substr(0, 29) + "\xC3\x84" + fill);
+    EXPECT_EQ(velmora::ExpandSixtyCharacterMrz(wide), line1 + fill + line2.substr(0, 29) + "\xC3\x84" + fill);
 }
 
 TEST_F(ScannerClient, ALaidDocumentOfType18ArrivesAsMrzText)
@@ -686,7 +688,7 @@ TEST_F(ScannerClient, ALaidDocumentOfType18ArrivesAsMrzText)
     std::string text;
     handler->SetOnGotData(
         [&](int32_t type, const uint8_t* data, int32_t len, int32_t, int32_t, int32_t, uintptr_t) {
-            if (IsMrzDataType(type)) text = MrzTextFromScannerData(data, len);
+            if (velmora::IsMrzDataType(type)) text = velmora::MrzTextFromScannerData(data, len);
         });
     const std::string mrz = "I<UTOD231458907<<<<<<<<<<<<<<<\r7408122F1204159UTO<<<<<<<<<<<6\r";
     ASSERT_EQ(sim().QVSIM_LayDocument(18, reinterpret_cast<const uint8_t*>(mrz.data()),
@@ -694,7 +696,7 @@ TEST_F(ScannerClient, ALaidDocumentOfType18ArrivesAsMrzText)
               0);
     ASSERT_TRUE(pumpUntil([&] { return !text.empty(); }));
     EXPECT_EQ(text, "I<UTOD231458907<<<<<<<<<<<<<<< 7408122F1204159UTO<<<<<<<<<<<6 ");
-    EXPECT_EQ(MrzTextsToParse(text).size(), 1u) << "62 characters: not the 60-character form";
+    EXPECT_EQ(velmora::MrzTextsToParse(text).size(), 1u) << "62 characters: not the 60-character form";
 }
 
 }  // namespace

@@ -38,5 +38,5 @@ TEST(BorkText, RewritesWordsByTheLetterRules)
         {"...", "... Bork!"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(BorkText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+        EXPECT_EQ(velmora::BorkText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }

@@ -81,7 +81,7 @@ struct Form {
         acSave->setObjectName("acSave");
         acSave->setToolTip("Bewaar");
         btnLinked = add(new QPushButton("Sluiten"), "btnLinked");
-        LinkControlToAction(btnLinked, acClose);
+        velmora::LinkControlToAction(btnLinked, acClose);
         tbSave = add(new QToolButton, "tbSave");
         tbSave->setDefaultAction(acSave);
         lvList = add(new QTreeWidget, "lvList");
@@ -125,10 +125,11 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
-    std::unique_ptr<TBrelmMultiLanguageProvider> provider(const std::string& text, const char* code = "en_UK")
+    std::unique_ptr<velmora::TBrelmMultiLanguageProvider> provider(const std::string& text,
+                                                                   const char* code = "en_UK")
     {
         std::ofstream(dir_ + "/a.lng", std::ios::binary | std::ios::trunc) << text;
-        auto p = std::make_unique<TBrelmMultiLanguageProvider>(QString::fromStdString(dir_));
+        auto p = std::make_unique<velmora::TBrelmMultiLanguageProvider>(QString::fromStdString(dir_));
         EXPECT_EQ(p->SetLangFromCode(code), 0);
         return p;
     }
@@ -201,12 +202,13 @@ TEST_F(LangComponentsTest, SingleComponentsAndProperties)
     p->CheckStringListProp(f.cmbRange, "FrmSettings", "items");
     EXPECT_EQ(f.cmbRange->itemText(2), "Custom");
 
-    EXPECT_TRUE(TBrelmMultiLanguageProvider::LoadCompPropInfoUpdate(f.chkShowPhoto, "caption", "Direct"));
+    EXPECT_TRUE(
+        velmora::TBrelmMultiLanguageProvider::LoadCompPropInfoUpdate(f.chkShowPhoto, "caption", "Direct"));
     EXPECT_EQ(f.chkShowPhoto->text(), "Direct");
-    EXPECT_TRUE(TBrelmMultiLanguageProvider::LoadCompPropInfoUpdate(f.lblDevice, "hint", "Tip"));
+    EXPECT_TRUE(velmora::TBrelmMultiLanguageProvider::LoadCompPropInfoUpdate(f.lblDevice, "hint", "Tip"));
     EXPECT_EQ(f.lblDevice->toolTip(), "Tip");
-    EXPECT_FALSE(TBrelmMultiLanguageProvider::LoadCompPropInfoUpdate(f.memo, "nosuchprop", "x"));
-    EXPECT_FALSE(TBrelmMultiLanguageProvider::LoadCompPropInfoUpdate(nullptr, "caption", "x"));
+    EXPECT_FALSE(velmora::TBrelmMultiLanguageProvider::LoadCompPropInfoUpdate(f.memo, "nosuchprop", "x"));
+    EXPECT_FALSE(velmora::TBrelmMultiLanguageProvider::LoadCompPropInfoUpdate(nullptr, "caption", "x"));
     p->LoadComponentInfo(nullptr, "FrmSettings");  // no crash
 }
 
@@ -221,7 +223,7 @@ TEST_F(LangComponentsTest, TestLanguageAndPseudoLanguageOnComponents)
     EXPECT_EQ(f.chkShowPhoto->text(), "Photo");
 
     // With no file open only the pseudo-language changes components.
-    TBrelmMultiLanguageProvider none(QString::fromStdString(dir_ + "/empty"));
+    velmora::TBrelmMultiLanguageProvider none(QString::fromStdString(dir_ + "/empty"));
     Form g;
     none.LoadForWindow(g.form.get(), true);
     EXPECT_EQ(g.chkShowPhoto->text(), "Toon foto van Chip");

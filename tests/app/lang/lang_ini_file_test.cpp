@@ -56,7 +56,7 @@ TEST(LangIniFile, ReadsTheLanguageFileForm)
         "merged=yes\n"
         "dup=third\n"
         "last=no line end";
-    const TLangIniFile ini = TLangIniFile::fromText(text);
+    const velmora::TLangIniFile ini = velmora::TLangIniFile::fromText(text);
     struct Case {
         const char* section;
         const char* key;
@@ -85,14 +85,15 @@ TEST(LangIniFile, ReadsTheLanguageFileForm)
 
 TEST(LangIniFile, UnreadableOrOversizedFilesHoldNothing)
 {
-    EXPECT_FALSE(TLangIniFile("/nonexistent/x.lng").read("languageinfo", "code"));
-    EXPECT_FALSE(TLangIniFile(std::getenv("BRELM_TEST_HOME")).read("languageinfo", "code")) << "a folder";
+    EXPECT_FALSE(velmora::TLangIniFile("/nonexistent/x.lng").read("languageinfo", "code"));
+    EXPECT_FALSE(velmora::TLangIniFile(std::getenv("BRELM_TEST_HOME")).read("languageinfo", "code"))
+        << "a folder";
     std::string big = "[languageinfo]\ncode=en_UK\n";
-    big.resize(TLangIniFile::kMaxFileSize + 1, ' ');
-    EXPECT_FALSE(TLangIniFile(tempFile("big.lng", big)).read("languageinfo", "code"));
-    EXPECT_FALSE(TLangIniFile::fromText(big).read("languageinfo", "code"));
+    big.resize(velmora::TLangIniFile::kMaxFileSize + 1, ' ');
+    EXPECT_FALSE(velmora::TLangIniFile(tempFile("big.lng", big)).read("languageinfo", "code"));
+    EXPECT_FALSE(velmora::TLangIniFile::fromText(big).read("languageinfo", "code"));
     const std::string binary("\0\xff[\0]=\n\x80\x81", 9);
-    EXPECT_FALSE(TLangIniFile::fromText(binary).read("", ""));
+    EXPECT_FALSE(velmora::TLangIniFile::fromText(binary).read("", ""));
 }
 
 TEST(LangIniFile, WritesInPlaceKeepingTheRest)
@@ -105,7 +106,7 @@ TEST(LangIniFile, WritesInPlaceKeepingTheRest)
                                       "[Main]\r\n"
                                       "Greeting = Hello\r\n"
                                       "other=x\r\n");
-    TLangIniFile ini(path);
+    velmora::TLangIniFile ini(path);
     ASSERT_TRUE(ini.write("main", "greeting", "Hi"));               // replaced in place, key spelling kept
     ASSERT_TRUE(ini.write("MAIN", "added", "two\r\nlines\nmore"));  // appended to its section
     ASSERT_TRUE(ini.write("New", "k", "  padded  "));               // new section at the end
@@ -121,7 +122,7 @@ TEST(LangIniFile, WritesInPlaceKeepingTheRest)
               "\r\n"
               "[New]\r\n"
               "k=\"  padded  \"\r\n");
-    const TLangIniFile back(path);
+    const velmora::TLangIniFile back(path);
     EXPECT_EQ(back.read("Main", "Greeting"), "Hi");
     EXPECT_EQ(back.read("New", "k"), "  padded  ");
     EXPECT_EQ(back.read("main", "added"), "two[#13]lines[#13]more");
@@ -131,7 +132,7 @@ TEST(LangIniFile, WritesInPlaceKeepingTheRest)
     EXPECT_FALSE(ini.write("Ma]in", "k", "x"));
     EXPECT_FALSE(ini.write("Main", "k\n[x]", "x"));
     EXPECT_FALSE(ini.write("Main", "", "x"));
-    TLangIniFile none;
+    velmora::TLangIniFile none;
     EXPECT_FALSE(none.write("Main", "k", "v"));
-    EXPECT_FALSE(TLangIniFile::fromText("[a]\nb=c\n").write("a", "b", "d"));
+    EXPECT_FALSE(velmora::TLangIniFile::fromText("[a]\nb=c\n").write("a", "b", "d"));
 }

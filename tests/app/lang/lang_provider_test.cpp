@@ -29,7 +29,7 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
-    void TearDown() override { InstallLangProvider(nullptr); }
+    void TearDown() override { velmora::InstallLangProvider(nullptr); }
 
     std::string file(const std::string& name, const std::string& text) const
     {
@@ -62,7 +62,7 @@ TEST_F(LangProviderTest, LooksTextsUpWithTheBuiltInTextAsFallback)
                        "Mixed=found\n"
                        "utf8=\xC3\x89\xC3\xA9n\n"
                        "markup=<b>bold</b>\n");
-    TBrelmMultiLanguageProvider p(qdir());
+    velmora::TBrelmMultiLanguageProvider p(qdir());
     ASSERT_EQ(p.LangCount(), 1);
     EXPECT_EQ(p.LangCode(), "en_UK");
     const std::tuple<const char*, const char*, QString> cases[] = {
@@ -82,7 +82,7 @@ TEST_F(LangProviderTest, LooksTextsUpWithTheBuiltInTextAsFallback)
 
 TEST_F(LangProviderTest, NoFilesMeansBuiltInTexts)
 {
-    TBrelmMultiLanguageProvider p(qdir() + "/not/yet/there");
+    velmora::TBrelmMultiLanguageProvider p(qdir() + "/not/yet/there");
     EXPECT_TRUE(fs::is_directory(dir_ + "/not/yet/there")) << "the folder is created";
     EXPECT_EQ(p.LangCount(), 0);
     EXPECT_EQ(p.LangCode(), "en_UK");
@@ -95,7 +95,7 @@ TEST_F(LangProviderTest, NoFilesMeansBuiltInTexts)
 TEST_F(LangProviderTest, TestLanguageMarksUntranslatedTexts)
 {
     file("t.lng", info("Test", "t_T") + "[Main]\nTranslated=Language\n");
-    TBrelmMultiLanguageProvider p(qdir());
+    velmora::TBrelmMultiLanguageProvider p(qdir());
     ASSERT_EQ(p.SetLangFromCode("t_T"), 0);
     EXPECT_EQ(p.GetStringItem("Main", "Untranslated", "Taal"), "### Taal ###");
     EXPECT_EQ(p.GetStringItem("Main", "Translated", "Taal"), "Language");
@@ -117,7 +117,7 @@ TEST_F(LangProviderTest, ListsUsableFilesInNameOrder)
     fs::create_directories(dir_ + "/folder.lng");
     ASSERT_EQ(::mkfifo((dir_ + "/pipe.lng").c_str(), 0600), 0);
 
-    TBrelmMultiLanguageProvider p(qdir());
+    velmora::TBrelmMultiLanguageProvider p(qdir());
     ASSERT_EQ(p.LangCount(), 4);
     const std::vector<std::tuple<QString, QString, std::string>> expected = {
         {"en_UK", "English A", "a.lng"},
@@ -142,7 +142,7 @@ TEST_F(LangProviderTest, SelectsByExactCodeAndFallsBackToTheLastEnUk)
     file("a.lng", info("English A", "en_UK") + "[Main]\nwho=A\n");
     file("b.lng", info("English B", "en_UK") + "[Main]\nwho=B\n");
     file("c.lng", info("Nederlands", "nl_NL") + "[Main]\nwho=C\n");
-    TBrelmMultiLanguageProvider p(qdir());
+    velmora::TBrelmMultiLanguageProvider p(qdir());
     EXPECT_EQ(p.GetStringItem("Main", "who", "-"), "A") << "creation selects the first en_UK";
 
     struct Case {
@@ -177,15 +177,15 @@ TEST_F(LangProviderTest, ReportsLoadsOnlyToAnAttachedHandler)
 {
     const std::string en = file("a.lng", info("English", "en_UK"));
     const std::string nl = file("b.lng", info("Nederlands", "nl_NL"));
-    TBrelmMultiLanguageProvider p(qdir());
+    velmora::TBrelmMultiLanguageProvider p(qdir());
     std::vector<Change> changes;
     EXPECT_EQ(p.LangFile(), "") << "no handler at creation: the loaded name is forgotten";
 
-    p.SetOnChange(
-        [&](TBrelmMultiLanguageProvider* sender, const QString& d, const QString& c, const QString& f) {
-            EXPECT_EQ(sender, &p);
-            changes.push_back({d, c, f});
-        });
+    p.SetOnChange([&](velmora::TBrelmMultiLanguageProvider* sender, const QString& d, const QString& c,
+                      const QString& f) {
+        EXPECT_EQ(sender, &p);
+        changes.push_back({d, c, f});
+    });
     // The start-up's own selection of the same language is reported ...
     p.SetLangFromCode("en_UK");
     ASSERT_EQ(changes.size(), 1u);
@@ -220,7 +220,7 @@ TEST_F(LangProviderTest, ReportsLoadsOnlyToAnAttachedHandler)
 TEST_F(LangProviderTest, PseudoLanguageReplacesTextsWithoutReadingTheFile)
 {
     file("a.lng", info("English", "en_UK") + "[Main]\nk=Translated\n");
-    TBrelmMultiLanguageProvider p(qdir());
+    velmora::TBrelmMultiLanguageProvider p(qdir());
     p.SetCleaupText(true);
     EXPECT_EQ(p.GetStringItem("Main", "k", "Hello."), "Hellu. Bork!");
     p.SetCleaupText(false);
@@ -231,13 +231,13 @@ TEST_F(LangProviderTest, BrokenFilesGiveTheBuiltInTexts)
 {
     const std::string garbage = file("garbage.bin", std::string("\0\x01\x02[Main]\0k=v", 12));
     std::string big = info("Big", "en_UK") + "[Main]\nk=v\n";
-    big.resize(TLangIniFile::kMaxFileSize + 10, '\n');
+    big.resize(velmora::TLangIniFile::kMaxFileSize + 10, '\n');
     const std::string oversized = file("big.bin", big);
     const std::string unreadable = file("locked.bin", info("Locked", "en_UK") + "[Main]\nk=v\n");
     ::chmod(unreadable.c_str(), 0);
     fs::create_directories(dir_ + "/adir");
 
-    TBrelmMultiLanguageProvider p(qdir());
+    velmora::TBrelmMultiLanguageProvider p(qdir());
     for (const std::string& path : {garbage, oversized, unreadable, dir_ + "/adir", dir_ + "/missing.lng"}) {
         p.SetLangFile(QString::fromStdString(path));
         if (path == unreadable && ::geteuid() == 0) continue;  // root reads it anyway
@@ -252,7 +252,7 @@ TEST_F(LangProviderTest, FlagPathsAreBuiltOnlyFromLetterCodes)
     file("evil.svg", "<svg id='evil'/>");
     fs::create_directories(dir_ + "/sub");
     file("sub/x.svg", "<svg id='sub'/>");
-    TBrelmMultiLanguageProvider p(qdir());
+    velmora::TBrelmMultiLanguageProvider p(qdir());
     const QByteArray builtIn = p.getSVGFlagForCode("zz_ZZ");
     EXPECT_TRUE(builtIn.startsWith("<svg")) << "a missing flag gives the built-in picture";
 
@@ -269,51 +269,54 @@ TEST_F(LangProviderTest, FlagPathsAreBuiltOnlyFromLetterCodes)
 TEST_F(LangProviderTest, WritesTextsIntoTheOpenFile)
 {
     const std::string path = file("a.lng", info("English", "en_UK") + "[Main]\nk=old\n");
-    TBrelmMultiLanguageProvider p(qdir());
+    velmora::TBrelmMultiLanguageProvider p(qdir());
     p.SetStringItem("Main", "k", "new");
     p.SetStringItem("Other", "multi", "one\r\ntwo");
     EXPECT_EQ(p.GetStringItem("Main", "k", "-"), "new");
     EXPECT_EQ(p.GetStringItem("Other", "multi", "-"), "one\r\ntwo");
-    TLangIniFile back(path);
+    velmora::TLangIniFile back(path);
     EXPECT_EQ(back.read("Other", "multi"), "one[#13]two");
 
-    TBrelmMultiLanguageProvider empty(qdir() + "/none");
+    velmora::TBrelmMultiLanguageProvider empty(qdir() + "/none");
     empty.SetStringItem("Main", "k", "v");  // no file open: nothing happens
     EXPECT_EQ(empty.GetStringItem("Main", "k", "-"), "-");
 }
 
 TEST_F(LangProviderTest, GlobalLookupsAndValueTranslation)
 {
-    EXPECT_EQ(GetLangText("gender-Male", "gender", "Man"), "Man") << "no provider yet";
-    EXPECT_EQ(TranslateValue("Vrouw", "genderstats"), "Vrouw");
+    EXPECT_EQ(velmora::GetLangText("gender-Male", "gender", "Man"), "Man") << "no provider yet";
+    EXPECT_EQ(velmora::TranslateValue("Vrouw", "genderstats"), "Vrouw");
 
     file("a.lng", info("English", "en_UK") +
                       "[genderstats]\nman=Male\nvrouw=Female\n"
                       "[doctypestat]\ndrivers_license=Driving licence\n"
                       "[gender]\ngender-Male=Male\n");
-    auto previous = InstallLangProvider(std::make_unique<TBrelmMultiLanguageProvider>(qdir()));
+    auto previous =
+        velmora::InstallLangProvider(std::make_unique<velmora::TBrelmMultiLanguageProvider>(qdir()));
     EXPECT_EQ(previous, nullptr);
-    ASSERT_NE(LangProvider(), nullptr);
-    EXPECT_EQ(GetLangText("gender-Male", "gender", "Man"), "Male");
-    EXPECT_EQ(GetLangText("gender-Female", "gender", "Vrouw"), "Vrouw");
+    ASSERT_NE(velmora::LangProvider(), nullptr);
+    EXPECT_EQ(velmora::GetLangText("gender-Male", "gender", "Man"), "Male");
+    EXPECT_EQ(velmora::GetLangText("gender-Female", "gender", "Vrouw"), "Vrouw");
     const std::pair<const char*, const char*> values[] = {
         {"Man", "Male"},
         {"  Vrouw ", "Female"},
         {"Onbekend", "Onbekend"},
         {"", ""},
     };
-    for (const auto& [value, shown] : values) EXPECT_EQ(TranslateValue(value, "genderstats"), shown) << value;
-    EXPECT_EQ(TranslateValue("Drivers License", "doctypestat"), "Driving licence");
-    EXPECT_EQ(TranslateValueUtf8("Drivers License", "doctypestat"), "Driving licence");
-    EXPECT_EQ(GetLangTextUtf8("gender-Male", "gender", "Man"), "Male");
-    EXPECT_EQ(TranslateValueUtf8("\xC3\xA9\xC3\xA9n twee", "doctypestat"), "\xC3\xA9\xC3\xA9n twee");
+    for (const auto& [value, shown] : values)
+        EXPECT_EQ(velmora::TranslateValue(value, "genderstats"), shown) << value;
+    EXPECT_EQ(velmora::TranslateValue("Drivers License", "doctypestat"), "Driving licence");
+    EXPECT_EQ(velmora::TranslateValueUtf8("Drivers License", "doctypestat"), "Driving licence");
+    EXPECT_EQ(velmora::GetLangTextUtf8("gender-Male", "gender", "Man"), "Male");
+    EXPECT_EQ(velmora::TranslateValueUtf8("\xC3\xA9\xC3\xA9n twee", "doctypestat"), "\xC3\xA9\xC3\xA9n twee");
 }
 
 TEST(LangShippedFiles, LanguagesFolderBesideTheProgramHoldsEnglishAndDutch)
 {
     // The build copies the language files next to the programs.
-    TBrelmMultiLanguageProvider p;
-    EXPECT_EQ(GetLanguagesFolder().toStdString().substr(GetLanguagesFolder().size() - 11), "/languages/");
+    velmora::TBrelmMultiLanguageProvider p;
+    EXPECT_EQ(velmora::GetLanguagesFolder().toStdString().substr(velmora::GetLanguagesFolder().size() - 11),
+              "/languages/");
     ASSERT_GE(p.SetLangFromCode("en_UK"), 0);
     EXPECT_EQ(p.LangDisplay(), "English");
     EXPECT_EQ(p.GetStringItem("FrmSettings", "tabGeneral.caption", "Algemeen"), "General");

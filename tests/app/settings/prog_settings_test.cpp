@@ -48,7 +48,7 @@ protected:
 
     static void writeKey(const RegValues& values)
     {
-        auto key = plat::RegistryKey::open(kVelmoraSettingsKey, true);
+        auto key = plat::RegistryKey::open(velmora::kVelmoraSettingsKey, true);
         ASSERT_TRUE(key);
         for (const auto& [name, v] : values) {
             if (std::holds_alternative<int32_t>(v))
@@ -61,7 +61,7 @@ protected:
     std::string base_;
 };
 
-void expectSame(const TProgSettings& a, const TProgSettings& e)
+void expectSame(const velmora::TProgSettings& a, const velmora::TProgSettings& e)
 {
     EXPECT_EQ(a.LangID, e.LangID);
     EXPECT_EQ(a.LastScannerID, e.LastScannerID);
@@ -116,9 +116,9 @@ RegValues fullKeyWithout(const std::string& name)
     return r;
 }
 
-TProgSettings fullRecord()
+velmora::TProgSettings fullRecord()
 {
-    TProgSettings s;
+    velmora::TProgSettings s;
     s.LangID = "en_UK";
     s.LastScannerID = 2;
     s.LastScannerName = "Unit B";
@@ -136,8 +136,8 @@ TProgSettings fullRecord()
 
 TEST_F(SettingsTest, NoKeyGivesTheDefaults)
 {
-    TProgSettings s = fullRecord();
-    LoadSettings(s);
+    velmora::TProgSettings s = fullRecord();
+    velmora::LoadSettings(s);
     EXPECT_EQ(s.LangID, "nl_NL");
     EXPECT_EQ(s.LastScannerID, -1);
     EXPECT_EQ(s.LastScannerName, "");
@@ -153,13 +153,14 @@ TEST_F(SettingsTest, NoKeyGivesTheDefaults)
     EXPECT_FALSE(s.useOutput);
     EXPECT_EQ(s.outputUrl, "");
     EXPECT_FALSE(s.keepstats);
-    EXPECT_FALSE(plat::RegistryKey::keyExists(kVelmoraSettingsKey)) << "reading never creates the key";
+    EXPECT_FALSE(plat::RegistryKey::keyExists(velmora::kVelmoraSettingsKey))
+        << "reading never creates the key";
 }
 
 struct ReadCase {
     const char* name;
     RegValues key;
-    TProgSettings expected;
+    velmora::TProgSettings expected;
 };
 
 class SettingsReadTest : public SettingsTest, public ::testing::WithParamInterface<ReadCase> {};
@@ -167,25 +168,25 @@ class SettingsReadTest : public SettingsTest, public ::testing::WithParamInterfa
 TEST_P(SettingsReadTest, ReadsInOrderAndStopsAtTheFirstFailure)
 {
     writeKey(GetParam().key);
-    TProgSettings s;
+    velmora::TProgSettings s;
     s.LangID = "garbage";
-    LoadSettings(s);
+    velmora::LoadSettings(s);
     expectSame(s, GetParam().expected);
 }
 
 namespace {
 
-TProgSettings with(std::function<void(TProgSettings&)> f)
+velmora::TProgSettings with(std::function<void(velmora::TProgSettings&)> f)
 {
-    TProgSettings s;
+    velmora::TProgSettings s;
     f(s);
     return s;
 }
 
 // The fields read before "HideDelay" in the reading order.
-void readUpToAutoHide(TProgSettings& s)
+void readUpToAutoHide(velmora::TProgSettings& s)
 {
-    const TProgSettings f = fullRecord();
+    const velmora::TProgSettings f = fullRecord();
     s.LangID = f.LangID;
     s.LastScannerID = f.LastScannerID;
     s.LastScannerName = f.LastScannerName;
@@ -198,39 +199,44 @@ void readUpToAutoHide(TProgSettings& s)
 
 const ReadCase kReadCases[] = {
     {"EveryValue", fullKey(), fullRecord()},
-    {"OnlyLangID", {{"LangID", std::string("en_UK")}}, with([](TProgSettings& s) { s.LangID = "en_UK"; })},
-    {"LastScannerIDWithoutLangID", {{"LastScannerID", 3}, {"GetPhoto", 1}}, with([](TProgSettings& s) {
+    {"OnlyLangID", {{"LangID", std::string("en_UK")}}, with([](velmora::TProgSettings& s) {
+         s.LangID = "en_UK";
+     })},
+    {"LastScannerIDWithoutLangID",
+     {{"LastScannerID", 3}, {"GetPhoto", 1}},
+     with([](velmora::TProgSettings& s) {
          s.LangID = "";
          s.LastScannerID = 3;
          s.GetPhoto = true;
      })},
     {"HideDelayStoredAsText", fullKeyWith("HideDelay", std::string("9")),
-     with([](TProgSettings& s) { readUpToAutoHide(s); })},
-    {"LangIDStoredAsNumber", fullKeyWith("LangID", 7), TProgSettings{}},
-    {"OutputUrlStoredAsNumber", fullKeyWith("OutputUrl", 1), with([](TProgSettings& s) {
+     with([](velmora::TProgSettings& s) { readUpToAutoHide(s); })},
+    {"LangIDStoredAsNumber", fullKeyWith("LangID", 7), velmora::TProgSettings{}},
+    {"OutputUrlStoredAsNumber", fullKeyWith("OutputUrl", 1), with([](velmora::TProgSettings& s) {
          s = fullRecord();
          s.outputUrl = "";
          s.keepstats = false;
      })},
-    {"AbsentTextInTheMiddleIsEmpty", fullKeyWithout("LastScannerName"), with([](TProgSettings& s) {
+    {"AbsentTextInTheMiddleIsEmpty", fullKeyWithout("LastScannerName"), with([](velmora::TProgSettings& s) {
          s = fullRecord();
          s.LastScannerName = "";
      })},
-    {"ShowGenderIsReadAfterTopBorder", fullKeyWithout("ShowGender"), with([](TProgSettings& s) {
+    {"ShowGenderIsReadAfterTopBorder", fullKeyWithout("ShowGender"), with([](velmora::TProgSettings& s) {
          readUpToAutoHide(s);
          s.Hidedelay = 9;
          s.BottomBorder = 16;
          s.TopBorder = 21;
      })},
-    {"AnyNonZeroFlagIsTrue", fullKeyWith("GetPhoto", 2), with([](TProgSettings& s) { s = fullRecord(); })},
+    {"AnyNonZeroFlagIsTrue", fullKeyWith("GetPhoto", 2),
+     with([](velmora::TProgSettings& s) { s = fullRecord(); })},
     {"LastScannerIDAllBitsSet", fullKeyWith("LastScannerID", static_cast<int32_t>(0xFFFFFFFFu)),
-     with([](TProgSettings& s) {
+     with([](velmora::TProgSettings& s) {
          s = fullRecord();
          s.LastScannerID = -1;
      })},
     {"ValueNamesIgnoreCase",
      {{"langid", std::string("de_DE")}, {"LASTSCANNERID", 0}, {"getphoto", 0}},
-     with([](TProgSettings& s) {
+     with([](velmora::TProgSettings& s) {
          s.LangID = "de_DE";
          s.LastScannerID = 0;
      })},
@@ -243,8 +249,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsReadTest, ::testing::ValuesIn(kReadCases
 
 TEST_F(SettingsTest, SaveWritesTypedValuesAndReadsBack)
 {
-    ASSERT_TRUE(SaveSettings(fullRecord()));
-    auto key = plat::RegistryKey::open(kVelmoraSettingsKey, false);
+    ASSERT_TRUE(velmora::SaveSettings(fullRecord()));
+    auto key = plat::RegistryKey::open(velmora::kVelmoraSettingsKey, false);
     ASSERT_TRUE(key);
 
     // Texts as texts, numbers and flags as numbers (flags 1/0).
@@ -269,13 +275,13 @@ TEST_F(SettingsTest, SaveWritesTypedValuesAndReadsBack)
     const auto names = key->valueNames();
     EXPECT_NE(std::find(names.begin(), names.end(), "Hidedelay"), names.end());
     EXPECT_EQ(std::find(names.begin(), names.end(), "HideDelay"), names.end());
-    TProgSettings back;
-    LoadSettings(back);
+    velmora::TProgSettings back;
+    velmora::LoadSettings(back);
     expectSame(back, fullRecord());
 
     // Negative scanner index survives as all bits set.
-    TProgSettings none;
-    ASSERT_TRUE(SaveSettings(none));
+    velmora::TProgSettings none;
+    ASSERT_TRUE(velmora::SaveSettings(none));
     LoadSettings(back);
     EXPECT_EQ(back.LastScannerID, -1);
 }
@@ -285,28 +291,28 @@ TEST_F(SettingsTest, SaveFailsQuietlyWhenTheStoreCannotBeWritten)
     // The config "folder" is a file: nothing can be created below it.
     std::ofstream(base_ + "/blocked") << "x";
     setenv("XDG_CONFIG_HOME", (base_ + "/blocked").c_str(), 1);
-    EXPECT_FALSE(SaveSettings(fullRecord()));
-    TProgSettings s;
-    LoadSettings(s);
-    expectSame(s, TProgSettings{});
+    EXPECT_FALSE(velmora::SaveSettings(fullRecord()));
+    velmora::TProgSettings s;
+    velmora::LoadSettings(s);
+    expectSame(s, velmora::TProgSettings{});
 }
 
 TEST_F(SettingsTest, LifetimeLoadsAtStartAndSavesAtExit)
 {
     writeKey({{"LangID", std::string("en_UK")}});
     {
-        TSettingsLifetime life;
-        EXPECT_EQ(ProgSettings().LangID, "en_UK");
-        EXPECT_EQ(ProgSettings().Hidedelay, 5);
-        ProgSettings().Hidedelay = 12;
-        ProgSettings().keepstats = true;
+        velmora::TSettingsLifetime life;
+        EXPECT_EQ(velmora::ProgSettings().LangID, "en_UK");
+        EXPECT_EQ(velmora::ProgSettings().Hidedelay, 5);
+        velmora::ProgSettings().Hidedelay = 12;
+        velmora::ProgSettings().keepstats = true;
         // Nothing reaches the key before the exit.
-        TProgSettings stored;
-        LoadSettings(stored);
+        velmora::TProgSettings stored;
+        velmora::LoadSettings(stored);
         EXPECT_EQ(stored.Hidedelay, 5);
     }
-    TProgSettings stored;
-    LoadSettings(stored);
+    velmora::TProgSettings stored;
+    velmora::LoadSettings(stored);
     EXPECT_EQ(stored.LangID, "en_UK");
     EXPECT_EQ(stored.Hidedelay, 12);
     EXPECT_TRUE(stored.keepstats);
@@ -316,15 +322,15 @@ TEST_F(SettingsTest, DataFolderIsCreatedBelowTheDataHome)
 {
     const std::string dataHome = base_ + "/deep/er/data";
     setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-    const std::string folder = GetDataFolder();
+    const std::string folder = velmora::GetDataFolder();
     EXPECT_EQ(folder, dataHome + "/brelm/velmora/");
     EXPECT_TRUE(fs::is_directory(folder));
-    EXPECT_EQ(GetDataFolder(), folder) << "a second call finds it";
+    EXPECT_EQ(velmora::GetDataFolder(), folder) << "a second call finds it";
 
     // A folder that cannot be made is ignored: the text still comes back.
     std::ofstream(base_ + "/file") << "x";
     setenv("XDG_DATA_HOME", (base_ + "/file").c_str(), 1);
-    EXPECT_EQ(GetDataFolder(), base_ + "/file/brelm/velmora/");
+    EXPECT_EQ(velmora::GetDataFolder(), base_ + "/file/brelm/velmora/");
 }
 
 // --- start with the desktop session -------------------------------------------
@@ -349,24 +355,24 @@ TEST_F(SettingsTest, AutoStartEntryRoundTripsAwkwardPaths)
     };
     for (const char* p : paths) {
         SCOPED_TRACE(p);
-        SetAutoStartFor(true, p);
-        EXPECT_TRUE(IsAutoStartFor(p));
-        EXPECT_FALSE(IsAutoStartFor(std::string(p) + "2"));
-        EXPECT_FALSE(IsAutoStartFor("/OPT" + std::string(p).substr(4))) << "case-sensitive";
+        velmora::SetAutoStartFor(true, p);
+        EXPECT_TRUE(velmora::IsAutoStartFor(p));
+        EXPECT_FALSE(velmora::IsAutoStartFor(std::string(p) + "2"));
+        EXPECT_FALSE(velmora::IsAutoStartFor("/OPT" + std::string(p).substr(4))) << "case-sensitive";
     }
     // The command is one quoted argument, escaped for the desktop entry.
-    SetAutoStartFor(true, "/opt/my apps/100%/velmora");
-    const std::string entry = readFile(AutoStartEntryPath());
+    velmora::SetAutoStartFor(true, "/opt/my apps/100%/velmora");
+    const std::string entry = readFile(velmora::AutoStartEntryPath());
     EXPECT_NE(entry.find("[Desktop Entry]\n"), std::string::npos);
     EXPECT_NE(entry.find("Type=Application\n"), std::string::npos);
     EXPECT_NE(entry.find("Exec=\"/opt/my apps/100%%/velmora\"\n"), std::string::npos) << entry;
-    EXPECT_EQ(AutoStartEntryPath(), base_ + "/config/autostart/velmora.desktop");
+    EXPECT_EQ(velmora::AutoStartEntryPath(), base_ + "/config/autostart/velmora.desktop");
 
     // Off removes the entry even when it names another copy.
-    SetAutoStartFor(false, "/somewhere/else");
-    EXPECT_FALSE(fs::exists(AutoStartEntryPath()));
-    EXPECT_FALSE(IsAutoStartFor("/opt/my apps/100%/velmora"));
-    SetAutoStartFor(false, "/somewhere/else");  // nothing to remove: no harm
+    velmora::SetAutoStartFor(false, "/somewhere/else");
+    EXPECT_FALSE(fs::exists(velmora::AutoStartEntryPath()));
+    EXPECT_FALSE(velmora::IsAutoStartFor("/opt/my apps/100%/velmora"));
+    velmora::SetAutoStartFor(false, "/somewhere/else");  // nothing to remove: no harm
 }
 
 TEST_F(SettingsTest, AutoStartReadsEntriesWrittenByHand)
@@ -386,28 +392,28 @@ TEST_F(SettingsTest, AutoStartReadsEntriesWrittenByHand)
         {"", false},
         {"\x01\x02garbage", false},
     };
-    fs::create_directories(fs::path(AutoStartEntryPath()).parent_path());
+    fs::create_directories(fs::path(velmora::AutoStartEntryPath()).parent_path());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        std::ofstream(AutoStartEntryPath(), std::ios::binary | std::ios::trunc) << c.text;
-        EXPECT_EQ(IsAutoStartFor("/opt/velmora/velmora"), c.expected);
+        std::ofstream(velmora::AutoStartEntryPath(), std::ios::binary | std::ios::trunc) << c.text;
+        EXPECT_EQ(velmora::IsAutoStartFor("/opt/velmora/velmora"), c.expected);
     }
 }
 
 TEST_F(SettingsTest, AutoStartForTheRunningProgram)
 {
-    EXPECT_FALSE(IsAutoStart());
-    SetAutoStart(true);
-    EXPECT_TRUE(IsAutoStart());
-    EXPECT_TRUE(IsAutoStartFor(plat::executablePath()));
-    SetAutoStart(false);
-    EXPECT_FALSE(IsAutoStart());
+    EXPECT_FALSE(velmora::IsAutoStart());
+    velmora::SetAutoStart(true);
+    EXPECT_TRUE(velmora::IsAutoStart());
+    EXPECT_TRUE(velmora::IsAutoStartFor(plat::executablePath()));
+    velmora::SetAutoStart(false);
+    EXPECT_FALSE(velmora::IsAutoStart());
 
     // No autostart folder can be made: nothing happens, nothing breaks.
     std::ofstream(base_ + "/cfgfile") << "x";
     setenv("XDG_CONFIG_HOME", (base_ + "/cfgfile").c_str(), 1);
-    SetAutoStart(true);
-    EXPECT_FALSE(IsAutoStart());
+    velmora::SetAutoStart(true);
+    EXPECT_FALSE(velmora::IsAutoStart());
 }
 
 // --- SIGTERM / SIGINT -------------------------------------------------------------
@@ -455,8 +461,8 @@ TEST_P(SettingsSignalTest, ChildEndedBySignalSavesItsSettings)
     ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself, not by an orderly quit";
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    TProgSettings s;
-    LoadSettings(s);
+    velmora::TProgSettings s;
+    velmora::LoadSettings(s);
     EXPECT_EQ(s.Hidedelay, 37);
     EXPECT_EQ(s.outputUrl, "https://example.invalid/sig");
 }

@@ -32,12 +32,12 @@ int main(int argc, char** argv)
 {
     if (argc < 3) return 2;
     QApplication app(argc, argv);
-    TSettingsLifetime settings;
-    ProgSettings().Hidedelay = std::atoi(argv[1]);
-    ProgSettings().outputUrl = argv[2];
+    velmora::TSettingsLifetime settings;
+    velmora::ProgSettings().Hidedelay = std::atoi(argv[1]);
+    velmora::ProgSettings().outputUrl = argv[2];
     StubbornWindow window;
     window.show();
-    if (!QuitOnTerminationSignals(app)) return 3;
+    if (!velmora::QuitOnTerminationSignals(app)) return 3;
     QTimer::singleShot(0, [] {
         std::puts("ready");
         std::fflush(stdout);

@@ -10,6 +10,8 @@
 #include "app/uVerInfo.h"
 #include "platform/app_folders.h"
 
+using namespace velmora;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -44,8 +46,8 @@ const TFileVersionWords kZero{0, 0, 0, 0};
 TEST(VerInfo, ReadsTheRecordStampedIntoTheProgram)
 {
     const TFileVersionWords expected{EXPECTED_VERSION_WORDS};
-    EXPECT_EQ(BuiltVersionWords(), expected);
-    EXPECT_EQ(GetFileVersionWords(plat::executablePath()), expected);
+    EXPECT_EQ(velmora::BuiltVersionWords(), expected);
+    EXPECT_EQ(velmora::GetFileVersionWords(plat::executablePath()), expected);
 }
 
 TEST(VerInfo, FilesWithoutARecordGiveZeros)
@@ -91,9 +93,9 @@ TEST(VerInfo, FilesWithoutARecordGiveZeros)
         {"fifo", fifo},
         {"device", "/dev/zero"},
     };
-    for (const auto& c : cases) EXPECT_EQ(GetFileVersionWords(c.path), kZero) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(velmora::GetFileVersionWords(c.path), kZero) << c.name;
     // A program of the system has no such record either.
     if (fs::exists("/usr/bin/true")) {
-        EXPECT_EQ(GetFileVersionWords("/usr/bin/true"), kZero);
+        EXPECT_EQ(velmora::GetFileVersionWords("/usr/bin/true"), kZero);
     }
 }

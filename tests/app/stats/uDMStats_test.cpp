@@ -407,12 +407,12 @@ TEST(DMStats, ProgramStoreUsesTheDataFolderAndTheLanguageFile)
                                        << "[GenderStats]\nman=Male\n"
                                        << "[doctypestat]\nrijbewijs_nl=Driving licence\n"
                                        << "[statestat]\nageok=   \n";
-    auto previous =
-        InstallLangProvider(std::make_unique<TBrelmMultiLanguageProvider>(QString::fromStdString(langDir)));
-    ASSERT_EQ(LangProvider()->SetLangFromCode("xx_XX"), 0);
+    auto previous = velmora::InstallLangProvider(
+        std::make_unique<velmora::TBrelmMultiLanguageProvider>(QString::fromStdString(langDir)));
+    ASSERT_EQ(velmora::LangProvider()->SetLangFromCode("xx_XX"), 0);
 
     TDMStatsOptions o = velmora::ProgramStatsOptions();
-    EXPECT_EQ(o.dataFolder, GetDataFolder());
+    EXPECT_EQ(o.dataFolder, velmora::GetDataFolder());
     TDMStats st(o);
     ASSERT_TRUE(st.isOpen()) << st.lastError();
     EXPECT_EQ(st.databaseFile(), plat::dataHome() + "/brelm/velmora/statistics.db");

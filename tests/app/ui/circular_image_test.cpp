@@ -9,6 +9,8 @@
 #include "app/ui/uBrelmCircularImage.h"
 #include "qstring_print.h"
 
+using namespace velmora;
+
 namespace {
 
 QImage render(QWidget& w)
@@ -69,7 +71,7 @@ QByteArray withGamma(const QByteArray& png)
 
 TEST(CircularImage, DefaultsAtCreation)
 {
-    TBrelmCircularImage c;
+    velmora::TBrelmCircularImage c;
     EXPECT_EQ(c.AsGraphic(), TBrelmCircularImage::TGraphicKind::None);
     EXPECT_EQ(c.FitType(), TCircFitType::ftFit);
     EXPECT_EQ(c.ImagePadding(), 0);
@@ -154,7 +156,7 @@ TEST(CircularImage, GeometryOfTheFitTypes)
         {"cover: control without size", {0, 0}, {10, 10}, true, TCircFitType::ftCover, 0, {0, 0, 0, 0}, {}},
     };
     for (const auto& c : cases) {
-        const auto g = CircularImageGeometry(c.control, c.picture, c.hasPicture, c.fit, c.padding);
+        const auto g = velmora::CircularImageGeometry(c.control, c.picture, c.hasPicture, c.fit, c.padding);
         EXPECT_EQ(g.destination, c.d) << c.what;
         EXPECT_EQ(g.source, c.s) << c.what;
     }
@@ -163,7 +165,7 @@ TEST(CircularImage, GeometryOfTheFitTypes)
 TEST(CircularImage, PhotoDrawnInsideItsRoundedEdge)
 {
     // The main window's photo: 236 x 225, cover, edge radius 210.
-    TBrelmCircularImage c;
+    velmora::TBrelmCircularImage c;
     c.resize(236, 225);
     c.SetFitType(TCircFitType::ftCover);
     c.SetEdgeRadius(210);
@@ -195,7 +197,7 @@ TEST(CircularImage, PhotoDrawnInsideItsRoundedEdge)
 
 TEST(CircularImage, NoPictureDrawsNoEdge)
 {
-    TBrelmCircularImage c;
+    velmora::TBrelmCircularImage c;
     c.resize(50, 50);
     c.SetEdgeColor(QColor(255, 0, 0));
     const QImage img = render(c);
@@ -205,7 +207,7 @@ TEST(CircularImage, NoPictureDrawsNoEdge)
 
 TEST(CircularImage, OnePictureAtATime)
 {
-    TBrelmCircularImage c;
+    velmora::TBrelmCircularImage c;
     c.SetPngImage(solid(4, 4, Qt::red));
     EXPECT_EQ(c.AsGraphic(), TBrelmCircularImage::TGraphicKind::Png);
     c.SetJpegImage(solid(4, 4, Qt::green));
@@ -243,7 +245,7 @@ TEST(CircularImage, HostilePictureHeadersAreRefused)
     ihdr.replace(4, 4, be32(60000));
     ihdr.replace(8, 4, be32(60000));
     png.replace(8, 25, be32(13) + ihdr + be32(crc32(ihdr)));
-    TBrelmCircularImage c;
+    velmora::TBrelmCircularImage c;
     EXPECT_FALSE(c.SetPngData(png));
     EXPECT_EQ(c.AsGraphic(), TBrelmCircularImage::TGraphicKind::None);
 }
@@ -254,20 +256,20 @@ TEST(CircularImage, PngGammaIsDroppedForColourPictures)
     ASSERT_EQ(static_cast<unsigned char>(rgb[25]), 2) << "colour type RGB";
     const QByteArray gamma = withGamma(rgb);
     ASSERT_TRUE(gamma.contains("gAMA"));
-    EXPECT_EQ(StripPngGamma(gamma), rgb);
+    EXPECT_EQ(velmora::StripPngGamma(gamma), rgb);
 
     // A grey picture keeps its chunk; damaged data is passed on unchanged.
     QImage grey(8, 8, QImage::Format_Grayscale8);
     grey.fill(100);
     const QByteArray greyGamma = withGamma(encode(grey, "PNG"));
     ASSERT_EQ(static_cast<unsigned char>(greyGamma[25]), 0);
-    EXPECT_EQ(StripPngGamma(greyGamma), greyGamma);
+    EXPECT_EQ(velmora::StripPngGamma(greyGamma), greyGamma);
     const QByteArray cut = gamma.left(40);
-    EXPECT_EQ(StripPngGamma(cut), cut);
-    EXPECT_EQ(StripPngGamma("short"), QByteArray("short"));
+    EXPECT_EQ(velmora::StripPngGamma(cut), cut);
+    EXPECT_EQ(velmora::StripPngGamma("short"), QByteArray("short"));
 
     // Drawn in the file's colour.
-    TBrelmCircularImage c;
+    velmora::TBrelmCircularImage c;
     c.resize(40, 40);
     c.SetDrawEdge(false);
     ASSERT_TRUE(c.SetPngData(gamma));

@@ -35,8 +35,8 @@ TEST(ColorHelpers, LightOrDarkUsesExactIntegerRounding)
         {QColor(105, 137, 56), false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(IsLightColor(c.color), c.light) << rgb(c.color);
-        EXPECT_EQ(IsDarkColor(c.color), !c.light) << rgb(c.color);
+        EXPECT_EQ(velmora::IsLightColor(c.color), c.light) << rgb(c.color);
+        EXPECT_EQ(velmora::IsDarkColor(c.color), !c.light) << rgb(c.color);
     }
 }
 
@@ -54,8 +54,8 @@ TEST(ColorHelpers, DarkenAndLightenClampEachChannel)
         {QColor(1, 2, 3, 0), 0, QColor(1, 2, 3), QColor(1, 2, 3)},  // results are opaque
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(rgb(DarkenColor(c.in, c.amount)), rgb(c.darker)) << rgb(c.in);
-        EXPECT_EQ(rgb(LightenColor(c.in, c.amount)), rgb(c.lighter)) << rgb(c.in);
+        EXPECT_EQ(rgb(velmora::DarkenColor(c.in, c.amount)), rgb(c.darker)) << rgb(c.in);
+        EXPECT_EQ(rgb(velmora::LightenColor(c.in, c.amount)), rgb(c.lighter)) << rgb(c.in);
     }
 }
 
@@ -69,7 +69,7 @@ TEST(ColorHelpers, StateTextColoursComeOutAsTheScreenStatesGiveThem)
     };
     const QColor face(240, 240, 240);
     const State states[] = {
-        {"waiting", DarkenColor(face, 20), LightenColor(face, 20), QColor(140, 140, 140),
+        {"waiting", velmora::DarkenColor(face, 20), velmora::LightenColor(face, 20), QColor(140, 140, 140),
          QColor(255, 255, 255)},
         {"scanning", QColor(206, 229, 227), QColor(231, 239, 239), QColor(126, 149, 147),
          QColor(251, 255, 255)},
@@ -79,13 +79,13 @@ TEST(ColorHelpers, StateTextColoursComeOutAsTheScreenStatesGiveThem)
         {"error", QColor(57, 102, 137), QColor(116, 140, 172), QColor(137, 182, 217), QColor(27, 72, 107)},
     };
     for (const auto& s : states) {
-        const bool dark = IsDarkColor(s.col1);
-        const QColor text = dark ? LightenColor(s.col1, 80) : DarkenColor(s.col1, 80);
-        const QColor inverse = dark ? DarkenColor(s.col1, 30) : LightenColor(s.col2, 20);
+        const bool dark = velmora::IsDarkColor(s.col1);
+        const QColor text = dark ? velmora::LightenColor(s.col1, 80) : velmora::DarkenColor(s.col1, 80);
+        const QColor inverse = dark ? velmora::DarkenColor(s.col1, 30) : velmora::LightenColor(s.col2, 20);
         EXPECT_EQ(rgb(text), rgb(s.text)) << s.id;
         EXPECT_EQ(rgb(inverse), rgb(s.inverse)) << s.id;
     }
-    EXPECT_EQ(rgb(DarkenColor(face, 20)), rgb(QColor(220, 220, 220)));
+    EXPECT_EQ(rgb(velmora::DarkenColor(face, 20)), rgb(QColor(220, 220, 220)));
 }
 
 TEST(RoundedRect, ArcsSitInTheCornersOfTheRectangle)
@@ -96,7 +96,7 @@ TEST(RoundedRect, ArcsSitInTheCornersOfTheRectangle)
     {
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(BrelmRoundedRectPath(QRect(10, 10, 40, 30), 16), Qt::black);
+        p.fillPath(velmora::BrelmRoundedRectPath(QRect(10, 10, 40, 30), 16), Qt::black);
     }
     auto alpha = [&](int x, int y) { return qAlpha(img.pixel(x, y)); };
     EXPECT_EQ(alpha(30, 25), 255);  // centre

@@ -12,6 +12,8 @@
 #include "app/ui/uBrelmFlatColorButton.h"
 #include "qstring_print.h"
 
+using namespace velmora;
+
 namespace {
 
 QImage render(QWidget& w)
@@ -55,7 +57,7 @@ void mouse(QWidget& w, QEvent::Type type)
 const QColor kNormal(200, 0, 0), kHover(0, 200, 0), kPopup(0, 0, 200), kDisabled(90, 90, 90);
 const QColor kText(1, 1, 1), kHoverText(2, 2, 2), kPopupText(3, 3, 3), kDisabledText(4, 4, 4);
 
-void setUp(TBrelmFlatColorButton& b)
+void setUp(velmora::TBrelmFlatColorButton& b)
 {
     b.resize(48, 47);
     b.SetColor(kNormal);
@@ -78,7 +80,7 @@ void setUp(TBrelmFlatColorButton& b)
 
 TEST(FlatColorButton, DefaultsAtCreation)
 {
-    TBrelmFlatColorButton b;
+    velmora::TBrelmFlatColorButton b;
     EXPECT_EQ(b.Caption(), "Button Text");
     EXPECT_EQ(b.HoverColor(), QColor(Qt::black));
     EXPECT_EQ(b.PopupColor(), QColor(Qt::black));
@@ -97,7 +99,7 @@ TEST(FlatColorButton, EachStatePaintsItsColours)
 {
     struct Step {
         const char* what;
-        std::function<void(TBrelmFlatColorButton&)> act;
+        std::function<void(velmora::TBrelmFlatColorButton&)> act;
         QColor fill, text;
     };
     const Step steps[] = {
@@ -113,7 +115,7 @@ TEST(FlatColorButton, EachStatePaintsItsColours)
          },
          kDisabled, kDisabledText},
     };
-    TBrelmFlatColorButton b;
+    velmora::TBrelmFlatColorButton b;
     setUp(b);
     for (const auto& s : steps) {
         s.act(b);
@@ -126,7 +128,7 @@ TEST(FlatColorButton, EachStatePaintsItsColours)
 
 TEST(FlatColorButton, BorderIsStrokedInsideTheControl)
 {
-    TBrelmFlatColorButton b;
+    velmora::TBrelmFlatColorButton b;
     setUp(b);
     b.SetCaption("");
     b.SetBorderDraw(true);
@@ -141,10 +143,10 @@ TEST(FlatColorButton, BorderIsStrokedInsideTheControl)
 
 TEST(FlatColorButton, GeometryOfCornersAndContent)
 {
-    EXPECT_EQ(FlatButtonCornerDiameter(48, 47, 8), 16);
-    EXPECT_EQ(FlatButtonCornerDiameter(48, 47, 40), 47);
-    EXPECT_EQ(FlatButtonCornerDiameter(10, 10, 0), 1);
-    EXPECT_EQ(FlatButtonCornerDiameter(0, 0, 8), 1);
+    EXPECT_EQ(velmora::FlatButtonCornerDiameter(48, 47, 8), 16);
+    EXPECT_EQ(velmora::FlatButtonCornerDiameter(48, 47, 40), 47);
+    EXPECT_EQ(velmora::FlatButtonCornerDiameter(10, 10, 0), 1);
+    EXPECT_EQ(velmora::FlatButtonCornerDiameter(0, 0, 8), 1);
 
     using P = TColorButtonImagePos;
     struct Case {
@@ -176,7 +178,7 @@ TEST(FlatColorButton, GeometryOfCornersAndContent)
 
 TEST(FlatColorButton, PictureFromTheImageListByIndexOrName)
 {
-    TBrelmImageList list(QSize(16, 16));
+    velmora::TBrelmImageList list(QSize(16, 16));
     QPixmap blue(16, 16);
     blue.fill(QColor(0, 0, 255));
     QPixmap green(16, 16);
@@ -184,7 +186,7 @@ TEST(FlatColorButton, PictureFromTheImageListByIndexOrName)
     list.Add(QIcon(green), "go");
     list.Add(QIcon(blue), "close");
 
-    TBrelmFlatColorButton b;
+    velmora::TBrelmFlatColorButton b;
     setUp(b);
     b.SetCaption("");
     b.SetImages(&list);
@@ -216,7 +218,7 @@ TEST(FlatColorButton, FollowsItsActionAndTakesItsTranslatedCaption)
     QObject::connect(&close, &QAction::triggered, [&] { ++triggered; });
     QWidget form;
     form.setObjectName("FrmMainVelmora");
-    TBrelmFlatColorButton b(&form);
+    velmora::TBrelmFlatColorButton b(&form);
     b.setObjectName("btnClose");
     b.SetAction(&close);
     EXPECT_EQ(b.Caption(), "Sluiten");
@@ -229,7 +231,7 @@ TEST(FlatColorButton, FollowsItsActionAndTakesItsTranslatedCaption)
     // A form translation gives a linked button the action's caption.
     close.setText("Close");
     b.SetCaption("stale");
-    TBrelmMultiLanguageProvider none(QString::fromUtf8(std::getenv("BRELM_TEST_HOME")) + "/nolang");
+    velmora::TBrelmMultiLanguageProvider none(QString::fromUtf8(std::getenv("BRELM_TEST_HOME")) + "/nolang");
     none.LoadForWindow(&form, false);
     EXPECT_EQ(b.Caption(), "Close");
 }

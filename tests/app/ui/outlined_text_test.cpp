@@ -39,16 +39,16 @@ TEST(OutlinedText, EmSizeIsThePointSizeTakenAsPixels)
 {
     QFont f("DejaVu Sans");
     f.setPixelSize(280);
-    EXPECT_EQ(OutlinedTextEmPixels(f), 210);
+    EXPECT_EQ(velmora::OutlinedTextEmPixels(f), 210);
     f.setPixelSize(27);
-    EXPECT_EQ(OutlinedTextEmPixels(f), 20);
+    EXPECT_EQ(velmora::OutlinedTextEmPixels(f), 20);
     f.setPointSize(12);
-    EXPECT_EQ(OutlinedTextEmPixels(f), 12);
+    EXPECT_EQ(velmora::OutlinedTextEmPixels(f), 12);
 }
 
 TEST(OutlinedText, OutlineAroundTheFillOnAnUnpaintedBackground)
 {
-    TBrelmOutlinedText t;
+    velmora::TBrelmOutlinedText t;
     EXPECT_EQ(t.StrokeWidth(), 3);
     EXPECT_EQ(t.StrokeColor(), QColor(Qt::white));
     t.resize(240, 160);
@@ -96,11 +96,11 @@ TEST(OutlinedText, CaptionIsTranslatedLikeALabel)
     std::filesystem::create_directories(dir);
     std::ofstream(dir + "/a.lng") << "[languageinfo]\ndisplayname=English\ncode=en_UK\n"
                                      "[FrmMainVelmora]\nlblGender.caption=Female\n";
-    TBrelmMultiLanguageProvider p(QString::fromStdString(dir));
+    velmora::TBrelmMultiLanguageProvider p(QString::fromStdString(dir));
     ASSERT_EQ(p.SetLangFromCode("en_UK"), 0);
     QWidget form;
     form.setObjectName("FrmMainVelmora");
-    TBrelmOutlinedText t(&form);
+    velmora::TBrelmOutlinedText t(&form);
     t.setObjectName("lblGender");
     t.SetCaption("Vrouw");
     p.LoadForWindow(&form, false);

@@ -172,7 +172,7 @@ TEST(ICAODG1File, SplitsTheMrzForDisplayAndParsesItWhole)
         std::vector<std::string> parsed;
         const auto file = TICAODG1File::Create(dg1(whole), [&](const std::string& mrz) {
             parsed.push_back(mrz);
-            return std::make_unique<TLintaraResult>(R"({"valid": true, "parsertype": "ICAO_TEST"})");
+            return std::make_unique<lintara::TLintaraResult>(R"({"valid": true, "parsertype": "ICAO_TEST"})");
         });
         EXPECT_EQ(file->MRZ(), display) << c.name;
         EXPECT_EQ(parsed, std::vector<std::string>{whole}) << c.name;
@@ -200,7 +200,7 @@ TEST(ICAODG1File, PublicTD2VectorAndMissingMrz)
     bool called = false;
     const auto none = TICAODG1File::Create(tlv(0x61, tlv(0x5F01, "X")), [&](const std::string&) {
         called = true;
-        return std::unique_ptr<TLintaraResult>();
+        return std::unique_ptr<lintara::TLintaraResult>();
     });
     EXPECT_EQ(none->MRZ(), "");
     EXPECT_FALSE(called);

@@ -153,7 +153,7 @@ TEST(ResultData, NoAgeFromAnUnknownBirthDate)
 
     TEUDLDocumentResultData none;
     EXPECT_EQ(none.holderAge(), std::nullopt);
-    none.birthDate = kZeroIcaoDateValue;
+    none.birthDate = lintara::kZeroIcaoDateValue;
     EXPECT_EQ(none.holderAge(), std::nullopt);
     none.birthDate = dateValue("15-06-2024");
     EXPECT_EQ(none.holderAge(), 0);

@@ -19,9 +19,9 @@ namespace {
 
 constexpr int32_t kNoParser = 8;
 
-TLintaraHandler& client()
+lintara::TLintaraHandler& client()
 {
-    static TLintaraHandler handler;
+    static lintara::TLintaraHandler handler;
     return handler;
 }
 

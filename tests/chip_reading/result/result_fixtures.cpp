@@ -295,7 +295,8 @@ sorvane::TMrzParser FakeMrzParser::parser()
     return [this](const std::string& mrz) {
         fSeen.push_back(mrz);
         const auto found = fDocuments.find(mrz);
-        return std::make_unique<TLintaraResult>(found == fDocuments.end() ? errorDocument() : found->second);
+        return std::make_unique<lintara::TLintaraResult>(found == fDocuments.end() ? errorDocument()
+                                                                                   : found->second);
     };
 }
 

@@ -32,30 +32,30 @@ TEST(CheckDigit, IcaoValues)
         {"", '0', '<'},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(TMrzBaseParser::calcCheckDigit(c.data, false), c.plain) << c.data;
-        EXPECT_EQ(TMrzBaseParser::calcCheckDigit(c.data, true), c.withFiller) << c.data;
+        EXPECT_EQ(lintara::TMrzBaseParser::calcCheckDigit(c.data, false), c.plain) << c.data;
+        EXPECT_EQ(lintara::TMrzBaseParser::calcCheckDigit(c.data, true), c.withFiller) << c.data;
     }
-    EXPECT_EQ(TMrzBaseParser::checkDigitPlusData("740812"), "7408122");
-    EXPECT_EQ(TMrzBaseParser::checkDigitPlusData("<<<<<<"), "<<<<<<0");
+    EXPECT_EQ(lintara::TMrzBaseParser::checkDigitPlusData("740812"), "7408122");
+    EXPECT_EQ(lintara::TMrzBaseParser::checkDigitPlusData("<<<<<<"), "<<<<<<0");
 }
 
 TEST(CheckDigit, CharacterValuesAndInvalidCharacters)
 {
-    EXPECT_EQ(TMrzBaseParser::getMrzByteCharValue('0'), 0);
-    EXPECT_EQ(TMrzBaseParser::getMrzByteCharValue('9'), 9);
-    EXPECT_EQ(TMrzBaseParser::getMrzByteCharValue('<'), 0);
-    EXPECT_EQ(TMrzBaseParser::getMrzByteCharValue('A'), 10);
-    EXPECT_EQ(TMrzBaseParser::getMrzByteCharValue('Z'), 35);
+    EXPECT_EQ(lintara::TMrzBaseParser::getMrzByteCharValue('0'), 0);
+    EXPECT_EQ(lintara::TMrzBaseParser::getMrzByteCharValue('9'), 9);
+    EXPECT_EQ(lintara::TMrzBaseParser::getMrzByteCharValue('<'), 0);
+    EXPECT_EQ(lintara::TMrzBaseParser::getMrzByteCharValue('A'), 10);
+    EXPECT_EQ(lintara::TMrzBaseParser::getMrzByteCharValue('Z'), 35);
     for (char bad : {'a', '>', ' ', '/', '\x7f'}) {
         try {
-            TMrzBaseParser::calcCheckDigit(std::string("AB") + bad, false);
+            lintara::TMrzBaseParser::calcCheckDigit(std::string("AB") + bad, false);
             ADD_FAILURE() << "no error for byte " << int(bad);
         } catch (const EMrzError& e) {
             EXPECT_EQ(std::string(e.what()), std::string("Invalid character in MRZ \"") + bad + "\"");
         }
     }
-    EXPECT_THROW(TMrzBaseParser::getMrzByteCharValue('\0'), EMrzError);
-    EXPECT_THROW(TMrzBaseParser::getMrzByteCharValue('\xE9'), EMrzError);
+    EXPECT_THROW(lintara::TMrzBaseParser::getMrzByteCharValue('\0'), EMrzError);
+    EXPECT_THROW(lintara::TMrzBaseParser::getMrzByteCharValue('\xE9'), EMrzError);
 }
 
 struct VerifyCase {
@@ -74,13 +74,13 @@ TEST(CheckDigit, VerifyRecordsOutcome)
         {" < ", true, true, "<"}, {"", true, false, "*"},  {"66", true, false, "*"}, {"<<", true, false, "*"},
     };
     for (const auto& c : cases) {
-        mrzParams().ignorefillernonzero = c.fillerCounts;
-        auto data = TMrzData::fromItems({kSpecimenLine0, kSpecimenLine1});
+        lintara::mrzParams().ignorefillernonzero = c.fillerCounts;
+        auto data = lintara::TMrzData::fromItems({kSpecimenLine0, kSpecimenLine1});
         TBareParser parser(*data);
         EXPECT_EQ(parser.verifyCheckDigit("docnum", "Document Number", "L898902C3", c.read), c.ok)
             << "'" << c.read << "' filler " << c.fillerCounts;
         ASSERT_EQ(parser.CheckDigitInfo().size(), 1u);
-        const TMRZCheckDigit& r = parser.CheckDigitInfo()[0];
+        const lintara::TMRZCheckDigit& r = parser.CheckDigitInfo()[0];
         EXPECT_EQ(r.id, "docnum");
         EXPECT_EQ(r.title, "Document Number");
         EXPECT_EQ(r.fromData, "L898902C3");
@@ -92,7 +92,7 @@ TEST(CheckDigit, VerifyRecordsOutcome)
 TEST(CheckDigit, VerifyOverDataOutsideTheAlphabetRaises)
 {
     TBaseParserEnv env;
-    auto data = TMrzData::fromItems({kSpecimenLine0, kSpecimenLine1});
+    auto data = lintara::TMrzData::fromItems({kSpecimenLine0, kSpecimenLine1});
     TBareParser parser(*data);
     EXPECT_THROW(parser.verifyCheckDigit("comp", "Composite", "AB>12", "3"), EMrzError);
     // A "<" read never computes, so it cannot raise.
@@ -102,7 +102,7 @@ TEST(CheckDigit, VerifyOverDataOutsideTheAlphabetRaises)
 TEST(CheckDigit, RecordsReplaceByTitleAndRemoveById)
 {
     TBaseParserEnv env;
-    auto data = TMrzData::fromItems({kSpecimenLine0, kSpecimenLine1});
+    auto data = lintara::TMrzData::fromItems({kSpecimenLine0, kSpecimenLine1});
     TBareParser parser(*data);
     parser.addCheckDigitInfo("docnum", "Document Number", "L898902C3", "6", "6");
     parser.addCheckDigitInfo("dob", "Date of Birth", "740812", "2", "2");
@@ -128,13 +128,13 @@ TEST(CheckDigit, RecordsReplaceByTitleAndRemoveById)
 TEST(CheckDigit, SpecimenPassportVerifiesInOrder)
 {
     TBaseParserEnv env;
-    auto data = TMrzData::fromItems({kSpecimenLine0, kSpecimenLine1});
+    auto data = lintara::TMrzData::fromItems({kSpecimenLine0, kSpecimenLine1});
     TProbeTD3Parser parser(*data);
     EXPECT_TRUE(parser.allCheckDigitsOK());
     std::vector<std::string> ids;
     for (const auto& r : parser.CheckDigitInfo()) {
         ids.push_back(r.id);
-        EXPECT_TRUE(checkDigitMatches(r)) << r.id;
+        EXPECT_TRUE(lintara::checkDigitMatches(r)) << r.id;
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"docnum", "dob", "exp", "comp"}));
     EXPECT_EQ(parser.getKMRZ(false), "L898902C3674081221204159");

@@ -6,10 +6,12 @@
 #include "mrz_parsing/MrzBaseParser.h"
 #include "mrz_parsing/MrzCorrector.h"
 
+using namespace lintara;
+
 namespace {
 
 using C = TMrzCorrector;
-using P = TMrzPartCorrentionType;
+using P = lintara::TMrzPartCorrentionType;
 
 struct TableCase {
     P kind;
@@ -99,7 +101,7 @@ TEST(Corrector, SubNumberTrialTouchesOnlyItsWindow)
 {
     const std::string truth = "OOXYZD23145890ABC";
     const std::string read = "OOXYZD2314589OABC";
-    const std::string check(1, TMrzBaseParser::calcCheckDigit(truth, false));
+    const std::string check(1, lintara::TMrzBaseParser::calcCheckDigit(truth, false));
     ASSERT_FALSE(C::checkDigitFits(read, check[0]));
 
     EXPECT_EQ(C::subDocNumChecks(read, 5, 9, check), truth);   // the O's before it stay

@@ -8,7 +8,7 @@
 
 namespace {
 
-using P = TMrzPartCorrentionType;
+using P = lintara::TMrzPartCorrentionType;
 
 class PartsTest : public ::testing::Test {
 protected:
@@ -17,7 +17,7 @@ protected:
 
 TEST_F(PartsTest, PartThatDoesNotFitRaisesWithItsDescription)
 {
-    auto data = TMrzData::fromItems({"P<UTO", "L8989"});
+    auto data = lintara::TMrzData::fromItems({"P<UTO", "L8989"});
     TBareParser parser(*data);
     const TMrzPart cases[] = {
         newMrzPart("docnum", 1, 0, P::NONE, 9),  // line too short
@@ -28,7 +28,7 @@ TEST_F(PartsTest, PartThatDoesNotFitRaisesWithItsDescription)
     for (const auto& part : cases) {
         try {
             parser.getPart(part);
-            ADD_FAILURE() << partDescription(part);
+            ADD_FAILURE() << lintara::partDescription(part);
         } catch (const EMrzError& e) {
             EXPECT_EQ(std::string(e.what()), "Invalid Part: " + partDescription(part));
         }
@@ -40,21 +40,21 @@ TEST_F(PartsTest, PartThatDoesNotFitRaisesWithItsDescription)
     }
     EXPECT_TRUE(parser.allParts().empty());
     // Exactly to the end of the line fits.
-    EXPECT_EQ(parser.getPart(newMrzPart("x", 0, 3, P::NONE, 2)), "TO");
+    EXPECT_EQ(parser.getPart(lintara::newMrzPart("x", 0, 3, P::NONE, 2)), "TO");
 }
 
 TEST_F(PartsTest, CleaningAndTheRecordedValue)
 {
-    auto data = TMrzData::fromItems({"P<UTO8501<<<<<<", "<<<<<<<<<<<<<<<"});
+    auto data = lintara::TMrzData::fromItems({"P<UTO8501<<<<<<", "<<<<<<<<<<<<<<<"});
     TBareParser parser(*data);
     const TMrzPart date = newMrzPart("dob", 0, 5, P::NUMERIC, 6);
     EXPECT_EQ(parser.getPart(date), "8501");
     EXPECT_EQ(parser.getPartValue("dob"), "8501<<");
     EXPECT_EQ(parser.getPart(date, true), "8501<<");
     // A one-character part is never cleaned: a filler stays a filler.
-    EXPECT_EQ(parser.getPart(newMrzPart("subcode", 0, 1, P::NONE, 1)), "<");
+    EXPECT_EQ(parser.getPart(lintara::newMrzPart("subcode", 0, 1, P::NONE, 1)), "<");
     // Fillers alone clean to nothing.
-    EXPECT_EQ(parser.getPart(newMrzPart("filler", 1, 0, P::NONE, 3)), "");
+    EXPECT_EQ(parser.getPart(lintara::newMrzPart("filler", 1, 0, P::NONE, 3)), "");
     parser.setAutoCleanParts(false);
     EXPECT_EQ(parser.getPart(date), "8501<<");
     EXPECT_EQ(parser.getPartValue("none"), "");
@@ -62,9 +62,9 @@ TEST_F(PartsTest, CleaningAndTheRecordedValue)
 
 TEST_F(PartsTest, DictionaryKeepsFirstPlaceAndLastExtraction)
 {
-    auto data = TMrzData::fromItems({"ABCDEFGHIJ", "KLMNOPQRST"});
+    auto data = lintara::TMrzData::fromItems({"ABCDEFGHIJ", "KLMNOPQRST"});
     TBareParser parser(*data);
-    parser.getPart(newMrzPart("comp", 1, 0, P::NONE, 5));
+    parser.getPart(lintara::newMrzPart("comp", 1, 0, P::NONE, 5));
     parser.getPart(newMrzPart("other", 0, 0, P::NONE, 2));
     parser.getPart(newMrzPart("", 0, 2, P::NONE, 2));  // no id: not recorded
     parser.getPart(newMrzPart("comp", 0, 3, P::NONE, 4));
@@ -89,7 +89,7 @@ struct CorrectionCase {
 TEST_F(PartsTest, CorrectionsWhileExtracting)
 {
     const CorrectionCase cases[] = {
-        {"74O8I2<<<<", newMrzPart("dob", 0, 0, P::NUMERIC, 6), true, "740812", "740812<<<<"},
+        {"74O8I2<<<<", lintara::newMrzPart("dob", 0, 0, P::NUMERIC, 6), true, "740812", "740812<<<<"},
         {"74O8I2<<<<", newMrzPart("dob", 0, 0, P::NUMERIC, 6), false, "74O8I2", "74O8I2<<<<"},
         {"74O8I2<<<<", newMrzPart("raw", 0, 0, P::NONE, 6), true, "74O8I2", "74O8I2<<<<"},
         {"ER1KSS0N<<", newMrzPart("name", 0, 0, P::ALPHA_FILLER, 10), true, "ERIKSSON<<", "ERIKSSON<<"},
@@ -101,8 +101,8 @@ TEST_F(PartsTest, CorrectionsWhileExtracting)
         {"D23145890S", newMrzPart("cd_docnum", 0, 9, P::NUMERIC_FILLER, 1), true, "5", "D231458905"},
     };
     for (const auto& c : cases) {
-        mrzParams().usecorrector = c.corrector;
-        auto data = TMrzData::fromItems({c.line, "<<<<<<<<<<"});
+        lintara::mrzParams().usecorrector = c.corrector;
+        auto data = lintara::TMrzData::fromItems({c.line, "<<<<<<<<<<"});
         TBareParser parser(*data);
         EXPECT_EQ(parser.getPart(c.part, true), c.value) << c.line << " " << c.part.id;
         EXPECT_EQ(parser.getPartValue(c.part.id), c.value);
@@ -117,10 +117,10 @@ TEST_F(PartsTest, CorrectionsWhileExtracting)
 
 TEST_F(PartsTest, LaterCorrectionsRefreshTheCorrectedText)
 {
-    mrzParams().usecorrector = true;
-    auto data = TMrzData::fromItems({"74O812<<<<", "ABCDEFGHIJ"});
+    lintara::mrzParams().usecorrector = true;
+    auto data = lintara::TMrzData::fromItems({"74O812<<<<", "ABCDEFGHIJ"});
     TBareParser parser(*data);
-    parser.getPart(newMrzPart("dob", 0, 0, P::NUMERIC, 6));
+    parser.getPart(lintara::newMrzPart("dob", 0, 0, P::NUMERIC, 6));
     EXPECT_EQ(parser.correctedData(), "740812<<<<\nABCDEFGHIJ\n");
     EXPECT_FALSE(parser.applyCorrection(newMrzPart("x", 1, 0, P::NONE, 3), "ABC"));
     EXPECT_TRUE(parser.applyCorrection(newMrzPart("x", 1, 0, P::NONE, 3), "XYZ"));
@@ -133,19 +133,19 @@ TEST_F(PartsTest, TextHelpers)
     const std::pair<std::string, std::string> cleaned[] = {
         {"AB<<<", "AB"}, {"<<<", ""}, {"", ""}, {" AB< ", "AB"}, {"<A<B<", "<A<B"}, {"\tX\r\n", "X"},
     };
-    for (const auto& [in, out] : cleaned) EXPECT_EQ(TMrzBaseParser::cleanPart(in), out) << in;
+    for (const auto& [in, out] : cleaned) EXPECT_EQ(lintara::TMrzBaseParser::cleanPart(in), out) << in;
 
-    EXPECT_TRUE(TMrzBaseParser::digitsOnly("", false));
-    EXPECT_TRUE(TMrzBaseParser::digitsOnly("0123456789", false));
-    EXPECT_FALSE(TMrzBaseParser::digitsOnly("8501<<", false));
-    EXPECT_TRUE(TMrzBaseParser::digitsOnly("8501<<", true));
-    EXPECT_FALSE(TMrzBaseParser::digitsOnly("85O1<<", true));
-    EXPECT_FALSE(TMrzBaseParser::digitsOnly("85 1", true));
+    EXPECT_TRUE(lintara::TMrzBaseParser::digitsOnly("", false));
+    EXPECT_TRUE(lintara::TMrzBaseParser::digitsOnly("0123456789", false));
+    EXPECT_FALSE(lintara::TMrzBaseParser::digitsOnly("8501<<", false));
+    EXPECT_TRUE(lintara::TMrzBaseParser::digitsOnly("8501<<", true));
+    EXPECT_FALSE(lintara::TMrzBaseParser::digitsOnly("85O1<<", true));
+    EXPECT_FALSE(lintara::TMrzBaseParser::digitsOnly("85 1", true));
 }
 
 TEST_F(PartsTest, IssuesAreKeptAndWrittenToAConsole)
 {
-    auto data = TMrzData::fromItems({kSpecimenLine0, kSpecimenLine1});
+    auto data = lintara::TMrzData::fromItems({kSpecimenLine0, kSpecimenLine1});
     TBareParser parser(*data);
     EXPECT_FALSE(parser.hasIssue());
 
@@ -153,7 +153,7 @@ TEST_F(PartsTest, IssuesAreKeptAndWrittenToAConsole)
     testing::internal::CaptureStdout();
     parser.addIssue("first");
     // The date functions report through the same list.
-    mrzDateText("851399", true, "dd-mm-yyyy", parser.issueProc());
+    lintara::mrzDateText("851399", true, "dd-mm-yyyy", parser.issueProc());
     const std::string out = testing::internal::GetCapturedStdout();
     unsetenv("BRELM_CONSOLE");
 
@@ -165,7 +165,7 @@ TEST_F(PartsTest, IssuesAreKeptAndWrittenToAConsole)
 TEST_F(PartsTest, CorrectorOffLeavesAPassportUntouched)
 {
     // A passport full of characters the tables would change.
-    auto data = TMrzData::fromItems({kSpecimenLine0, kSpecimenLine1});
+    auto data = lintara::TMrzData::fromItems({kSpecimenLine0, kSpecimenLine1});
     TProbeTD3Parser parser(*data);
     EXPECT_FALSE(parser.WasCorrected());
     EXPECT_EQ(data->GetLine(0), kSpecimenLine0);

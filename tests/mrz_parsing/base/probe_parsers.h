@@ -12,15 +12,17 @@
 #include "mrz_parsing/MrzSettings.h"
 #include "platform/clock.h"
 
+using namespace lintara;
+
 class TBareParser : public TMrzBaseParser {
 public:
-    using TMrzBaseParser::addCheckDigitInfo;
-    using TMrzBaseParser::applyCorrection;
-    using TMrzBaseParser::ClearCheckDigitInfo;
-    using TMrzBaseParser::getPart;
-    using TMrzBaseParser::removeCheckDigitInfo;
-    using TMrzBaseParser::TMrzBaseParser;
-    using TMrzBaseParser::verifyCheckDigit;
+    using lintara::TMrzBaseParser::addCheckDigitInfo;
+    using lintara::TMrzBaseParser::applyCorrection;
+    using lintara::TMrzBaseParser::ClearCheckDigitInfo;
+    using lintara::TMrzBaseParser::getPart;
+    using lintara::TMrzBaseParser::removeCheckDigitInfo;
+    using lintara::TMrzBaseParser::TMrzBaseParser;
+    using lintara::TMrzBaseParser::verifyCheckDigit;
 
     bool allCheckDigitsOK() const override { return cdsOk; }
     std::string getKMRZ(bool fix) const override { return fix ? "FIXEDKEY" : "READKEY"; }
@@ -32,7 +34,7 @@ public:
     // Extra check items after the base one, by their stateint.
     void buildChecks(TMrzJson& checks) override
     {
-        TMrzBaseParser::buildChecks(checks);
+        lintara::TMrzBaseParser::buildChecks(checks);
         for (size_t i = 0; i < extraChecks.size(); ++i) {
             const int s = extraChecks[i];
             checks.push_back(makeCheckItem("extra-" + std::to_string(i), "Extra", "", "", "",
@@ -105,10 +107,10 @@ public:
 
     void writeDataFields(TMrzJson& data) override
     {
-        TMrzBaseParser::writeDataFields(data);
+        lintara::TMrzBaseParser::writeDataFields(data);
         data["documentnumber"] = docNum;
         // A date that is no calendar date reports through the issue list.
-        data["birthdate"] = mrzDateText(dob, true, "dd-mm-yyyy", issueProc());
+        data["birthdate"] = lintara::mrzDateText(dob, true, "dd-mm-yyyy", issueProc());
         data["linecount"] = fRefData->LineCount();
     }
 
@@ -125,12 +127,12 @@ class TBaseParserEnv {
 public:
     TBaseParserEnv()
     {
-        setMrzDefaults();
+        lintara::setMrzDefaults();
         plat::setFixedNow(plat::encodeDate(2026, 6, 15));
     }
     ~TBaseParserEnv()
     {
-        setMrzDefaults();
+        lintara::setMrzDefaults();
         plat::setFixedNow(std::nullopt);
     }
 };

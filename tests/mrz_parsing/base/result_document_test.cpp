@@ -58,7 +58,7 @@ const std::vector<std::pair<std::string, J>> kDetailItem = {
 class ResultDocumentTest : public ::testing::Test {
 protected:
     TBaseParserEnv env;
-    std::unique_ptr<TMrzData> data = TMrzData::fromItems({kSpecimenLine0, kSpecimenLine1});
+    std::unique_ptr<lintara::TMrzData> data = TMrzData::fromItems({kSpecimenLine0, kSpecimenLine1});
 };
 
 TEST_F(ResultDocumentTest, SpecimenPassportMembersOrderAndTypes)
@@ -208,7 +208,7 @@ TEST_F(ResultDocumentTest, FailedCheckDigitsShowInEveryPlace)
     // Birth date check digit 3 instead of 2.
     std::string line1 = kSpecimenLine1;
     line1[19] = '3';
-    auto bad = TMrzData::fromItems({kSpecimenLine0, line1});
+    auto bad = lintara::TMrzData::fromItems({kSpecimenLine0, line1});
     TProbeTD3Parser parser(*bad);
     const TMrzJson doc = parser.asJson();
     EXPECT_EQ(doc["checkdigits"][1]["calc"], "2");
@@ -282,7 +282,7 @@ TEST_F(ResultDocumentTest, ValidityAndDocumentIdentity)
         EXPECT_EQ(doc["docidcode"], c.idCode);
         EXPECT_EQ(doc["docidname"], c.idName);
         EXPECT_EQ(doc["typeid"], static_cast<int>(c.type));
-        EXPECT_EQ(doc["parsertype"], mrzTypeName(c.type));
+        EXPECT_EQ(doc["parsertype"], lintara::mrzTypeName(c.type));
         EXPECT_EQ(doc["nfctypeid"], c.nfcName);
         EXPECT_EQ(doc["data"]["documentcode"], c.code);
         EXPECT_EQ(doc["data"]["documentsubcode"], c.subCode);
@@ -292,13 +292,14 @@ TEST_F(ResultDocumentTest, ValidityAndDocumentIdentity)
 
 TEST_F(ResultDocumentTest, ExperimentalFlagAndResidenceType)
 {
-    auto card = TMrzData::fromItems({"IRNLDXN12345672<<<<<<<<<<<<<<<", "7408122F1204159NLD<IV<<<<<<<<4",
-                                     "ERIKSSON<<ANNA<MARIA<<<<<<<<<<"});
+    auto card =
+        lintara::TMrzData::fromItems({"IRNLDXN12345672<<<<<<<<<<<<<<<", "7408122F1204159NLD<IV<<<<<<<<4",
+                                      "ERIKSSON<<ANNA<MARIA<<<<<<<<<<"});
     TBareParser parser(*card);
     parser.setCodes("I", "R");
     parser.type = TMRZType::TD1;
     parser.setExperimental(true);
-    parser.getPart(newMrzPart("opt2", 1, 18, TMrzPartCorrentionType::NONE, 11));
+    parser.getPart(lintara::newMrzPart("opt2", 1, 18, lintara::TMrzPartCorrentionType::NONE, 11));
     const TMrzJson doc = parser.asJson();
     EXPECT_EQ(doc["parserexperimental"], true);
     EXPECT_EQ(doc["lines"], 3);
@@ -316,7 +317,7 @@ TEST_F(ResultDocumentTest, DateIssuesBecomeNotesOnce)
     // Birth month 13: no calendar date.
     std::string line1 = kSpecimenLine1;
     line1.replace(13, 6, "741312");
-    auto odd = TMrzData::fromItems({kSpecimenLine0, line1});
+    auto odd = lintara::TMrzData::fromItems({kSpecimenLine0, line1});
     TProbeTD3Parser parser(*odd);
     parser.addIssue("from the parse");
     const TMrzJson first = parser.asJson();
@@ -329,18 +330,18 @@ TEST_F(ResultDocumentTest, DateIssuesBecomeNotesOnce)
 
 TEST_F(ResultDocumentTest, CorrectedDocumentShowsBothTexts)
 {
-    mrzParams().usecorrector = true;
+    lintara::mrzParams().usecorrector = true;
     // Birth date read with an O for a zero, and a misread document code.
     std::string line0 = kSpecimenLine0;
     line0[0] = 'F';
     std::string line1 = kSpecimenLine1;
     line1[15] = 'O';
     const std::string raw = line0 + "\n" + line1 + "\n";
-    auto misread = TMrzData::fromItems({line0, line1});
+    auto misread = lintara::TMrzData::fromItems({line0, line1});
     TProbeTD3Parser parser(*misread);
     // A trial made after the table corrections (as the licence parsers do)
     // also shows in the corrected text.
-    misread->replacePart(newMrzPart("x", 0, 5, TMrzPartCorrentionType::NONE, 1), "X");
+    misread->replacePart(lintara::newMrzPart("x", 0, 5, lintara::TMrzPartCorrentionType::NONE, 1), "X");
     const TMrzJson doc = parser.asJson();
     std::string fixed0 = kSpecimenLine0;
     fixed0[5] = 'X';
@@ -355,7 +356,8 @@ TEST_F(ResultDocumentTest, CorrectedDocumentShowsBothTexts)
 
 TEST_F(ResultDocumentTest, ItemBuildersWriteEveryMember)
 {
-    expectMembers(TMrzBaseParser::makeCheckItem("u", "t", "", "", "", "FAILED", 0), kCheckItem, "check");
+    expectMembers(lintara::TMrzBaseParser::makeCheckItem("u", "t", "", "", "", "FAILED", 0), kCheckItem,
+                  "check");
     const TMrzJson d = TMrzBaseParser::makeDetailItem("u", "t", true, "s", "i", "c", "SUCCESS", 1);
     expectMembers(d, kDetailItem, "detail");
     EXPECT_EQ(d["isheader"], true);
@@ -368,7 +370,7 @@ public:
     using TBareParser::TBareParser;
     void writeDataFields(TMrzJson& data) override
     {
-        TMrzBaseParser::writeDataFields(data);
+        lintara::TMrzBaseParser::writeDataFields(data);
         std::string ascii;
         for (int c = 0; c < 0x80; ++c) ascii += static_cast<char>(c);
         data["ascii"] = ascii;
@@ -398,8 +400,9 @@ std::string escapeSlashes(const std::string& text)
 
 TEST_F(ResultDocumentTest, TextWriterMatchesTheStandardWriter)
 {
-    auto card = TMrzData::fromItems({"IRNLDXN12345672<<<<<<<<<<<<<<<", "7408122F1204159NLD<IV<<<<<<<<4",
-                                     "ERIKSSON<<ANNA<MARIA<<<<<<<<<<"});
+    auto card =
+        lintara::TMrzData::fromItems({"IRNLDXN12345672<<<<<<<<<<<<<<<", "7408122F1204159NLD<IV<<<<<<<<4",
+                                      "ERIKSSON<<ANNA<MARIA<<<<<<<<<<"});
     std::vector<std::unique_ptr<TBareParser>> parsers;
     parsers.push_back(std::make_unique<TProbeTD3Parser>(*data));
     auto odd = std::make_unique<TOddTextParser>(*data);
@@ -438,7 +441,7 @@ TEST_F(ResultDocumentTest, TextWriterMatchesTheStandardWriter)
 // its document with an error the library can catch; it does not crash.
 class TIncompleteParser : public TMrzBaseParser {
 public:
-    using TMrzBaseParser::TMrzBaseParser;
+    using lintara::TMrzBaseParser::TMrzBaseParser;
 };
 
 TEST_F(ResultDocumentTest, MissingOperationsRaise)

@@ -66,7 +66,7 @@ TEST_F(DlTest, EachParserReadsItsRepresentativeText)
     };
     const Representative cases[] = {
         {"generic EU licence",
-         &parseWith<TEDLParser>,
+         &parseWith<lintara::TEDLParser>,
          kBelgian,
          "EUDL",
          5,
@@ -79,7 +79,7 @@ TEST_F(DlTest, EachParserReadsItsRepresentativeText)
          licenceParts,
          {{"documentcode", "D"}, {"documentsubcode", "1"}, {"composite", "D1BELABC1234567890"}}},
         {"Dutch licence",
-         &parseWith<TEDLNLDParser>,
+         &parseWith<lintara::TEDLNLDParser>,
          kDutch,
          "EUDL_NLD",
          6,
@@ -98,7 +98,7 @@ TEST_F(DlTest, EachParserReadsItsRepresentativeText)
           {"documentnumber", "1234567890"},
           {"versionid", "1"}}},
         {"French licence",
-         &parseWith<TEDLFRAParser>,
+         &parseWith<lintara::TEDLFRAParser>,
          kFrench,
          "EUDL_FRA",
          7,
@@ -119,7 +119,7 @@ TEST_F(DlTest, EachParserReadsItsRepresentativeText)
           {"expirationdate", "01-01-2030"},
           {"lastname", "Dupont"}}},
         {"Irish licence",
-         &parseWith<TEDLIRLParser>,
+         &parseWith<lintara::TEDLIRLParser>,
          kIrish,
          "EUDL_IRL",
          8,
@@ -140,7 +140,7 @@ TEST_F(DlTest, EachParserReadsItsRepresentativeText)
           {"nationalitycode", "IRL"},
           {"nationalityname", "Ireland (IRL)"}}},
         {"Swiss licence",
-         &parseWith<TDLCHEParser>,
+         &parseWith<lintara::TDLCHEParser>,
          kSwiss,
          "DL_CHE",
          17,
@@ -197,14 +197,14 @@ TEST_F(DlTest, EachParserReadsItsRepresentativeText)
 TEST_F(DlTest, KeyPartDropsTrailingFillersOnly)
 {
     const std::string line = withComposite(padded("D1BEL<AB<<12", 29));
-    const Parsed p = parseWith<TEDLParser>(line);
+    const Parsed p = parseWith<lintara::TEDLParser>(line);
     EXPECT_EQ(p.doc["status"]["kmrz"], "1BEL<AB<<12");
     EXPECT_EQ(p.doc["status"]["kmrzfixed"], "1BEL<AB<<12");
     EXPECT_EQ(p.doc["data"]["composite"], "D1BEL<AB<<12");
     EXPECT_EQ(p.doc["status"]["cdsok"], true);
     // A composite check digit that does not fit: the key is not assumed good.
-    const Parsed bad =
-        parseWith<TEDLParser>(misread(line, 29, line[29] == '9' ? '0' : static_cast<char>(line[29] + 1)));
+    const Parsed bad = parseWith<lintara::TEDLParser>(
+        misread(line, 29, line[29] == '9' ? '0' : static_cast<char>(line[29] + 1)));
     EXPECT_EQ(bad.doc["status"]["cdsok"], false);
     EXPECT_EQ(bad.doc["status"]["kmrzok"], false);
     EXPECT_EQ(bad.doc["status"]["kmrz"], "1BEL<AB<<12");
@@ -228,8 +228,8 @@ TEST_F(DlTest, DutchLicenceNumberTestJoinsTheCompositeCheck)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
-        const Parsed p =
-            parseWith<TEDLNLDParser>(withComposite("D1NLD1" + std::string(c.number) + "ABCDEFGHIJKLM"));
+        const Parsed p = parseWith<lintara::TEDLNLDParser>(
+            withComposite("D1NLD1" + std::string(c.number) + "ABCDEFGHIJKLM"));
         EXPECT_EQ(p.doc["status"]["cdsok"], c.cdsok);
         // The composite itself matches, and the key counts as good either way.
         EXPECT_EQ(checkDigitRecord(p.doc, "comp")["match"], true);
@@ -269,10 +269,11 @@ void expectTrial(const NumberTrial& c, const Parsed& p, bool french)
     EXPECT_EQ(doc["wascorrected"], false);
     EXPECT_EQ(doc["correctedinput"], "");
     // The key and the composite follow the line as it now stands.
-    EXPECT_EQ(doc["status"]["kmrz"], TMrzBaseParser::cleanPart(c.expected.substr(1, 28)));
-    EXPECT_EQ(doc["data"]["composite"], TMrzBaseParser::cleanPart(c.expected.substr(0, 29)));
+    EXPECT_EQ(doc["status"]["kmrz"], lintara::TMrzBaseParser::cleanPart(c.expected.substr(1, 28)));
+    EXPECT_EQ(doc["data"]["composite"], lintara::TMrzBaseParser::cleanPart(c.expected.substr(0, 29)));
     if (french) {
-        EXPECT_EQ(doc["data"]["compositesmall"], TMrzBaseParser::cleanPart(c.expected.substr(0, 14)));
+        EXPECT_EQ(doc["data"]["compositesmall"],
+                  lintara::TMrzBaseParser::cleanPart(c.expected.substr(0, 14)));
     }
 }
 
@@ -300,11 +301,11 @@ TEST_F(DlTest, FrenchNumberMisreadWithOIsCorrectedWhenTheShortCheckThenFits)
         {"wrong short check digit, nothing to try", wrongShort, wrongShort, "1230AB450", false},
     };
     for (bool corrector : {false, true}) {
-        mrzParams().usecorrector = corrector;
+        lintara::mrzParams().usecorrector = corrector;
         for (const NumberTrial& c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << (corrector ? ", corrector on" : ""));
             Parsed p;
-            ASSERT_NO_THROW(p = parseWith<TEDLFRAParser>(c.line));
+            ASSERT_NO_THROW(p = parseWith<lintara::TEDLFRAParser>(c.line));
             expectTrial(c, p, true);
             // The composite of the whole line matches in every case; the short
             // composite only where cdsok says so.
@@ -336,11 +337,11 @@ TEST_F(DlTest, IrishNumberMisreadWithOIsCorrectedWhenTheCompositeThenFits)
         {"no trial fits, number ending in fillers", shortUnfit, shortUnfit, "12O45", true},
     };
     for (bool corrector : {false, true}) {
-        mrzParams().usecorrector = corrector;
+        lintara::mrzParams().usecorrector = corrector;
         for (const NumberTrial& c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << (corrector ? ", corrector on" : ""));
             Parsed p;
-            ASSERT_NO_THROW(p = parseWith<TEDLIRLParser>(c.line));
+            ASSERT_NO_THROW(p = parseWith<lintara::TEDLIRLParser>(c.line));
             expectTrial(c, p, false);
             EXPECT_TRUE(p.doc["checkdigits"].empty());
             EXPECT_EQ(p.doc["status"]["kmrzok"], true);
@@ -373,7 +374,7 @@ TEST_F(DlTest, FrenchExpiryCheckFailsFromTheExpiryDayOn)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.expiry << " on " << c.year << "-" << c.month << "-" << c.day);
         fixToday(c.year, c.month, c.day);
-        const Parsed p = parseWith<TEDLFRAParser>(frenchLine("1230AB450", c.expiry, "DUPONT"));
+        const Parsed p = parseWith<lintara::TEDLFRAParser>(frenchLine("1230AB450", c.expiry, "DUPONT"));
         const json item = checkItem(p.doc, "doc-valid-period");
         ASSERT_FALSE(item.is_null());
         EXPECT_EQ(item["state"], c.state);
@@ -433,7 +434,7 @@ TEST_F(DlTest, SwissLicenceFields)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Parsed p = parseWith<TDLCHEParser>(c.line1 + "\n" + c.line2);
+        const Parsed p = parseWith<lintara::TDLCHEParser>(c.line1 + "\n" + c.line2);
         for (auto it = c.data.begin(); it != c.data.end(); ++it)
             EXPECT_EQ(p.doc["data"][it.key()], it.value()) << it.key();
         EXPECT_FALSE(p.doc["data"].contains("age"));
@@ -470,7 +471,7 @@ TEST_F(DlTest, CorrectorOffKeepsTheTextAndOnRepairsItConsistently)
 
     const CorrectorCase cases[] = {
         {"composite check digit read as a letter",
-         &parseWith<TEDLNLDParser>,
+         &parseWith<lintara::TEDLNLDParser>,
          dutchS,
          {{"/line-0", dutchS},
           {"/wascorrected", false},
@@ -486,7 +487,7 @@ TEST_F(DlTest, CorrectorOffKeepsTheTextAndOnRepairsItConsistently)
         // Corrections after the composite was read still reach the composite
         // check and the key.
         {"French expiry and surname misread",
-         &parseWith<TEDLFRAParser>,
+         &parseWith<lintara::TEDLFRAParser>,
          frenchRead,
          {{"/line-0", frenchRead},
           {"/wascorrected", false},
@@ -505,7 +506,7 @@ TEST_F(DlTest, CorrectorOffKeepsTheTextAndOnRepairsItConsistently)
           {"/checkdigits/0/match", true},
           {"/checkdigits/1/id", "compsmall"}}},
         {"Irish surname misread",
-         &parseWith<TEDLIRLParser>,
+         &parseWith<lintara::TEDLIRLParser>,
          irishRead,
          {{"/line-0", irishRead},
           {"/wascorrected", false},
@@ -518,7 +519,7 @@ TEST_F(DlTest, CorrectorOffKeepsTheTextAndOnRepairsItConsistently)
           {"/data/lastname", "Obrien"},
           {"/checkdigits", json::array()}}},
         {"Swiss PIN and name misread",
-         &parseWith<TDLCHEParser>,
+         &parseWith<lintara::TDLCHEParser>,
          swissPin + "\n" + swissName,
          {{"/line-0", swissPin},
           {"/line-1", swissName},
@@ -533,7 +534,7 @@ TEST_F(DlTest, CorrectorOffKeepsTheTextAndOnRepairsItConsistently)
           {"/data/firstname", "Fabienne"}}},
         // A filler in the check-digit position is left as it is.
         {"filler as composite check digit",
-         &parseWith<TEDLParser>,
+         &parseWith<lintara::TEDLParser>,
          fillerCheck,
          {{"/line-0", fillerCheck},
           {"/wascorrected", false},
@@ -547,7 +548,7 @@ TEST_F(DlTest, CorrectorOffKeepsTheTextAndOnRepairsItConsistently)
     for (const CorrectorCase& c : cases) {
         for (bool corrector : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.name << (corrector ? ", corrector on" : ", corrector off"));
-            mrzParams().usecorrector = corrector;
+            lintara::mrzParams().usecorrector = corrector;
             const Parsed p = c.parse(c.text);
             const json& expected = corrector ? c.on : c.off;
             for (auto it = expected.begin(); it != expected.end(); ++it) {
@@ -580,17 +581,19 @@ TEST_F(DlTest, AnyAdmittedTextParsesWithoutLosingItsShape)
         std::string (*make)(const std::string& random60);
     };
     const Family families[] = {
-        {"EU", &parseWith<TEDLParser>, [](const std::string& r) { return "D" + r.substr(0, 29); }},
-        {"NLD", &parseWith<TEDLNLDParser>, [](const std::string& r) { return "D1NLD" + r.substr(0, 25); }},
-        {"FRA", &parseWith<TEDLFRAParser>, [](const std::string& r) { return "D1FRA" + r.substr(0, 25); }},
-        {"IRL", &parseWith<TEDLIRLParser>,
+        {"EU", &parseWith<lintara::TEDLParser>, [](const std::string& r) { return "D" + r.substr(0, 29); }},
+        {"NLD", &parseWith<lintara::TEDLNLDParser>,
+         [](const std::string& r) { return "D1NLD" + r.substr(0, 25); }},
+        {"FRA", &parseWith<lintara::TEDLFRAParser>,
+         [](const std::string& r) { return "D1FRA" + r.substr(0, 25); }},
+        {"IRL", &parseWith<lintara::TEDLIRLParser>,
          [](const std::string& r) { return "D<" + r.substr(0, 12) + "IRL<" + r.substr(12, 12); }},
-        {"CHE", &parseWith<TDLCHEParser>,
+        {"CHE", &parseWith<lintara::TDLCHEParser>,
          [](const std::string& r) { return "FA" + r.substr(0, 28) + "\n" + r.substr(28, 30); }},
     };
     for (const Family& f : families) {
         for (bool corrector : {false, true}) {
-            mrzParams().usecorrector = corrector;
+            lintara::mrzParams().usecorrector = corrector;
             for (int i = 0; i < 150; ++i) {
                 const std::string text = f.make(randomText(60));
                 SCOPED_TRACE(testing::Message()

@@ -35,7 +35,7 @@ TEST_F(DlTest, RegistryChoosesTheLicenceParserByItsText)
     for (const Case& c : cases) {
         for (bool experimental : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.name << (experimental ? ", experimental on" : ""));
-            mrzParams().enableexperimental = experimental;
+            lintara::mrzParams().enableexperimental = experimental;
             const Parsed p = parseText(c.text);
             const std::string expected = experimental ? c.whenOn : c.whenOff;
             if (expected.empty()) {

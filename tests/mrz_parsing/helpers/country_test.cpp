@@ -7,11 +7,13 @@
 
 #include "platform/code_page.h"
 
+using namespace lintara;
+
 namespace {
 
 TEST(CountryTable, HoldsEveryRowInOrder)
 {
-    const auto table = countryTable();
+    const auto table = lintara::countryTable();
     ASSERT_EQ(table.size(), 251u);
 
     struct Row {
@@ -74,12 +76,12 @@ TEST(CountryTable, CountryNameLooksUpTheExactCode)
         {"NLD ", "NLD "},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(countryName(c.code), c.text) << c.code;
+    for (const auto& c : cases) EXPECT_EQ(lintara::countryName(c.code), c.text) << c.code;
 
-    ASSERT_NE(findCountry("NLD"), nullptr);
-    EXPECT_EQ(findCountry("NLD")->code2, "nl");
-    EXPECT_EQ(findCountry("DEU"), nullptr);
-    EXPECT_EQ(findCountry(std::string_view("NLD\0", 4)), nullptr);
+    ASSERT_NE(lintara::findCountry("NLD"), nullptr);
+    EXPECT_EQ(lintara::findCountry("NLD")->code2, "nl");
+    EXPECT_EQ(lintara::findCountry("DEU"), nullptr);
+    EXPECT_EQ(lintara::findCountry(std::string_view("NLD\0", 4)), nullptr);
 }
 
 }  // namespace

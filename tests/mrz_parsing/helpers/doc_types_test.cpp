@@ -4,6 +4,8 @@
 
 #include "mrz_parsing/MrzDataFormatUtils.h"
 
+using namespace lintara;
+
 namespace {
 
 TEST(DocTypes, FindNiceDocType)
@@ -45,15 +47,15 @@ TEST(DocTypes, FindNiceDocType)
         {TMRZType::DL_CHE, "F", "A", "Swiss Drivers License"},
         {TMRZType::AUS_VISA, "V", "C", "Australian Visa"},
     };
-    const TMrzDocTypes table;
+    const lintara::TMrzDocTypes table;
     for (const auto& c : cases)
         EXPECT_EQ(table.findNiceDocType(c.type, c.code, c.subCode), c.name)
-            << mrzTypeName(c.type) << " " << c.code << "/" << c.subCode;
+            << lintara::mrzTypeName(c.type) << " " << c.code << "/" << c.subCode;
 }
 
 TEST(DocTypes, TableRowsAndClear)
 {
-    TMrzDocTypes table;
+    lintara::TMrzDocTypes table;
     ASSERT_EQ(table.items().size(), 26u);
     EXPECT_EQ(table.items().front().code, "A");
     EXPECT_EQ(table.items().front().subCode, "C");
@@ -66,7 +68,7 @@ TEST(DocTypes, TableRowsAndClear)
     table.Clear();
     EXPECT_TRUE(table.items().empty());
     EXPECT_EQ(table.findNiceDocType(TMRZType::TD3, "P", "D"), "Passport");
-    EXPECT_EQ(TMrzDocTypes().findNiceDocType(TMRZType::TD3, "P", "D"), "Diplomatic Passport");
+    EXPECT_EQ(lintara::TMrzDocTypes().findNiceDocType(TMRZType::TD3, "P", "D"), "Diplomatic Passport");
 }
 
 TEST(DocTypes, ResidenceTypeTexts)
@@ -92,17 +94,19 @@ TEST(DocTypes, ResidenceTypeTexts)
         {11, "", "", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(TMrzDocTypes::residenceTypeCode(c.number), c.code) << c.number;
-        EXPECT_EQ(TMrzDocTypes::residenceTypeDescription(c.number), c.description) << c.number;
-        EXPECT_EQ(TMrzDocTypes::residenceTypeName(c.number), c.name) << c.number;
+        EXPECT_EQ(lintara::TMrzDocTypes::residenceTypeCode(c.number), c.code) << c.number;
+        EXPECT_EQ(lintara::TMrzDocTypes::residenceTypeDescription(c.number), c.description) << c.number;
+        EXPECT_EQ(lintara::TMrzDocTypes::residenceTypeName(c.number), c.name) << c.number;
     }
 
     // A Dutch residence permit of type IV, and a passport.
-    const int32_t iv = residenceTypeNumber(TMRZType::TD1, "I", "R", "<<IV<<<<<<<");
-    EXPECT_EQ(TMrzDocTypes::residenceTypeCode(iv), "IV");
-    EXPECT_EQ(TMrzDocTypes::residenceTypeName(iv), "Asylum");
-    EXPECT_EQ(TMrzDocTypes::residenceTypeDescription(iv), "Type IV");
-    EXPECT_EQ(TMrzDocTypes::residenceTypeName(residenceTypeNumber(TMRZType::TD3, "P", "<", "")), "N/A");
+    const int32_t iv = lintara::residenceTypeNumber(TMRZType::TD1, "I", "R", "<<IV<<<<<<<");
+    EXPECT_EQ(lintara::TMrzDocTypes::residenceTypeCode(iv), "IV");
+    EXPECT_EQ(lintara::TMrzDocTypes::residenceTypeName(iv), "Asylum");
+    EXPECT_EQ(lintara::TMrzDocTypes::residenceTypeDescription(iv), "Type IV");
+    EXPECT_EQ(
+        lintara::TMrzDocTypes::residenceTypeName(lintara::residenceTypeNumber(TMRZType::TD3, "P", "<", "")),
+        "N/A");
 }
 
 }  // namespace

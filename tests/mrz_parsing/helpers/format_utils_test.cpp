@@ -8,6 +8,8 @@
 
 #include "mrz_parsing/uVoorVoegsels.h"
 
+using namespace lintara;
+
 namespace {
 
 struct TextCase {
@@ -21,7 +23,7 @@ TEST(NameTexts, CleanFillerTrimsBlanksAndControls)
         {"<<AB<C<<", "AB C"}, {"\t A \r\n", "A"}, {"", ""},
         {"<<<", ""},          {"A<<B", "A  B"},   {"\xC3\xA9<", "\xC3\xA9"},
     };
-    for (const auto& c : cases) EXPECT_EQ(cleanFiller(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(lintara::cleanFiller(c.in), c.out) << c.in;
 }
 
 TEST(NameTexts, CapitalizeWords)
@@ -38,7 +40,7 @@ TEST(NameTexts, CapitalizeWords)
         {"A", "A"},
         {"<JAN", "<jan"},  // fillers are not blanks here
     };
-    for (const auto& c : cases) EXPECT_EQ(capitalizeWords(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(lintara::capitalizeWords(c.in), c.out) << c.in;
 }
 
 TEST(NameTexts, CleanMrzName)
@@ -50,7 +52,7 @@ TEST(NameTexts, CleanMrzName)
         {"<<<<", ""},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(cleanMrzName(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(lintara::cleanMrzName(c.in), c.out) << c.in;
 }
 
 TEST(NameTexts, SplitSurnamePrefixTakesTheLongestPrefixFollowedByABlank)
@@ -82,7 +84,7 @@ TEST(NameTexts, SplitSurnamePrefixTakesTheLongestPrefixFollowedByABlank)
     };
     for (const auto& c : cases) {
         std::string rest = "stale", prefix = "stale";
-        splitSurnamePrefix(c.surname, rest, prefix);
+        lintara::splitSurnamePrefix(c.surname, rest, prefix);
         EXPECT_EQ(rest, c.rest) << c.surname;
         EXPECT_EQ(prefix, c.prefix) << c.surname;
     }
@@ -100,7 +102,7 @@ TEST(NameTexts, MakeInitials)
         {"<<<", ""},
         {"1A", "1."},
     };
-    for (const auto& c : cases) EXPECT_EQ(makeInitials(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(lintara::makeInitials(c.in), c.out) << c.in;
 }
 
 TEST(NameTexts, GenderText)
@@ -109,12 +111,12 @@ TEST(NameTexts, GenderText)
         {"F", "Female"}, {"M", "Male"}, {"X", "Not Specified"}, {"<", "Unknown"}, {"", ""},
         {"f", "f"},      {"Q", "Q"},    {"FM", "FM"},
     };
-    for (const auto& c : cases) EXPECT_EQ(genderText(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(lintara::genderText(c.in), c.out) << c.in;
 }
 
 TEST(SurnamePrefixTable, HoldsTheLowerCasePrefixesInOrder)
 {
-    const auto table = voorVoegsels();
+    const auto table = lintara::voorVoegsels();
     ASSERT_EQ(table.size(), 167u);
     EXPECT_EQ(table.front(), "'s");
     EXPECT_EQ(table[1], "s");
@@ -150,7 +152,7 @@ TEST(DutchNumbers, ElevenTest)
         {"1112223330", false},                        // ten
         {"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(elevenTestOk(c.text), c.ok) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(lintara::elevenTestOk(c.text), c.ok) << c.text;
 }
 
 TEST(DutchNumbers, LicenceNumber)
@@ -179,18 +181,18 @@ TEST(DutchNumbers, LicenceNumber)
         {"9223372036854775807", false},   // 81 mod 9 = 0, last digit 7
         {"1000000000000000001", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(dutchLicenceNumberOk(c.text), c.ok) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(lintara::dutchLicenceNumberOk(c.text), c.ok) << c.text;
 }
 
 TEST(DutchNumbers, IsUpperAlpha)
 {
-    EXPECT_TRUE(isUpperAlpha(""));
-    EXPECT_TRUE(isUpperAlpha("ABCXYZ"));
-    EXPECT_FALSE(isUpperAlpha("AbC"));
-    EXPECT_FALSE(isUpperAlpha("A1"));
-    EXPECT_FALSE(isUpperAlpha("A<"));
-    EXPECT_FALSE(isUpperAlpha("A "));
-    EXPECT_FALSE(isUpperAlpha("\xC3\x89"));
+    EXPECT_TRUE(lintara::isUpperAlpha(""));
+    EXPECT_TRUE(lintara::isUpperAlpha("ABCXYZ"));
+    EXPECT_FALSE(lintara::isUpperAlpha("AbC"));
+    EXPECT_FALSE(lintara::isUpperAlpha("A1"));
+    EXPECT_FALSE(lintara::isUpperAlpha("A<"));
+    EXPECT_FALSE(lintara::isUpperAlpha("A "));
+    EXPECT_FALSE(lintara::isUpperAlpha("\xC3\x89"));
 }
 
 TEST(DutchNumbers, ResidenceTypeNumber)
@@ -219,12 +221,13 @@ TEST(DutchNumbers, ResidenceTypeNumber)
         {TMRZType::TD2, "I", "R", "<<III", 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(residenceTypeNumber(c.type, c.code, c.subCode, c.optional2), c.number)
+        EXPECT_EQ(lintara::residenceTypeNumber(c.type, c.code, c.subCode, c.optional2), c.number)
             << c.code << c.subCode << " " << c.optional2;
 
     const char* kinds[] = {"I", "II", "III", "IV", "V", "EU", "50", "FM", "W"};
     for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(residenceTypeNumber(TMRZType::TD1, "I", "T", std::string("<") + kinds[i] + "<<"), i + 2)
+        EXPECT_EQ(lintara::residenceTypeNumber(TMRZType::TD1, "I", "T", std::string("<") + kinds[i] + "<<"),
+                  i + 2)
             << kinds[i];
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace lintara;
+
 namespace {
 
 plat::DateValue day(int y, int m, int d)
@@ -68,43 +70,43 @@ TEST_F(DateTest, ParseIcaoDateAppliesTheCenturyRules)
         setToday(c.ty, c.tm, c.td);
         const TIcaoDate d = parseIcaoDate(c.text, c.birth);
         EXPECT_EQ(d, c.expected) << c.text << (c.birth ? " birth" : " other") << " on " << c.ty << "-" << c.tm
-                                 << "-" << c.td << ": got " << icaoDateText(d);
+                                 << "-" << c.td << ": got " << lintara::icaoDateText(d);
     }
 }
 
 TEST_F(DateTest, IcaoDateTextShowsThePartsAsStored)
 {
-    EXPECT_EQ(icaoDateText({}), "00-00-0000");
-    EXPECT_EQ(icaoDateText({5, 7, 2001}), "05-07-2001");
-    EXPECT_EQ(icaoDateText({31, 2, 1985}), "31-02-1985");
-    EXPECT_EQ(icaoDateText({99, 13, 1985}), "99-13-1985");
+    EXPECT_EQ(lintara::icaoDateText({}), "00-00-0000");
+    EXPECT_EQ(lintara::icaoDateText({5, 7, 2001}), "05-07-2001");
+    EXPECT_EQ(lintara::icaoDateText({31, 2, 1985}), "31-02-1985");
+    EXPECT_EQ(lintara::icaoDateText({99, 13, 1985}), "99-13-1985");
 }
 
 TEST_F(DateTest, IcaoDateToDateTimeCountsZeroPartsAsOne)
 {
-    EXPECT_EQ(kZeroIcaoDateValue, day(1, 1, 1));
+    EXPECT_EQ(lintara::kZeroIcaoDateValue, day(1, 1, 1));
     struct Case {
         TIcaoDate date;
         plat::DateValue expected;
         const char* issue;  // nullptr: none
     } cases[] = {
-        {{}, kZeroIcaoDateValue, nullptr},
+        {{}, lintara::kZeroIcaoDateValue, nullptr},
         {{12, 8, 1985}, day(1985, 8, 12), nullptr},
         {{0, 8, 1985}, day(1985, 8, 1), nullptr},
         {{29, 2, 2024}, day(2024, 2, 29), nullptr},
-        {{31, 2, 1985}, kNoDate, "ICAO Date Parse Issue: 1985 * 2 * 31"},
-        {{29, 2, 2023}, kNoDate, "ICAO Date Parse Issue: 2023 * 2 * 29"},
-        {{1, 13, 1985}, kNoDate, "ICAO Date Parse Issue: 1985 * 13 * 1"},
+        {{31, 2, 1985}, lintara::kNoDate, "ICAO Date Parse Issue: 1985 * 2 * 31"},
+        {{29, 2, 2023}, lintara::kNoDate, "ICAO Date Parse Issue: 2023 * 2 * 29"},
+        {{1, 13, 1985}, lintara::kNoDate, "ICAO Date Parse Issue: 1985 * 13 * 1"},
     };
     for (const Case& c : cases) {
         issues.clear();
-        EXPECT_EQ(icaoDateToDateTime(c.date, collect), c.expected) << icaoDateText(c.date);
+        EXPECT_EQ(lintara::icaoDateToDateTime(c.date, collect), c.expected) << lintara::icaoDateText(c.date);
         EXPECT_EQ(issues, c.issue ? std::vector<std::string>{c.issue} : std::vector<std::string>{})
-            << icaoDateText(c.date);
+            << lintara::icaoDateText(c.date);
         // Without a callback the answer is the same and nothing is reported.
-        EXPECT_EQ(icaoDateToDateTime(c.date), c.expected);
+        EXPECT_EQ(lintara::icaoDateToDateTime(c.date), c.expected);
     }
-    EXPECT_NE(kZeroIcaoDateValue, kNoDate);
+    EXPECT_NE(lintara::kZeroIcaoDateValue, lintara::kNoDate);
 }
 
 TEST_F(DateTest, ParseMrzDateTurnsZeroPartsIntoOneAndRejectsNonDates)
@@ -121,18 +123,18 @@ TEST_F(DateTest, ParseMrzDateTurnsZeroPartsIntoOneAndRejectsNonDates)
         {"850012", true, day(1985, 1, 12), nullptr},
         {"240229", false, day(2024, 2, 29), nullptr},
         {"120415", false, day(2012, 4, 15), nullptr},
-        {"000000", true, kNoDate, nullptr},
-        {"000000", false, kNoDate, nullptr},
-        {"851300", true, kNoDate, "Date Parse Error: 851300, dob: True"},
-        {"850431", false, kNoDate, "Date Parse Error: 850431, dob: False"},
-        {"230229", false, kNoDate, "Date Parse Error: 230229, dob: False"},
+        {"000000", true, lintara::kNoDate, nullptr},
+        {"000000", false, lintara::kNoDate, nullptr},
+        {"851300", true, lintara::kNoDate, "Date Parse Error: 851300, dob: True"},
+        {"850431", false, lintara::kNoDate, "Date Parse Error: 850431, dob: False"},
+        {"230229", false, lintara::kNoDate, "Date Parse Error: 230229, dob: False"},
         {"<<<<<<", true, day(2026, 3, 15), nullptr},
     };
     for (const Case& c : cases) {
         issues.clear();
-        EXPECT_EQ(parseMrzDate(c.text, c.birth, collect), c.expected) << c.text;
+        EXPECT_EQ(lintara::parseMrzDate(c.text, c.birth, collect), c.expected) << c.text;
         EXPECT_EQ(issues, c.issue ? std::vector<std::string>{c.issue} : std::vector<std::string>{}) << c.text;
-        EXPECT_EQ(parseMrzDate(c.text, c.birth), c.expected) << c.text;
+        EXPECT_EQ(lintara::parseMrzDate(c.text, c.birth), c.expected) << c.text;
     }
 }
 
@@ -150,9 +152,10 @@ TEST_F(DateTest, MrzDateTextFormatsOrGivesTheZeroText)
         {"000000", false, "dd-mm-yyyy", "00-00-0000"}, {"851300", true, "dd-mm-yyyy", "00-00-0000"},
         {"8501<<", true, "dd-mm-yyyy", "15-01-1985"},
     };
-    for (const Case& c : cases) EXPECT_EQ(mrzDateText(c.text, c.birth, c.format), c.expected) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(lintara::mrzDateText(c.text, c.birth, c.format), c.expected) << c.text;
 
-    mrzDateText("851300", true, "dd-mm-yyyy", collect);
+    lintara::mrzDateText("851300", true, "dd-mm-yyyy", collect);
     EXPECT_EQ(issues, std::vector<std::string>{"Date Parse Error: 851300, dob: True"});
 }
 
@@ -182,12 +185,12 @@ TEST_F(DateTest, AgeInYearsCountsWholeYears)
     };
     for (const Case& c : cases) {
         setToday(c.ty, c.tm, c.td);
-        const auto age = AgeInYears(day(c.by, c.bm, c.bd));
+        const auto age = lintara::AgeInYears(day(c.by, c.bm, c.bd));
         ASSERT_TRUE(age.has_value());
         EXPECT_EQ(*age, c.age) << c.by << "-" << c.bm << "-" << c.bd << " on " << c.ty << "-" << c.tm << "-"
                                << c.td;
         // The time of day of the birth date plays no part.
-        EXPECT_EQ(AgeInYears(day(c.by, c.bm, c.bd) + 0.99), age);
+        EXPECT_EQ(lintara::AgeInYears(day(c.by, c.bm, c.bd) + 0.99), age);
     }
 }
 
@@ -195,20 +198,20 @@ TEST_F(DateTest, AgeInYearsGivesNoAgeForAnUnknownBirthDate)
 {
     setToday(2026, 6, 15);
     const plat::DateValue unknown[] = {
-        kNoDate,
+        lintara::kNoDate,
         0.5,  // the no-date day with a time of day
         -0.5,
-        kZeroIcaoDateValue,  // "000000"
-        kZeroIcaoDateValue - 0.25,
+        lintara::kZeroIcaoDateValue,  // "000000"
+        lintara::kZeroIcaoDateValue - 0.25,
         std::numeric_limits<double>::quiet_NaN(),
         std::numeric_limits<double>::infinity(),
         -1e300,
         1e300,
     };
-    for (plat::DateValue v : unknown) EXPECT_FALSE(AgeInYears(v).has_value()) << v;
+    for (plat::DateValue v : unknown) EXPECT_FALSE(lintara::AgeInYears(v).has_value()) << v;
     // The calendar's own ends are dates like any other.
-    EXPECT_EQ(AgeInYears(day(1, 1, 2)), 2025);
-    EXPECT_EQ(AgeInYears(day(9999, 12, 31)), 2026 - 9999 - 1);
+    EXPECT_EQ(lintara::AgeInYears(day(1, 1, 2)), 2025);
+    EXPECT_EQ(lintara::AgeInYears(day(9999, 12, 31)), 2026 - 9999 - 1);
 }
 
 TEST_F(DateTest, BirthDatesFromTheMrzToAnAge)
@@ -232,15 +235,18 @@ TEST_F(DateTest, BirthDatesFromTheMrzToAnAge)
     for (const Case& c : cases) {
         setToday(c.ty, c.tm, c.td);
         issues.clear();
-        EXPECT_EQ(AgeInYears(icaoDateToDateTime(parseIcaoDate(c.text, true), collect)), c.age) << c.text;
+        EXPECT_EQ(
+            lintara::AgeInYears(lintara::icaoDateToDateTime(lintara::parseIcaoDate(c.text, true), collect)),
+            c.age)
+            << c.text;
         EXPECT_EQ(issues, c.issue ? std::vector<std::string>{c.issue} : std::vector<std::string>{}) << c.text;
     }
 
     // The road of every other birth date: parseMrzDate.
     setToday(2026, 5, 31);
-    EXPECT_FALSE(AgeInYears(parseMrzDate("000000", true)).has_value());
-    EXPECT_FALSE(AgeInYears(parseMrzDate("851300", true)).has_value());
-    EXPECT_EQ(AgeInYears(parseMrzDate("850200", true)), 41);
+    EXPECT_FALSE(lintara::AgeInYears(lintara::parseMrzDate("000000", true)).has_value());
+    EXPECT_FALSE(lintara::AgeInYears(lintara::parseMrzDate("851300", true)).has_value());
+    EXPECT_EQ(lintara::AgeInYears(lintara::parseMrzDate("850200", true)), 41);
 }
 
 }  // namespace

@@ -315,7 +315,7 @@ TEST_F(IcaoTest, AFillerInACheckDigitPosition)
     text[45 + 19] = '<';
     for (bool ignore : {true, false}) {
         SCOPED_TRACE(ignore);
-        mrzParams().ignorefillernonzero = ignore;
+        lintara::mrzParams().ignorefillernonzero = ignore;
         const Parsed p = parseText(text);
         ASSERT_TRUE(p);
         const json& dob = p.doc["checkdigits"][1];
@@ -342,7 +342,7 @@ TEST_F(IcaoTest, VisasIgnoreTheCompositePosition)
             EXPECT_EQ(checkDigitIds(p.doc), (Ids{"docnum", "dob", "exp"}));
             EXPECT_EQ(p.doc["status"]["cdsok"], true);
             EXPECT_EQ(checkItem(p.doc, "check-digits")["state"], "SUCCESS");
-            const auto* parser = dynamic_cast<const TTDParser*>(p.parser.get());
+            const auto* parser = dynamic_cast<const lintara::TTDParser*>(p.parser.get());
             ASSERT_NE(parser, nullptr);
             EXPECT_TRUE(parser->isVISA);
             EXPECT_EQ(parser->checkDigitComposite, "");
@@ -569,7 +569,7 @@ TEST_F(IcaoTest, CorrectorRepairsALetterOInTheDocumentNumber)
     text[45 + 5] = 'O';
     for (bool on : {false, true}) {
         SCOPED_TRACE(on);
-        mrzParams().usecorrector = on;
+        lintara::mrzParams().usecorrector = on;
         const Parsed p = parseText(text);
         ASSERT_TRUE(p);
         const json& doc = p.doc;
@@ -589,7 +589,7 @@ TEST_F(IcaoTest, CorrectorRepairsALetterOInTheDocumentNumber)
 
 TEST_F(IcaoTest, CorrectorKeepsTheFillerOfALongDocumentNumber)
 {
-    mrzParams().usecorrector = true;
+    lintara::mrzParams().usecorrector = true;
     for (const std::string& text : {kTD1Long, kTD2Long}) {
         SCOPED_TRACE(text);
         const Parsed p = parseText(text);
@@ -608,7 +608,7 @@ TEST_F(IcaoTest, CorrectorWritesALongNumberBackInPlace)
         "I<UTOD2314589O<7349<<<<<<<<<<<\n"
         "3407127M9507122UTO<<<<<<<<<<<2\n"
         "STEVENSON<<PETER<JOHN<<<<<<<<<";
-    mrzParams().usecorrector = true;
+    lintara::mrzParams().usecorrector = true;
     const Parsed p = parseText(misread);
     ASSERT_TRUE(p);
     EXPECT_EQ(p.doc["wascorrected"], true);

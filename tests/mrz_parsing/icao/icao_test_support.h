@@ -21,8 +21,8 @@ using json = nlohmann::ordered_json;
 
 struct Parsed {
     // The data first: it must outlive the parser that reads it.
-    std::unique_ptr<TMrzData> data;
-    std::unique_ptr<TMrzBaseParser> parser;
+    std::unique_ptr<lintara::TMrzData> data;
+    std::unique_ptr<lintara::TMrzBaseParser> parser;
     json doc;
 
     explicit operator bool() const { return parser != nullptr; }
@@ -31,8 +31,8 @@ struct Parsed {
 inline Parsed parseText(const std::string& text)
 {
     Parsed p;
-    p.data = TMrzData::fromRawString(text);
-    TMrzParserHandler handler;
+    p.data = lintara::TMrzData::fromRawString(text);
+    lintara::TMrzParserHandler handler;
     p.parser = handler.parseData(*p.data);
     if (p.parser) p.doc = p.parser->asJson();
     return p;
@@ -61,12 +61,12 @@ class IcaoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setMrzDefaults();
+        lintara::setMrzDefaults();
         fixToday(2026, 6, 15);
     }
     void TearDown() override
     {
-        setMrzDefaults();
+        lintara::setMrzDefaults();
         plat::setFixedNow(std::nullopt);
     }
 };

@@ -11,6 +11,8 @@
 #include "icao_test_support.h"
 #include "mrz_parsing/ParserProvider.h"
 
+using namespace lintara;
+
 namespace icao {
 namespace {
 
@@ -27,7 +29,7 @@ std::string fill(const std::string& start, size_t n)
 }
 
 template <class P>
-std::unique_ptr<TParserProvider> provider()
+std::unique_ptr<lintara::TParserProvider> provider()
 {
     return std::make_unique<P>(nullptr);
 }
@@ -51,7 +53,7 @@ TEST(ParserProviderTable, OrderAndExperimentalFlags)
         {"TPPEDLNLD", false},  {"TPPEDLIRL", true},   {"TPPEDLFRA", false}, {"TPPEDL", false},
         {"TPPDLCHE", false},   {"TPPVHREGPOL", true},
     };
-    const auto table = parserProviderTable();
+    const auto table = lintara::parserProviderTable();
     ASSERT_EQ(table.size(), std::size(expected));
     for (size_t i = 0; i < table.size(); ++i) {
         EXPECT_EQ(table[i].name, expected[i].name);
@@ -62,7 +64,7 @@ TEST(ParserProviderTable, OrderAndExperimentalFlags)
 
     // The registry holds the rows that have a parser, in the table's order,
     // each with the table's flag.
-    TMrzParserHandler handler;
+    lintara::TMrzParserHandler handler;
     size_t next = 0;
     for (const auto& row : table) {
         if (!row.make) continue;
@@ -80,58 +82,63 @@ TEST(ParserProviderRules, AcceptanceByShapeAndFixedCharacters)
     const std::string irish = "D<MURPHY<<<<<<IRL<123456789<<7";
     struct Case {
         const char* name;
-        std::unique_ptr<TParserProvider> (*make)();
+        std::unique_ptr<lintara::TParserProvider> (*make)();
         std::string text;
         bool accepts;
     };
     const Case cases[] = {
-        {"ABW 3x30", &provider<TPPDLABW>, lines({fill("D<ABW", 30), fill("", 30), fill("", 30)}), true},
-        {"ABW 3x29", &provider<TPPDLABW>, lines({fill("D<ABW", 29), fill("", 29), fill("", 29)}), true},
-        {"ABW 3x33", &provider<TPPDLABW>, lines({fill("D<ABW", 33), fill("", 33), fill("", 33)}), true},
-        {"ABW 3x31", &provider<TPPDLABW>, lines({fill("D<ABW", 31), fill("", 31), fill("", 31)}), false},
-        {"ABW other issuer", &provider<TPPDLABW>, lines({fill("D<ABX", 30), fill("", 30), fill("", 30)}),
-         false},
-        {"TD1 3x30", &provider<TPPTD1>, td1, true},
-        {"TD1 2x30", &provider<TPPTD1>, lines({fill("I<UTO", 30), fill("", 30)}), false},
-        {"TD2FRA", &provider<TPPTD2FRA>, lines({fill("IDFRA", 36), fill("", 36)}), true},
-        {"TD2FRA other", &provider<TPPTD2FRA>, kTD2, false},
-        {"TD2 2x36", &provider<TPPTD2>, kTD2, true},
-        {"TD2 2x44", &provider<TPPTD2>, kTD3, false},
-        {"VHREGFRA", &provider<TPPVHREGFRA>, lines({fill("CRFRA", 44), fill("", 44)}), true},
-        {"VHREGFRA 2x36", &provider<TPPVHREGFRA>, lines({fill("CRFRA", 36), fill("", 36)}), false},
-        {"AUS visa V123<", &provider<TPPAUSVISA>, lines({fill("V123<", 44), fill("", 44)}), true},
-        {"AUS visa V001<", &provider<TPPAUSVISA>, lines({fill("V001<", 44), fill("", 44)}), true},
-        {"AUS visa V000<", &provider<TPPAUSVISA>, lines({fill("V000<", 44), fill("", 44)}), false},
-        {"AUS visa V<ABC", &provider<TPPAUSVISA>, lines({fill("V<ABC", 44), fill("", 44)}), false},
-        {"AUS visa V12A<", &provider<TPPAUSVISA>, lines({fill("V12A<", 44), fill("", 44)}), false},
-        {"AUS visa V1234", &provider<TPPAUSVISA>, lines({fill("V1234", 44), fill("", 44)}), false},
-        {"AUS visa MRV-A", &provider<TPPAUSVISA>, kMRVA, false},
-        {"TD3 2x44", &provider<TPPTD3>, kTD3, true},
-        {"TD3 3x30", &provider<TPPTD3>, td1, false},
-        {"SVK", &provider<TPPSVK2x34>, lines({fill("I<SVK", 34), fill("", 34)}), true},
-        {"SVK other", &provider<TPPSVK2x34>, lines({fill("I<CZE", 34), fill("", 34)}), false},
-        {"EDL D1BEL", &provider<TPPEDL>, fill("D1BEL", 30), true},
-        {"EDL I1BEL", &provider<TPPEDL>, fill("I1BEL", 30), false},
-        {"EDL 2x30", &provider<TPPEDL>, lines({fill("D1BEL", 30), fill("", 30)}), false},
-        {"EDLNLD", &provider<TPPEDLNLD>, fill("D1NLD", 30), true},
-        {"EDLNLD D1BEL", &provider<TPPEDLNLD>, fill("D1BEL", 30), false},
-        {"EDLNLD 1x36", &provider<TPPEDLNLD>, fill("D1NLD", 36), false},
-        {"EDLIRL", &provider<TPPEDLIRL>, irish, true},
-        {"EDLIRL 2nd not filler", &provider<TPPEDLIRL>, "D1MURPHY<<<<<<IRL<123456789<<7", false},
-        {"EDLIRL 18th not filler", &provider<TPPEDLIRL>, "D<MURPHY<<<<<<IRL1123456789<<7", false},
-        {"EDLIRL 15-17 not letters", &provider<TPPEDLIRL>, "D<MURPHY<<<<<<I2L<123456789<<7", false},
-        {"EDLFRA", &provider<TPPEDLFRA>, fill("D1FRA", 30), true},
-        {"EDLFRA I1FRA", &provider<TPPEDLFRA>, fill("I1FRA", 30), false},
-        {"DLCHE", &provider<TPPDLCHE>, lines({fill("FACHE", 30), fill("", 30)}), true},
-        {"DLCHE 3x30", &provider<TPPDLCHE>, lines({fill("FACHE", 30), fill("", 30), fill("", 30)}), false},
-        {"VHREGPOL 2x38", &provider<TPPVHREGPOL>, lines({fill("DRPOL", 38), fill("", 38)}), true},
-        {"VHREGPOL 3x38", &provider<TPPVHREGPOL>, lines({fill("DRPOL", 38), fill("", 38), fill("", 38)}),
+        {"ABW 3x30", &provider<lintara::TPPDLABW>, lines({fill("D<ABW", 30), fill("", 30), fill("", 30)}),
          true},
-        {"VHREGPOL 1x38", &provider<TPPVHREGPOL>, fill("DRPOL", 38), false},
+        {"ABW 3x29", &provider<lintara::TPPDLABW>, lines({fill("D<ABW", 29), fill("", 29), fill("", 29)}),
+         true},
+        {"ABW 3x33", &provider<lintara::TPPDLABW>, lines({fill("D<ABW", 33), fill("", 33), fill("", 33)}),
+         true},
+        {"ABW 3x31", &provider<lintara::TPPDLABW>, lines({fill("D<ABW", 31), fill("", 31), fill("", 31)}),
+         false},
+        {"ABW other issuer", &provider<lintara::TPPDLABW>,
+         lines({fill("D<ABX", 30), fill("", 30), fill("", 30)}), false},
+        {"TD1 3x30", &provider<lintara::TPPTD1>, td1, true},
+        {"TD1 2x30", &provider<lintara::TPPTD1>, lines({fill("I<UTO", 30), fill("", 30)}), false},
+        {"TD2FRA", &provider<lintara::TPPTD2FRA>, lines({fill("IDFRA", 36), fill("", 36)}), true},
+        {"TD2FRA other", &provider<lintara::TPPTD2FRA>, kTD2, false},
+        {"TD2 2x36", &provider<lintara::TPPTD2>, kTD2, true},
+        {"TD2 2x44", &provider<lintara::TPPTD2>, kTD3, false},
+        {"VHREGFRA", &provider<lintara::TPPVHREGFRA>, lines({fill("CRFRA", 44), fill("", 44)}), true},
+        {"VHREGFRA 2x36", &provider<lintara::TPPVHREGFRA>, lines({fill("CRFRA", 36), fill("", 36)}), false},
+        {"AUS visa V123<", &provider<lintara::TPPAUSVISA>, lines({fill("V123<", 44), fill("", 44)}), true},
+        {"AUS visa V001<", &provider<lintara::TPPAUSVISA>, lines({fill("V001<", 44), fill("", 44)}), true},
+        {"AUS visa V000<", &provider<lintara::TPPAUSVISA>, lines({fill("V000<", 44), fill("", 44)}), false},
+        {"AUS visa V<ABC", &provider<lintara::TPPAUSVISA>, lines({fill("V<ABC", 44), fill("", 44)}), false},
+        {"AUS visa V12A<", &provider<lintara::TPPAUSVISA>, lines({fill("V12A<", 44), fill("", 44)}), false},
+        {"AUS visa V1234", &provider<lintara::TPPAUSVISA>, lines({fill("V1234", 44), fill("", 44)}), false},
+        {"AUS visa MRV-A", &provider<TPPAUSVISA>, kMRVA, false},
+        {"TD3 2x44", &provider<lintara::TPPTD3>, kTD3, true},
+        {"TD3 3x30", &provider<lintara::TPPTD3>, td1, false},
+        {"SVK", &provider<lintara::TPPSVK2x34>, lines({fill("I<SVK", 34), fill("", 34)}), true},
+        {"SVK other", &provider<lintara::TPPSVK2x34>, lines({fill("I<CZE", 34), fill("", 34)}), false},
+        {"EDL D1BEL", &provider<lintara::TPPEDL>, fill("D1BEL", 30), true},
+        {"EDL I1BEL", &provider<lintara::TPPEDL>, fill("I1BEL", 30), false},
+        {"EDL 2x30", &provider<lintara::TPPEDL>, lines({fill("D1BEL", 30), fill("", 30)}), false},
+        {"EDLNLD", &provider<lintara::TPPEDLNLD>, fill("D1NLD", 30), true},
+        {"EDLNLD D1BEL", &provider<lintara::TPPEDLNLD>, fill("D1BEL", 30), false},
+        {"EDLNLD 1x36", &provider<lintara::TPPEDLNLD>, fill("D1NLD", 36), false},
+        {"EDLIRL", &provider<lintara::TPPEDLIRL>, irish, true},
+        {"EDLIRL 2nd not filler", &provider<lintara::TPPEDLIRL>, "D1MURPHY<<<<<<IRL<123456789<<7", false},
+        {"EDLIRL 18th not filler", &provider<lintara::TPPEDLIRL>, "D<MURPHY<<<<<<IRL1123456789<<7", false},
+        {"EDLIRL 15-17 not letters", &provider<lintara::TPPEDLIRL>, "D<MURPHY<<<<<<I2L<123456789<<7", false},
+        {"EDLFRA", &provider<lintara::TPPEDLFRA>, fill("D1FRA", 30), true},
+        {"EDLFRA I1FRA", &provider<lintara::TPPEDLFRA>, fill("I1FRA", 30), false},
+        {"DLCHE", &provider<lintara::TPPDLCHE>, lines({fill("FACHE", 30), fill("", 30)}), true},
+        {"DLCHE 3x30", &provider<lintara::TPPDLCHE>, lines({fill("FACHE", 30), fill("", 30), fill("", 30)}),
+         false},
+        {"VHREGPOL 2x38", &provider<lintara::TPPVHREGPOL>, lines({fill("DRPOL", 38), fill("", 38)}), true},
+        {"VHREGPOL 3x38", &provider<lintara::TPPVHREGPOL>,
+         lines({fill("DRPOL", 38), fill("", 38), fill("", 38)}), true},
+        {"VHREGPOL 1x38", &provider<lintara::TPPVHREGPOL>, fill("DRPOL", 38), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto data = TMrzData::fromRawString(c.text);
+        auto data = lintara::TMrzData::fromRawString(c.text);
         ASSERT_TRUE(data->isOK());
         EXPECT_EQ(c.make()->canParse(*data), c.accepts);
     }
@@ -176,7 +183,7 @@ TEST_F(ParserRegistry, ChoiceWithExperimentalParsersOffAndOn)
     for (const Case& c : cases) {
         for (bool experimentalOn : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.name << (experimentalOn ? ", experimental on" : ""));
-            mrzParams().enableexperimental = experimentalOn;
+            lintara::mrzParams().enableexperimental = experimentalOn;
             const Parsed p = parseText(c.text);
             const TParserProviderEntry* row = c.experimental ? tableRow(c.experimental) : nullptr;
             if (experimentalOn && row && row->make) {
@@ -231,12 +238,12 @@ TEST_F(ParserRegistry, TwoLinesOfThirtyThatNoParserTakes)
     }
 
     // When no parser takes the padded text either, the lines stay as read.
-    auto data = TMrzData::fromRawString(line1 + line2);
-    TMrzParserHandler empty{TMrzParserHandler::TEmpty{}};
+    auto data = lintara::TMrzData::fromRawString(line1 + line2);
+    lintara::TMrzParserHandler empty{TMrzParserHandler::TEmpty{}};
     EXPECT_FALSE(empty.parseData(*data));
     EXPECT_EQ(data->lines(), (std::vector<std::string>{line1, line2}));
     // Other shapes are never padded.
-    auto other = TMrzData::fromRawString(kTD2);
+    auto other = lintara::TMrzData::fromRawString(kTD2);
     TMrzParserHandler none{TMrzParserHandler::TEmpty{}};
     EXPECT_FALSE(none.parseData(*other));
     EXPECT_EQ(other->CharsPerLine(), 36);

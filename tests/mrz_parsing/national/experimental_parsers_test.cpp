@@ -18,6 +18,8 @@
 #include "national_samples.h"
 #include "national_test_support.h"
 
+using namespace lintara;
+
 namespace national {
 namespace {
 
@@ -32,7 +34,7 @@ class ParserRobustness : public NationalTest {};
 
 TEST_F(VehicleRegistration, FrenchResultDocument)
 {
-    const Parsed p = parseWith<TVehicleRegFRAParser>(kVehicleFra);
+    const Parsed p = parseWith<lintara::TVehicleRegFRAParser>(kVehicleFra);
     const json& doc = p.doc;
     EXPECT_EQ(doc["valid"], true);
     EXPECT_EQ(doc["typeid"], 13);
@@ -92,7 +94,7 @@ TEST_F(VehicleRegistration, FrenchCheckDigitFaults)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const char wrong = kVehicleFra[c.pos] == '0' ? '1' : '0';
-        const Parsed p = parseWith<TVehicleRegFRAParser>(withChar(kVehicleFra, c.pos, wrong));
+        const Parsed p = parseWith<lintara::TVehicleRegFRAParser>(withChar(kVehicleFra, c.pos, wrong));
         EXPECT_EQ(failedCheckDigits(p.doc), c.failed);
         EXPECT_EQ(p.doc["status"]["cdsok"], false);
         EXPECT_EQ(p.doc["status"]["kmrzok"], false);
@@ -114,8 +116,8 @@ TEST_F(VehicleRegistration, PolishHeaderOnly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.parsertype);
-        auto data = TMrzData::fromRawString(c.text);
-        std::unique_ptr<TMrzBaseParser> parser = buildVehicleRegPOLParser(*data);
+        auto data = lintara::TMrzData::fromRawString(c.text);
+        std::unique_ptr<lintara::TMrzBaseParser> parser = lintara::buildVehicleRegPOLParser(*data);
         ASSERT_TRUE(parser);
         const json doc = parser->asJson();
         EXPECT_EQ(doc["valid"], true);
@@ -138,13 +140,13 @@ TEST_F(VehicleRegistration, PolishHeaderOnly)
     }
 
     // Another line count has no Polish layout.
-    auto one = TMrzData::fromItems({fill("DRPOL", 38)});
-    EXPECT_EQ(buildVehicleRegPOLParser(*one), nullptr);
+    auto one = lintara::TMrzData::fromItems({fill("DRPOL", 38)});
+    EXPECT_EQ(lintara::buildVehicleRegPOLParser(*one), nullptr);
 }
 
 TEST_F(AustralianVisa, ResultDocument)
 {
-    const Parsed p = parseWith<TAUSVisaParser>(kAusVisa);
+    const Parsed p = parseWith<lintara::TAUSVisaParser>(kAusVisa);
     const json& doc = p.doc;
     EXPECT_EQ(doc["valid"], true);
     EXPECT_EQ(doc["typeid"], 18);
@@ -211,7 +213,7 @@ TEST_F(AustralianVisa, PersonCountNamesAndNationality)
         line1.replace(14, 30, fill(c.names, 30));
         std::string line2 = kAusVisa.substr(kLine2Of44);
         line2.replace(14, 4, c.nationality);
-        const Parsed p = parseWith<TAUSVisaParser>(lines({line1, line2}));
+        const Parsed p = parseWith<lintara::TAUSVisaParser>(lines({line1, line2}));
         const json& data = p.doc["data"];
         EXPECT_EQ(data["numerofpersons"], c.numerofpersons);
         EXPECT_EQ(data["lastname"], c.lastname);
@@ -225,7 +227,7 @@ TEST_F(AustralianVisa, BirthDateIsTextOnly)
 {
     std::string text = kAusVisa;
     text.replace(kLine2Of44 + 18, 6, "800231");  // no 31 February
-    const Parsed p = parseWith<TAUSVisaParser>(text);
+    const Parsed p = parseWith<lintara::TAUSVisaParser>(text);
     EXPECT_EQ(p.doc["data"]["dateofbirth"], "00-00-0000");
     EXPECT_EQ(p.doc["notes"], json::array({"Date Parse Error: 800231, dob: True"}));
     EXPECT_FALSE(p.doc["data"].contains("age"));
@@ -234,7 +236,7 @@ TEST_F(AustralianVisa, BirthDateIsTextOnly)
 
 TEST_F(ArubanLicence, RecognisedNotRead)
 {
-    const Parsed p = parseWith<TDLABWParser>(kArubaLicence);
+    const Parsed p = parseWith<lintara::TDLABWParser>(kArubaLicence);
     const json& doc = p.doc;
     EXPECT_EQ(doc["valid"], false);
     EXPECT_EQ(doc["typeid"], 0);
@@ -259,7 +261,7 @@ TEST_F(ArubanLicence, RecognisedNotRead)
 // any such text. A "7" is frequent so the sex codes meet the corrector.
 TEST_F(ParserRobustness, ArbitraryTextsOfTheAcceptedShapes)
 {
-    using Builder = std::unique_ptr<TMrzBaseParser> (*)(TMrzData&);
+    using Builder = std::unique_ptr<lintara::TMrzBaseParser> (*)(TMrzData&);
     struct Shape {
         const char* name;
         const char* prefix;
@@ -271,21 +273,21 @@ TEST_F(ParserRobustness, ArbitraryTextsOfTheAcceptedShapes)
         return [](TMrzData& d) -> std::unique_ptr<TMrzBaseParser> { return std::make_unique<P>(d); };
     };
     const Shape shapes[] = {
-        {"French card", "IDFRA", 2, 36, make.operator()<TTD2FraParser>()},
-        {"Slovak card", "I<SVK", 2, 34, make.operator()<TID2x34SVKParser>()},
-        {"French registration", "CRFRA", 2, 44, make.operator()<TVehicleRegFRAParser>()},
-        {"Polish registration", "DRPOL", 2, 38, &buildVehicleRegPOLParser},
-        {"Polish registration", "DRPOL", 3, 38, &buildVehicleRegPOLParser},
-        {"Australian visa", "V123<", 2, 44, make.operator()<TAUSVisaParser>()},
-        {"Aruban licence", "D<ABW", 3, 29, make.operator()<TDLABWParser>()},
-        {"Aruban licence", "D<ABW", 3, 33, make.operator()<TDLABWParser>()},
+        {"French card", "IDFRA", 2, 36, make.operator()<lintara::TTD2FraParser>()},
+        {"Slovak card", "I<SVK", 2, 34, make.operator()<lintara::TID2x34SVKParser>()},
+        {"French registration", "CRFRA", 2, 44, make.operator()<lintara::TVehicleRegFRAParser>()},
+        {"Polish registration", "DRPOL", 2, 38, &lintara::buildVehicleRegPOLParser},
+        {"Polish registration", "DRPOL", 3, 38, &lintara::buildVehicleRegPOLParser},
+        {"Australian visa", "V123<", 2, 44, make.operator()<lintara::TAUSVisaParser>()},
+        {"Aruban licence", "D<ABW", 3, 29, make.operator()<lintara::TDLABWParser>()},
+        {"Aruban licence", "D<ABW", 3, 33, make.operator()<lintara::TDLABWParser>()},
     };
     const std::string alphabet = "<<<<0123456789777ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     std::mt19937 rng(20260615);
     std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
     for (const Shape& s : shapes) {
         for (bool corrector : {false, true}) {
-            mrzParams().usecorrector = corrector;
+            lintara::mrzParams().usecorrector = corrector;
             for (int round = 0; round < 200; ++round) {
                 std::vector<std::string> items;
                 for (int l = 0; l < s.lines; ++l) {
@@ -296,9 +298,9 @@ TEST_F(ParserRobustness, ArbitraryTextsOfTheAcceptedShapes)
                 }
                 SCOPED_TRACE(testing::Message()
                              << s.name << (corrector ? " corrected " : " ") << lines(items));
-                auto data = TMrzData::fromItems(items);
+                auto data = lintara::TMrzData::fromItems(items);
                 ASSERT_TRUE(data->isOK());
-                std::unique_ptr<TMrzBaseParser> parser;
+                std::unique_ptr<lintara::TMrzBaseParser> parser;
                 ASSERT_NO_THROW(parser = s.build(*data));
                 ASSERT_TRUE(parser);
                 ASSERT_NO_THROW(parser->postParse());

@@ -25,7 +25,7 @@ class SlovakCard : public NationalTest {};
 
 TEST_F(FrenchCard, ResultDocument)
 {
-    const Parsed p = parseWith<TTD2FraParser>(kFraCard);
+    const Parsed p = parseWith<lintara::TTD2FraParser>(kFraCard);
     const json& doc = p.doc;
     EXPECT_EQ(doc["valid"], true);
     EXPECT_EQ(doc["parserexperimental"], false);
@@ -116,7 +116,7 @@ TEST_F(FrenchCard, CompositeCoversBothLinesAsPrinted)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Parsed p = parseWith<TTD2FraParser>(c.text);
+        const Parsed p = parseWith<lintara::TTD2FraParser>(c.text);
         EXPECT_EQ(checkDigitIds(p.doc), c.checkdigits);
         EXPECT_EQ(failedCheckDigits(p.doc), Ids{});
         EXPECT_EQ(p.doc["status"]["cdsok"], true);
@@ -152,7 +152,7 @@ TEST_F(FrenchCard, CheckDigitFaults)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Parsed p = parseWith<TTD2FraParser>(c.text);
+        const Parsed p = parseWith<lintara::TTD2FraParser>(c.text);
         EXPECT_EQ(failedCheckDigits(p.doc), c.failed);
         EXPECT_EQ(p.doc["status"]["cdsok"], c.cdsok);
         EXPECT_EQ(p.doc["status"]["kmrzok"], c.kmrzok);
@@ -160,7 +160,7 @@ TEST_F(FrenchCard, CheckDigitFaults)
     }
 
     // The key with fix recomputes the check digits that were read wrong.
-    const Parsed p = parseWith<TTD2FraParser>(withChar(kFraCard, kFraLine2 + 33, '0'));
+    const Parsed p = parseWith<lintara::TTD2FraParser>(withChar(kFraCard, kFraLine2 + 33, '0'));
     EXPECT_EQ(p.doc["status"]["kmrz"], "07067512345648003150");
     EXPECT_EQ(p.doc["status"]["kmrzfixed"], "07067512345648003155");
 }
@@ -168,7 +168,7 @@ TEST_F(FrenchCard, CheckDigitFaults)
 TEST_F(FrenchCard, IssueDateOnADayTheIssueMonthLacks)
 {
     fixToday(2026, 5, 31);  // June has no 31st
-    const Parsed p = parseWith<TTD2FraParser>(kFraCard);
+    const Parsed p = parseWith<lintara::TTD2FraParser>(kFraCard);
     EXPECT_EQ(p.doc["data"]["issuedate"], "00-00-0000");
     EXPECT_EQ(p.doc["notes"], json::array({"Date Parse Error: 0706, dob: False"}));
     EXPECT_EQ(p.doc["data"]["age"], 46);
@@ -179,12 +179,12 @@ TEST_F(FrenchCard, IssueDateOnADayTheIssueMonthLacks)
 // composite check fails and the card still parses.
 TEST_F(FrenchCard, CorrectedSexCodeFailsTheCompositeInsteadOfTheParse)
 {
-    mrzParams().usecorrector = true;
-    const Parsed clean = parseWith<TTD2FraParser>(kFraCard);
+    lintara::mrzParams().usecorrector = true;
+    const Parsed clean = parseWith<lintara::TTD2FraParser>(kFraCard);
     EXPECT_EQ(clean.doc["wascorrected"], false);
     EXPECT_EQ(clean.doc["status"]["cdsok"], true);
 
-    const Parsed p = parseWith<TTD2FraParser>(withChar(kFraCard, kFraLine2 + 34, '7'));
+    const Parsed p = parseWith<lintara::TTD2FraParser>(withChar(kFraCard, kFraLine2 + 34, '7'));
     EXPECT_EQ(p.doc["wascorrected"], true);
     EXPECT_EQ(p.doc["data"]["gendercode"], ">");
     EXPECT_EQ(checkDigit(p.doc, "comp")["calc"], "*");
@@ -195,7 +195,7 @@ TEST_F(FrenchCard, CorrectedSexCodeFailsTheCompositeInsteadOfTheParse)
 
 TEST_F(SlovakCard, ResultDocument)
 {
-    const Parsed p = parseWith<TID2x34SVKParser>(kSvkCard);
+    const Parsed p = parseWith<lintara::TID2x34SVKParser>(kSvkCard);
     const json& doc = p.doc;
     EXPECT_EQ(doc["valid"], true);
     EXPECT_EQ(doc["typeid"], 11);
@@ -258,7 +258,7 @@ TEST_F(SlovakCard, CheckDigitFaults)
         SCOPED_TRACE(c.name);
         const std::string text = kSvkCard;
         const char wrong = text[kSvkLine2 + c.pos] == '0' ? '1' : '0';
-        const Parsed p = parseWith<TID2x34SVKParser>(withChar(text, kSvkLine2 + c.pos, wrong));
+        const Parsed p = parseWith<lintara::TID2x34SVKParser>(withChar(text, kSvkLine2 + c.pos, wrong));
         EXPECT_EQ(failedCheckDigits(p.doc), c.failed);
         EXPECT_EQ(p.doc["status"]["cdsok"], false);
         EXPECT_EQ(p.doc["status"]["kmrzok"], c.kmrzok);
@@ -268,8 +268,8 @@ TEST_F(SlovakCard, CheckDigitFaults)
 
 TEST_F(SlovakCard, CorrectedSexCodeFailsTheCompositeInsteadOfTheParse)
 {
-    mrzParams().usecorrector = true;
-    const Parsed p = parseWith<TID2x34SVKParser>(withChar(kSvkCard, kSvkLine2 + 20, '7'));
+    lintara::mrzParams().usecorrector = true;
+    const Parsed p = parseWith<lintara::TID2x34SVKParser>(withChar(kSvkCard, kSvkLine2 + 20, '7'));
     EXPECT_EQ(p.doc["data"]["gendercode"], ">");
     EXPECT_EQ(checkDigit(p.doc, "comp")["calc"], "*");
     EXPECT_EQ(failedCheckDigits(p.doc), Ids{"comp"});
@@ -281,7 +281,7 @@ TEST_F(SlovakCard, BirthDayWrittenAsFillers)
 {
     std::string text = kSvkCard;
     text.replace(kSvkLine2 + 13, 7, "8001<<3");
-    const Parsed p = parseWith<TID2x34SVKParser>(text);
+    const Parsed p = parseWith<lintara::TID2x34SVKParser>(text);
     EXPECT_EQ(p.doc["status"]["kmrz"], "AB123456718001<<33001019");
     EXPECT_EQ(checkDigit(p.doc, "dob")["match"], true);
     EXPECT_EQ(p.doc["data"]["age"], 46);

@@ -47,7 +47,7 @@ TEST_F(NationalRegistry, ChoiceWithExperimentalParsersOffAndOn)
             for (const std::string& text : {c.text, joined(c.text)}) {
                 SCOPED_TRACE(testing::Message()
                              << c.name << (experimentalOn ? ", experimental on: " : ": ") << text);
-                mrzParams().enableexperimental = experimentalOn;
+                lintara::mrzParams().enableexperimental = experimentalOn;
                 const Parsed p = parseText(text);
                 const std::string expected = experimentalOn ? c.whenOn : c.whenOff;
                 if (expected.empty()) {

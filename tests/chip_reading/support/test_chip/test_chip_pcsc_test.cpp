@@ -115,6 +115,13 @@ TEST(TestChipPcsc, PassportThroughARealReader)
         EXPECT_EQ(toHex(tx(fromHex("00A4020C020101"))), "6982");
     }
     EXPECT_GT(card.apduCount(), 100u);
+
+    // A second card cannot go into the occupied slot.
+    TestChip other(passportProfile({}, kMrzKey));
+    VpcdCard intruder(other);
+    EXPECT_FALSE(intruder.insert(error));
+    EXPECT_NE(error.find("busy"), std::string::npos) << error;
+
     card.remove();
     EXPECT_FALSE(card.inserted());
 }

@@ -265,18 +265,17 @@ TFrmSettings::TFrmSettings(TScannerDeviceEngineHandler* scanners, TProgSettings&
 
 TFrmSettings::~TFrmSettings() = default;
 
-void TFrmSettings::storeUnit(int32_t idx, int32_t count, const TScannerDeviceInfo& info)
+void TFrmSettings::storeEnumerated(std::vector<TScannerDeviceInfo>& list, int32_t idx, int32_t count,
+                                   const TScannerDeviceInfo& info)
 {
-    // Both numbers come from the outside library: a record outside the
-    // reported count, or an absurd count, is not stored.
     if (count <= 0 || count > kMaxUnits || idx < 0 || idx >= count) return;
-    if (static_cast<int32_t>(fDevList.size()) != count) {
+    if (static_cast<int32_t>(list.size()) != count) {
         TScannerDeviceInfo none{};
         none.idx = -1;
-        none.subtype = -1;
-        fDevList.resize(static_cast<size_t>(count), none);
+        none.subtype = -1;  // nothing reported here: never listed
+        list.resize(static_cast<size_t>(count), none);
     }
-    fDevList[static_cast<size_t>(idx)] = info;
+    list[static_cast<size_t>(idx)] = info;
 }
 
 void TFrmSettings::updatelist()
@@ -284,8 +283,10 @@ void TFrmSettings::updatelist()
     fDevList.clear();
     cmbScanners_->clear();
     if (!scanners_) return;
-    scanners_->getUnits([this](TScannerDeviceEngineHandler*, int32_t idx, int32_t count,
-                               const TScannerDeviceInfo& info) { storeUnit(idx, count, info); });
+    scanners_->getUnits(
+        [this](TScannerDeviceEngineHandler*, int32_t idx, int32_t count, const TScannerDeviceInfo& info) {
+            storeEnumerated(fDevList, idx, count, info);
+        });
     for (size_t i = 0; i < fDevList.size(); ++i)
         if (fDevList[i].subtype == 0) cmbScanners_->addItem(QString::fromUtf8(fDevList[i].name()), int(i));
 }
@@ -317,7 +318,9 @@ void TFrmSettings::cmbScannersDrawItem(QPainter& p, int row, const QRect& rect, 
     p.fillRect(rect, background);
 
     const int h = QFontMetrics(large).height();
-    const QColor text = unit.inUse ? pal.color(QPalette::Disabled, QPalette::Text)
+    // The desktop's grey text colour; Qt's disabled text would vanish on
+    // silver.
+    const QColor text = unit.inUse ? QColor(0x6D, 0x6D, 0x6D)
                         : selected ? pal.color(QPalette::HighlightedText)
                                    : pal.color(QPalette::Text);
     p.setPen(text);

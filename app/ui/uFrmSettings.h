@@ -58,6 +58,11 @@ public:
     // The units as last enumerated, at their enumeration positions; a
     // position nothing was reported for has subtype -1.
     const std::vector<TScannerDeviceInfo>& devList() const { return fDevList; }
+    // Stores one enumerated unit at position idx of `list`, sized to count;
+    // both numbers come from the outside library, so a record outside the
+    // count, or a count above kMaxUnits, is ignored.
+    static void storeEnumerated(std::vector<TScannerDeviceInfo>& list, int32_t idx, int32_t count,
+                                const TScannerDeviceInfo& info);
     // The unit index a scanner row stands for, -1 for no row.
     int32_t unitIndexOfRow(int row) const;
     // Paints scanner row `row` (cmbScannersDrawItem).
@@ -77,7 +82,6 @@ public:
 private:
     void btnOKClick();
     void chkHideAutoClick();
-    void storeUnit(int32_t idx, int32_t count, const TScannerDeviceInfo& info);
 
     TScannerDeviceEngineHandler* scanners_;
     TProgSettings& settings_;

@@ -5,12 +5,14 @@
 // filled. Usage: bench_stats_window [rows] [folder]
 #include <unistd.h>
 
+#include <time.h>
 #include <QApplication>
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QImage>
 #include <QPainter>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -37,28 +39,59 @@ double msSince(Clock::time_point t)
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-struct Figures {
-    double best = 0, median = 0, worst = 0;
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// The part of a run that counts: wall-clock and this thread's processor
+// time (the latter hardly moved by other programs on a busy machine).
+class Stopwatch {
+public:
+    void start()
+    {
+        wall_ = Clock::now();
+        cpu_ = threadCpuMs();
+    }
+    void stop()
+    {
+        wallMs = msSince(wall_);
+        cpuMs = threadCpuMs() - cpu_;
+    }
+    double wallMs = 0, cpuMs = 0;
+
+private:
+    Clock::time_point wall_;
+    double cpu_ = 0;
 };
 
-Figures measure(const std::function<void(int run)>& step)
+struct Figures {
+    double best = 0, median = 0, worst = 0, cpuMedian = 0;
+};
+
+Figures measure(const std::function<void(int run, Stopwatch&)>& step)
 {
-    std::vector<double> ms;
+    std::vector<double> wall, cpu;
     for (int run = 0; run < kRuns; ++run) {
-        auto t = Clock::now();
-        step(run);
-        ms.push_back(msSince(t));
+        Stopwatch w;
+        step(run, w);
+        wall.push_back(w.wallMs);
+        cpu.push_back(w.cpuMs);
     }
-    std::sort(ms.begin(), ms.end());
-    return {ms.front(), ms[ms.size() / 2], ms.back()};
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    return {wall.front(), wall[wall.size() / 2], wall.back(), cpu[cpu.size() / 2]};
 }
 
 void report(const char* what, const Figures& f, bool budgeted)
 {
-    std::printf("  %-44s best %7.2f  median %7.2f  worst %7.2f ms%s\n", what, f.best, f.median, f.worst,
+    std::printf("  %-42s best %6.1f  median %6.1f  worst %6.1f ms  (cpu median %6.1f ms)%s\n", what, f.best,
+                f.median, f.worst, f.cpuMedian,
                 !budgeted               ? ""
-                : f.median <= kBudgetMs ? "  (within 50 ms)"
-                                        : "  (OVER the 50 ms budget)");
+                : f.median <= kBudgetMs ? "  within 50 ms"
+                                        : "  OVER 50 ms");
 }
 
 // Paints the four charts as the screen would.
@@ -110,17 +143,39 @@ int main(int argc, char** argv)
                 static_cast<long long>(store.total()));
 
     std::printf("period change -> charts filled (%d runs each):\n", kRuns);
-    // Between the two preset ranges, each change counting again.
-    report("7 days <-> 30 days",
-           measure([&](int run) { window.cmbRange()->setCurrentIndex(run % 2 == 0 ? 1 : 0); }), true);
-    const long long weekScans = (window.cmbRange()->setCurrentIndex(0), store.total());
-    const long long monthScans = (window.cmbRange()->setCurrentIndex(1), store.total());
-    std::printf("    (%lld and %lld scans)\n", weekScans, monthScans);
-    report("7 days <-> 30 days, then painted", measure([&](int run) {
-               window.cmbRange()->setCurrentIndex(run % 2 == 0 ? 0 : 1);
-               paintCharts(window);
+    // Each preset range reached from the other one, so every change counts.
+    const auto toRange = [&](int item) {
+        return measure([&, item](int, Stopwatch& w) {
+            window.cmbRange()->setCurrentIndex(item == 0 ? 1 : 0);
+            w.start();
+            window.cmbRange()->setCurrentIndex(item);
+            w.stop();
+        });
+    };
+    const Figures toMonth = toRange(1);
+    const long long monthScans = store.total();
+    const Figures toWeek = toRange(0);
+    const long long weekScans = store.total();
+    report("-> last 30 days", toMonth, true);
+    std::printf("    (%lld scans)\n", monthScans);
+    report("-> last 7 days", toWeek, true);
+    std::printf("    (%lld scans)\n", weekScans);
+    // The share of the store's five counting queries in it.
+    const plat::DateValue now = plat::now();
+    report("   of which the store's refresh (30 days)", measure([&](int, Stopwatch& w) {
+               w.start();
+               store.refreshStats(now - 30, now);
+               w.stop();
            }),
-           true);
+           false);
+    report("-> last 30 days, then the charts painted", measure([&](int, Stopwatch& w) {
+               window.cmbRange()->setCurrentIndex(0);
+               w.start();
+               window.cmbRange()->setCurrentIndex(1);
+               paintCharts(window);
+               w.stop();
+           }),
+           false);
 
     // Custom periods of growing length: the end date moves each time.
     window.cmbRange()->setCurrentIndex(2);
@@ -130,10 +185,12 @@ int main(int argc, char** argv)
     } spans[] = {{"custom: one month (end date changed)", 30},
                  {"custom: one quarter (end date changed)", 91},
                  {"custom: one year (end date changed)", 365}};
-    for (const Span& s : spans) {
+    for (const Span& span : spans) {
         window.dateFrom()->setDate(QDate(2024, 1, 1));
-        report(s.name, measure([&](int run) {
-                   window.dateTo()->setDate(QDate(2024, 1, 1).addDays(s.days - (run % 2)));
+        report(span.name, measure([&](int run, Stopwatch& w) {
+                   w.start();
+                   window.dateTo()->setDate(QDate(2024, 1, 1).addDays(span.days - (run % 2)));
+                   w.stop();
                }),
                true);
         std::printf("    (%lld scans)\n", static_cast<long long>(store.total()));

@@ -195,6 +195,20 @@ TFrmStats::TFrmStats(TDMStats& store, QWidget* parent, TAsk ask)
         charts_[n]->setFixedSize(400, 250);
         charts_[n]->setRenderHint(QPainter::Antialiasing);
         charts_[n]->setFrameShape(QFrame::NoFrame);
+        series_[n] = new QStackedBarSeries;
+        series_[n]->setBarWidth(0.6);
+        categoryAxes_[n] = new QBarCategoryAxis;
+        categoryAxes_[n]->setLabelsFont(UiFont(10));
+        valueAxes_[n] = new QValueAxis;
+        valueAxes_[n]->setLabelFormat(QStringLiteral("%d"));
+        valueAxes_[n]->setLabelsFont(UiFont(10));
+        valueAxes_[n]->setTickType(QValueAxis::TicksDynamic);
+        valueAxes_[n]->setTickAnchor(0);
+        chart->addSeries(series_[n]);
+        chart->addAxis(categoryAxes_[n], Qt::AlignBottom);
+        chart->addAxis(valueAxes_[n], Qt::AlignLeft);
+        series_[n]->attachAxis(categoryAxes_[n]);
+        series_[n]->attachAxis(valueAxes_[n]);
         grid->addWidget(charts_[n], n / 2, n % 2);
         fillChart(n, TStatsResult{});
     }
@@ -315,21 +329,18 @@ void TFrmStats::doRefresh()
 
 void TFrmStats::fillChart(int n, const TStatsResult& result)
 {
-    QChart* chart = charts_[n]->chart();
-    chart->removeAllSeries();
-    for (QAbstractAxis* axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
-    // One bar set per row, holding its count at its own category only, so
-    // each bar takes its own colour.
-    auto* series = new QStackedBarSeries;
-    series->setBarWidth(0.6);
-    auto* categories = new QBarCategoryAxis;
+    // The series and axes stay; only the bars and their texts are replaced,
+    // so the chart lays itself out once per fill.
+    QStackedBarSeries* series = series_[n];
+    series->clear();
+    QList<QBarSet*> sets;
+    QStringList categories;
     int64_t highest = 0;
     const qsizetype rows = result.active ? static_cast<qsizetype>(result.rows.size()) : 0;
     const std::vector<uint32_t>& palette = StatsBarPalette();
     for (qsizetype i = 0; i < rows; ++i) {
+        // One bar set per row, holding its count at its own category only,
+        // so each bar takes its own colour.
         const TStatsCount& row = result.rows[static_cast<size_t>(i)];
         const QString label = QString::fromUtf8(row.lang);
         auto* set = new QBarSet(label);
@@ -339,27 +350,18 @@ void TFrmStats::fillChart(int n, const TStatsResult& result)
         const QColor colour = QColor::fromRgba(palette[static_cast<size_t>(i) % palette.size()]);
         set->setColor(colour);
         set->setBorderColor(colour.darker(130));
-        series->append(set);
+        sets.append(set);
         // Two rows may show the same text; the axis needs distinct names.
         QString category = label;
-        while (categories->categories().contains(category)) category += QChar(0x200B);
-        categories->append(category);
+        while (categories.contains(category)) category += QChar(0x200B);
+        categories.append(category);
         highest = std::max(highest, row.cnt);
     }
-    categories->setLabelsFont(UiFont(10));
-    chart->addSeries(series);
-    chart->addAxis(categories, Qt::AlignBottom);
-    series->attachAxis(categories);
-    auto* values = new QValueAxis;
+    categoryAxes_[n]->setCategories(categories);
     const TStatsAxisScale scale = StatsAxisScale(highest);
-    values->setLabelFormat(QStringLiteral("%d"));
-    values->setLabelsFont(UiFont(10));
-    values->setRange(0, static_cast<qreal>(scale.max));
-    values->setTickType(QValueAxis::TicksDynamic);
-    values->setTickAnchor(0);
-    values->setTickInterval(static_cast<qreal>(scale.step));
-    chart->addAxis(values, Qt::AlignLeft);
-    series->attachAxis(values);
+    valueAxes_[n]->setRange(0, static_cast<qreal>(scale.max));
+    valueAxes_[n]->setTickInterval(static_cast<qreal>(scale.step));
+    if (!sets.isEmpty()) series->append(sets);
 }
 
 void TFrmStats::acSaveExecute()

@@ -16,6 +16,9 @@
 
 #include "platform/clock.h"
 class QAction;
+class QBarCategoryAxis;
+class QStackedBarSeries;
+class QValueAxis;
 class QChart;
 class QChartView;
 class QComboBox;
@@ -108,6 +111,9 @@ private:
     QLabel* lblScansTot_ = nullptr;
     QPushButton* button2_ = nullptr;
     QChartView* charts_[4] = {};
+    QStackedBarSeries* series_[4] = {};
+    QBarCategoryAxis* categoryAxes_[4] = {};
+    QValueAxis* valueAxes_[4] = {};
 };
 
 }  // namespace velmora

@@ -358,6 +358,25 @@ TEST_F(StatsWindow, StoreThatCannotOpenGivesEmptyChartsAndReachesTheErrorDisplay
     EXPECT_TRUE(asked_.errors.empty());
 }
 
+TEST_F(StatsWindow, RowsShowingTheSameTextKeepTheirOwnBars)
+{
+    TDMStatsOptions o;
+    o.dataFolder = folder_;
+    o.translate = [](const std::string&, const std::string& section) {
+        return section == "genderstats" ? std::string("?") : std::string("x");
+    };
+    store_ = std::make_unique<TDMStats>(o);
+    seed();
+    auto w = open();
+    const Bars gender = barsOf(w->chart(0));
+    ASSERT_EQ(gender.size(), 2u);
+    EXPECT_EQ(gender[0].second, 3);
+    EXPECT_EQ(gender[1].second, 1);
+    EXPECT_TRUE(gender[0].first.startsWith("?") && gender[1].first.startsWith("?"));
+    EXPECT_NE(gender[0].first, gender[1].first);
+    EXPECT_EQ(barsOf(w->chart(2)).size(), 3u);
+}
+
 TEST_F(StatsWindow, TranslatedTextsButNotTheChartTitles)
 {
     auto previous = InstallLangProvider(std::make_unique<TBrelmMultiLanguageProvider>(

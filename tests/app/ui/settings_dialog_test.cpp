@@ -376,6 +376,15 @@ TEST_F(SettingsDialog, PictureShowsTheChosenUnitWithItsOwnIcon)
     ui_pictures::savePicture(row, QStringLiteral("settings_dialog_unit_in_use"));
     EXPECT_GT(ui_pictures::findColour(row, QColor(0xC0, 0xC0, 0xC0)).count, 400 * 30);
     EXPECT_GT(ui_pictures::findColour(row, QColor::fromRgba(kIconColour[1])).count, 30 * 30);
+
+    // A selected free unit: the highlight colour behind its own icon.
+    {
+        QPainter p(&row);
+        d.cmbScannersDrawItem(p, 2, row.rect(), true);
+    }
+    const QColor highlight = d.cmbScanners()->palette().color(QPalette::Highlight);
+    EXPECT_GT(ui_pictures::findColour(row, highlight).count, 400 * 30);
+    EXPECT_GT(ui_pictures::findColour(row, QColor::fromRgba(kIconColour[3])).count, 30 * 30);
 }
 
 }  // namespace

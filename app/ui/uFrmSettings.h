@@ -1,0 +1,113 @@
+// The settings dialog: the scanner unit, the two age bounds, the display
+// options, the hide delay, start with the desktop session, the language,
+// output sending and statistics. The main window makes one each time, shows it
+// modally and deletes it; only OK (result 1) changes anything: the settings
+// record, the autostart entry and the language. Closing it any other way
+// leaves all three as they were.
+//
+// Scanner rows stand for the units the scanner client enumerated; each row
+// carries its unit's own index, which is what the settings keep and what the
+// client connects, also when units of other kinds come first.
+//
+// Main thread only; no exception leaves a slot.
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+#include <vector>
+
+#include "app/clients/uQuorvix.h"
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPainter;
+class QPushButton;
+class QRect;
+class QSpinBox;
+class QTabWidget;
+
+namespace velmora {
+
+struct TProgSettings;
+class TScannerDeviceEngineHandler;
+
+class TFrmSettings : public QDialog {
+    Q_OBJECT
+public:
+    // Most units an enumeration may report; larger counts are refused.
+    static constexpr int32_t kMaxUnits = 256;
+    // Row height of the scanner list (and of the closed list).
+    static constexpr int kScannerRowHeight = 64;
+
+    // FormCreate: languages, version label, scanner list, the record into
+    // the controls, then the translation. `scanners` may be null (no scanner
+    // driver): the list stays empty.
+    TFrmSettings(TScannerDeviceEngineHandler* scanners, TProgSettings& settings, QWidget* parent = nullptr);
+    ~TFrmSettings() override;
+
+    // Enumerates the scanner units into devList() and lists those of
+    // subtype 0.
+    void updatelist();
+    // Record to controls, and controls to record (the latter also sets the
+    // autostart entry and switches the language).
+    void OptsToDiag();
+    void DiagToOpts();
+
+    // The units as last enumerated, at their enumeration positions; a
+    // position nothing was reported for has subtype -1.
+    const std::vector<TScannerDeviceInfo>& devList() const { return fDevList; }
+    // Stores one enumerated unit at position idx of `list`, sized to count;
+    // both numbers come from the outside library, so a record outside the
+    // count, or a count above kMaxUnits, is ignored.
+    static void storeEnumerated(std::vector<TScannerDeviceInfo>& list, int32_t idx, int32_t count,
+                                const TScannerDeviceInfo& info);
+    // The unit index a scanner row stands for, -1 for no row.
+    int32_t unitIndexOfRow(int row) const;
+    // Paints scanner row `row` (cmbScannersDrawItem).
+    void cmbScannersDrawItem(QPainter& painter, int row, const QRect& rect, bool selected) const;
+
+    QComboBox* cmbScanners() const { return cmbScanners_; }
+    QComboBox* cmbLanguage() const { return cmbLanguage_; }
+    QSpinBox* nbBottom() const { return nbBottom_; }
+    QSpinBox* nbTop() const { return nbTop_; }
+    QSpinBox* nbHideDelay() const { return nbHideDelay_; }
+    QCheckBox* checkBox(const char* name) const;
+    QLineEdit* edOutputUrl() const { return edOutputUrl_; }
+    QLabel* versionLabel() const { return label6_; }
+    QPushButton* btnOK() const { return btnOK_; }
+    QTabWidget* pageControl() const { return pageControl1_; }
+
+private:
+    void btnOKClick();
+    void chkHideAutoClick();
+
+    TScannerDeviceEngineHandler* scanners_;
+    TProgSettings& settings_;
+    std::vector<TScannerDeviceInfo> fDevList;
+
+    QLabel* lblDevice_ = nullptr;
+    QComboBox* cmbScanners_ = nullptr;
+    QTabWidget* pageControl1_ = nullptr;
+    QSpinBox* nbBottom_ = nullptr;
+    QSpinBox* nbTop_ = nullptr;
+    QSpinBox* nbHideDelay_ = nullptr;
+    QLabel* lblAfter_ = nullptr;
+    QLabel* lblSeconds_ = nullptr;
+    QCheckBox* chkCOmpareMrz_ = nullptr;
+    QCheckBox* chkShowPhoto_ = nullptr;
+    QCheckBox* chkHideAge_ = nullptr;
+    QCheckBox* chkShowGender_ = nullptr;
+    QCheckBox* chkToFront_ = nullptr;
+    QCheckBox* chkHideAuto_ = nullptr;
+    QCheckBox* chkStartWithWindows_ = nullptr;
+    QComboBox* cmbLanguage_ = nullptr;
+    QCheckBox* chkOutput_ = nullptr;
+    QLineEdit* edOutputUrl_ = nullptr;
+    QCheckBox* chkKeepStats_ = nullptr;
+    QLabel* label6_ = nullptr;
+    QPushButton* btnOK_ = nullptr;
+};
+
+}  // namespace velmora

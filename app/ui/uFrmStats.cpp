@@ -1,0 +1,403 @@
+#include "app/ui/uFrmStats.h"
+
+#include <QAction>
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStackedBarSeries>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <exception>
+#include <stdexcept>
+
+#include "app/lang/uBrelmMultiLanguageProvider.h"
+#include "app/stats/uDMStats.h"
+#include "app/ui/dialog_support.h"
+
+// Resources of a static library are registered by name from outside any
+// namespace.
+static void initStatsWindowResources()
+{
+    Q_INIT_RESOURCE(frm_stats);
+}
+
+namespace velmora {
+
+namespace {
+
+const QString kSection = QStringLiteral("FrmStats");
+constexpr double kWeek = 7.0;    // 168 hours in days
+constexpr double kMonth = 30.0;  // 720 hours in days
+
+QDate toQDate(plat::DateValue value)
+{
+    const plat::DateParts p = plat::decodeDateTime(value);
+    return QDate(p.year, p.month, p.day);
+}
+
+plat::DateValue fromQDate(const QDate& date)
+{
+    return date.isValid() ? plat::encodeDate(date.year(), date.month(), date.day()).value_or(0) : 0;
+}
+
+}  // namespace
+
+TStatsPeriod StatsPeriodFor(int item, plat::DateValue now, plat::DateValue from, plat::DateValue to)
+{
+    switch (item) {
+        case 0:
+            return {now - kWeek, now};
+        case 1:
+            return {now - kMonth, now};
+        case 2:
+            return {from, to};
+        default:
+            return {0, 0};
+    }
+}
+
+TStatsAxisScale StatsAxisScale(int64_t highest)
+{
+    // About five intervals; a step of 1 at least, since counts are whole.
+    const int64_t wanted = std::max<int64_t>(1, (highest + 4) / 5);
+    int64_t step = 1;
+    for (int64_t decade = 1;; decade *= 10) {
+        if (wanted <= decade) {
+            step = decade;
+            break;
+        }
+        if (wanted <= 2 * decade) {
+            step = 2 * decade;
+            break;
+        }
+        if (wanted <= 5 * decade) {
+            step = 5 * decade;
+            break;
+        }
+    }
+    const int64_t steps = std::max<int64_t>(1, (highest + step - 1) / step);
+    return {steps * step, step};
+}
+
+const std::vector<uint32_t>& StatsBarPalette()
+{
+    static const std::vector<uint32_t> palette = {0xFFE2543E, 0xFF3B8FD9, 0xFFF2B134, 0xFF4CAF50, 0xFF8E5CC4,
+                                                  0xFF1FB5AC, 0xFFE07BB0, 0xFF7D6B5D, 0xFFA6C43A, 0xFF5566A8};
+    return palette;
+}
+
+TFrmStats::TAsk TFrmStats::standardAsk()
+{
+    TAsk ask;
+    ask.askFileName = [](QWidget* parent) {
+        QFileDialog dialog(parent);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setNameFilter(QStringLiteral("JSON File (*.json)"));
+        dialog.setDefaultSuffix(QStringLiteral("json"));
+        // Overwriting is confirmed (Qt's default); only existing folders
+        // can be chosen.
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+        return dialog.selectedFiles().front();
+    };
+    ask.confirm = [](QWidget* parent, const QString& title, const QString& text) {
+        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
+    ask.showError = [](QWidget* parent, const QString& message) {
+        QMessageBox::critical(parent, QCoreApplication::applicationName(), message);
+    };
+    return ask;
+}
+
+TFrmStats::TFrmStats(TDMStats& store, QWidget* parent, TAsk ask)
+    : QDialog(parent), store_(store), ask_(std::move(ask))
+{
+    initStatsWindowResources();
+    setObjectName(QStringLiteral("FrmStats"));
+    setWindowTitle(QStringLiteral("Statistieken"));
+    setFont(UiFont(12));
+    setFixedSize(848, 669);
+
+    acSave_ = new QAction(SvgIcon(QStringLiteral(":/velmora/stats/table_save.svg")),
+                          QStringLiteral("Opslaan"), this);
+    acSave_->setObjectName(QStringLiteral("acSave"));
+    acClear_ = new QAction(SvgIcon(QStringLiteral(":/velmora/stats/table_delete.svg")),
+                           QStringLiteral("Reset"), this);
+    acClear_->setObjectName(QStringLiteral("acClear"));
+    acCLose_ = new QAction(QStringLiteral("Close"), this);
+    acCLose_->setObjectName(QStringLiteral("acCLose"));
+    connect(acSave_, &QAction::triggered, this, [this] { guarded([this] { acSaveExecute(); }); });
+    connect(acClear_, &QAction::triggered, this, [this] { guarded([this] { acClearExecute(); }); });
+    connect(acCLose_, &QAction::triggered, this, [this] { guarded([this] { acCLoseExecute(); }); });
+
+    toolBar1_ = new QToolBar(this);
+    toolBar1_->setObjectName(QStringLiteral("ToolBar1"));
+    toolBar1_->setIconSize(QSize(16, 16));
+    toolBar1_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolBar1_->addAction(acSave_);
+    toolBar1_->addAction(acClear_);
+    toolBar1_->widgetForAction(acSave_)->setObjectName(QStringLiteral("ToolButton1"));
+    toolBar1_->widgetForAction(acClear_)->setObjectName(QStringLiteral("ToolButton2"));
+
+    lblRange_ = new QLabel(QStringLiteral("Bereik"), this);
+    lblRange_->setObjectName(QStringLiteral("lblRange"));
+    cmbRange_ = new QComboBox(this);
+    cmbRange_->setObjectName(QStringLiteral("cmbRange"));
+    lblFrom_ = new QLabel(QStringLiteral("van"), this);
+    lblFrom_->setObjectName(QStringLiteral("lblFrom"));
+    dateFrom_ = new QDateEdit(this);
+    dateFrom_->setObjectName(QStringLiteral("dateFrom"));
+    lblTo_ = new QLabel(QStringLiteral("tot"), this);
+    lblTo_->setObjectName(QStringLiteral("lblTo"));
+    dateTo_ = new QDateEdit(this);
+    dateTo_->setObjectName(QStringLiteral("dateTo"));
+    for (QDateEdit* edit : {dateFrom_, dateTo_}) {
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
+        edit->setMinimumWidth(120);
+    }
+    lblScansTot_ = new QLabel(this);
+    lblScansTot_->setObjectName(QStringLiteral("lblScansTot"));
+    lblScansTot_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblScansTot_->setFont(UiFont(16));
+
+    static const char* const kTitles[4] = {"Geslacht", "Documenttype", "Status", "Leeftijd"};
+    auto* grid = new QGridLayout;
+    for (int n = 0; n < 4; ++n) {
+        auto* chart = new QChart;
+        chart->setTitle(QString::fromLatin1(kTitles[n]));
+        chart->legend()->hide();
+        chart->setAnimationOptions(QChart::NoAnimation);
+        chart->setBackgroundRoundness(0);
+        chart->setDropShadowEnabled(false);
+        charts_[n] = new QChartView(chart, this);
+        charts_[n]->setObjectName(QStringLiteral("DBChart%1").arg(n + 1));
+        charts_[n]->setFixedSize(400, 250);
+        charts_[n]->setRenderHint(QPainter::Antialiasing);
+        charts_[n]->setFrameShape(QFrame::NoFrame);
+        series_[n] = new QStackedBarSeries;
+        series_[n]->setBarWidth(0.6);
+        categoryAxes_[n] = new QBarCategoryAxis;
+        categoryAxes_[n]->setLabelsFont(UiFont(10));
+        valueAxes_[n] = new QValueAxis;
+        valueAxes_[n]->setLabelFormat(QStringLiteral("%d"));
+        valueAxes_[n]->setLabelsFont(UiFont(10));
+        valueAxes_[n]->setTickType(QValueAxis::TicksDynamic);
+        valueAxes_[n]->setTickAnchor(0);
+        chart->addSeries(series_[n]);
+        chart->addAxis(categoryAxes_[n], Qt::AlignBottom);
+        chart->addAxis(valueAxes_[n], Qt::AlignLeft);
+        series_[n]->attachAxis(categoryAxes_[n]);
+        series_[n]->attachAxis(valueAxes_[n]);
+        grid->addWidget(charts_[n], n / 2, n % 2);
+        fillChart(n, TStatsResult{});
+    }
+
+    button2_ = new QPushButton(this);
+    button2_->setObjectName(QStringLiteral("Button2"));
+    LinkControlToAction(button2_, acCLose_);
+    connect(button2_, &QPushButton::clicked, acCLose_, &QAction::trigger);
+
+    auto* rangeRow = new QHBoxLayout;
+    rangeRow->addWidget(lblRange_);
+    rangeRow->addWidget(cmbRange_);
+    rangeRow->addSpacing(12);
+    rangeRow->addWidget(lblFrom_);
+    rangeRow->addWidget(dateFrom_);
+    rangeRow->addWidget(lblTo_);
+    rangeRow->addWidget(dateTo_);
+    rangeRow->addStretch(1);
+    rangeRow->addWidget(lblScansTot_);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(button2_);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(12, 8, 12, 12);
+    body->addLayout(rangeRow);
+    body->addLayout(grid, 1);
+    body->addLayout(buttonRow);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(toolBar1_);
+    outer->addLayout(body, 1);
+
+    // FormCreate: texts first (the range items are looked up one by one),
+    // then the first range and its counts.
+    static const char* const kRangeItems[3] = {"Laatste 7 dagen", "Laatste 30 dagen", "Aangepast"};
+    if (TBrelmMultiLanguageProvider* lang = LangProvider()) {
+        lang->LoadComponentInfo(this, kSection);
+        lang->LoadActions({acSave_, acClear_, acCLose_}, kSection);
+        for (QObject* c : std::initializer_list<QObject*>{lblRange_, lblFrom_, lblTo_})
+            lang->LoadComponentInfo(c, kSection);
+    }
+    for (int n = 0; n < 3; ++n)
+        cmbRange_->addItem(
+            GetLangText(QStringLiteral("rangeitem_%1").arg(n), kSection, QString::fromUtf8(kRangeItems[n])));
+    button2_->setText(acCLose_->text());
+    const plat::DateValue now = plat::now();
+    setDates(now - kWeek, now);
+    cmbRange_->setCurrentIndex(0);
+    guarded([this] {
+        ActionList1Update();
+        doRefresh();
+    });
+
+    // Connected last, so filling the controls above counts nothing twice.
+    connect(cmbRange_, &QComboBox::currentIndexChanged, this,
+            [this] { guarded([this] { cmbRangeChange(); }); });
+    connect(dateFrom_, &QDateEdit::dateChanged, this, [this] { guarded([this] { cmbRangeChange(); }); });
+    connect(dateTo_, &QDateEdit::dateChanged, this, [this] { guarded([this] { cmbRangeChange(); }); });
+
+    if (!parent)
+        if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+}
+
+TFrmStats::~TFrmStats() = default;
+
+void TFrmStats::guarded(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        if (ask_.showError) ask_.showError(this, QString::fromUtf8(e.what()));
+    } catch (...) {
+        if (ask_.showError) ask_.showError(this, QStringLiteral("Unknown error"));
+    }
+}
+
+void TFrmStats::setDates(plat::DateValue from, plat::DateValue to)
+{
+    // Filled in code: no change handler runs for it.
+    const QSignalBlocker blockFrom(dateFrom_);
+    const QSignalBlocker blockTo(dateTo_);
+    dateFrom_->setDate(toQDate(from));
+    dateTo_->setDate(toQDate(to));
+}
+
+void TFrmStats::cmbRangeChange()
+{
+    const int item = cmbRange_->currentIndex();
+    if (item == 0 || item == 1) {
+        const TStatsPeriod p = StatsPeriodFor(item, plat::now(), 0, 0);
+        setDates(p.from, p.to);
+    }
+    ActionList1Update();
+    doRefresh();
+}
+
+void TFrmStats::ActionList1Update()
+{
+    const bool custom = cmbRange_->currentIndex() == 2;
+    dateFrom_->setEnabled(custom);
+    dateTo_->setEnabled(custom);
+}
+
+void TFrmStats::doRefresh()
+{
+    const TStatsPeriod p = StatsPeriodFor(cmbRange_->currentIndex(), plat::now(),
+                                          fromQDate(dateFrom_->date()), fromQDate(dateTo_->date()));
+    // A failure closes every result set and reaches the error display
+    // through the store's onError; the charts then show nothing.
+    store_.refreshStats(p.from, p.to);
+    fillChart(0, store_.genderStats());
+    fillChart(1, store_.doctypeStats());
+    fillChart(2, store_.stateStats());
+    fillChart(3, store_.ageStats());
+    lblScansTot_->setText(QString::number(store_.total()) + QStringLiteral(" Scans"));
+}
+
+void TFrmStats::fillChart(int n, const TStatsResult& result)
+{
+    // The series and axes stay; only the bars and their texts are replaced,
+    // so the chart lays itself out once per fill.
+    QStackedBarSeries* series = series_[n];
+    series->clear();
+    QList<QBarSet*> sets;
+    QStringList categories;
+    int64_t highest = 0;
+    const qsizetype rows = result.active ? static_cast<qsizetype>(result.rows.size()) : 0;
+    const std::vector<uint32_t>& palette = StatsBarPalette();
+    for (qsizetype i = 0; i < rows; ++i) {
+        // One bar set per row, holding its count at its own category only,
+        // so each bar takes its own colour.
+        const TStatsCount& row = result.rows[static_cast<size_t>(i)];
+        const QString label = QString::fromUtf8(row.lang);
+        auto* set = new QBarSet(label);
+        QList<qreal> values(rows, 0.0);
+        values[i] = static_cast<qreal>(row.cnt);
+        set->append(values);
+        const QColor colour = QColor::fromRgba(palette[static_cast<size_t>(i) % palette.size()]);
+        set->setColor(colour);
+        set->setBorderColor(colour.darker(130));
+        sets.append(set);
+        // Two rows may show the same text; the axis needs distinct names.
+        QString category = label;
+        while (categories.contains(category)) category += QChar(0x200B);
+        categories.append(category);
+        highest = std::max(highest, row.cnt);
+    }
+    categoryAxes_[n]->setCategories(categories);
+    const TStatsAxisScale scale = StatsAxisScale(highest);
+    valueAxes_[n]->setRange(0, static_cast<qreal>(scale.max));
+    valueAxes_[n]->setTickInterval(static_cast<qreal>(scale.step));
+    if (!sets.isEmpty()) series->append(sets);
+}
+
+void TFrmStats::acSaveExecute()
+{
+    const QString fileName = ask_.askFileName ? ask_.askFileName(this) : QString();
+    if (fileName.isEmpty()) return;
+    // Lines of text, each ending in CR LF; the document is ASCII.
+    QByteArray json = QByteArray::fromStdString(store_.statsJSON());
+    if (json.endsWith('\n')) json.chop(1);
+    QByteArray text;
+    for (const QByteArray& line : json.split('\n')) {
+        text += line;
+        text += "\r\n";
+    }
+    // Written beside the target and renamed over it, so a failed write
+    // never leaves a damaged or half-written file in place of the old one.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        throw std::runtime_error("Cannot create file \"" + fileName.toStdString() + "\". " +
+                                 file.errorString().toStdString());
+}
+
+void TFrmStats::acClearExecute()
+{
+    // These two texts are not translated.
+    const bool yes =
+        ask_.confirm &&
+        ask_.confirm(this, QStringLiteral("Statistieken verwijderen"),
+                     QStringLiteral("Weet u zeker dat u alle statistische gegevens permanent wilt "
+                                    "verwijderen?"));
+    if (!yes) return;
+    store_.clearStats();
+    doRefresh();
+}
+
+void TFrmStats::acCLoseExecute()
+{
+    close();
+}
+
+}  // namespace velmora

@@ -33,8 +33,8 @@ void guarded(F&& f)
         f();
     } catch (const ETLVException& e) {
         if (isTLVOutOfOrder(e)) __builtin_trap();
-    } catch (const std::runtime_error&) {
-        // EISO781611Exception and the plain exceptions.
+    } catch (const EChipDataError&) {
+        // EISO781611Exception and the other decoding faults.
     }
 }
 

@@ -30,8 +30,8 @@ void guarded(F&& f)
     } catch (const ETLVException& e) {
         // Data cut short must never show up as the stream used out of order.
         if (isTLVOutOfOrder(e)) __builtin_trap();
-    } catch (const std::runtime_error&) {
-        // EISO781611Exception, EOpenSSL, the plain exceptions.
+    } catch (const EChipDataError&) {
+        // EISO781611Exception, EOpenSSL and the other decoding faults.
     }
 }
 

@@ -10,7 +10,7 @@
 
 #include "chip_reading/eudl/EUDLCOMFile.h"
 #include "chip_reading/eudl/EUDLDG1File.h"
-#include "image_fixtures.h"
+#include "tests/chip_reading/support/image_fixtures.h"
 #include "platform/json_text.h"
 
 using namespace sorvane;

@@ -1,4 +1,4 @@
-#include "lintara_lib.h"
+#include "tests/support/lintara_lib.h"
 
 namespace {
 

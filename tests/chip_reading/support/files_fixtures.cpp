@@ -1,4 +1,4 @@
-#include "files_fixtures.h"
+#include "tests/chip_reading/support/files_fixtures.h"
 
 #include <openssl/x509.h>
 

@@ -4,7 +4,7 @@
 // forms of a signed-data structure (PEM, S/MIME) that the wrappers read.
 //
 // Link the static library brelm_test_pki and include
-// "tests/chip_reading/certs/test_pki.h". Everything throws std::runtime_error
+// "tests/chip_reading/support/test_pki.h". Everything throws std::runtime_error
 // when OpenSSL refuses a step, so a broken fixture fails its test loudly.
 //
 // Typical use:

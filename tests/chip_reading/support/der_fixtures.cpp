@@ -1,4 +1,4 @@
-#include "der_fixtures.h"
+#include "tests/chip_reading/support/der_fixtures.h"
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>

@@ -7,8 +7,8 @@
 
 #include "chip_reading/Authentication/OpenSSLUtils.h"
 #include "chip_reading/icao/ICAOSODFile.h"
-#include "files_fixtures.h"
-#include "tests/chip_reading/certs/test_pki.h"
+#include "tests/chip_reading/support/files_fixtures.h"
+#include "tests/chip_reading/support/test_pki.h"
 
 using namespace sorvane;
 using filetest::Bytes;

@@ -7,7 +7,7 @@
 
 #include "chip_reading/icao/ICAODG2File.h"
 #include "chip_reading/image/ISO781611.h"
-#include "image_fixtures.h"
+#include "tests/chip_reading/support/image_fixtures.h"
 
 using namespace sorvane;
 using chipfix::Bytes;

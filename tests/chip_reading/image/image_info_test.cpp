@@ -4,7 +4,7 @@
 
 #include "chip_reading/image/DisplayImageInfo.h"
 #include "chip_reading/image/ImageInfo.h"
-#include "image_fixtures.h"
+#include "tests/chip_reading/support/image_fixtures.h"
 
 using namespace sorvane;
 using chipfix::Bytes;

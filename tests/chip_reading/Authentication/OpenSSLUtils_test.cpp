@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "platform/clock.h"
-#include "tests/chip_reading/certs/test_pki.h"
+#include "tests/chip_reading/support/test_pki.h"
 
 using namespace sorvane;
 using testpki::Bytes;

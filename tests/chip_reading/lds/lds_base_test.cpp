@@ -12,7 +12,7 @@
 #include "chip_reading/icao/ICAODG1File.h"
 #include "chip_reading/lds/Datagroup.h"
 #include "chip_reading/lds/uComFileBase.h"
-#include "files_fixtures.h"
+#include "tests/chip_reading/support/files_fixtures.h"
 
 using namespace sorvane;
 using filetest::hex;

@@ -1,4 +1,6 @@
-// One QApplication for the whole test program (widgets need it).
+// One QApplication for the whole test program: widgets need it, and the
+// clients hand library callbacks to its (main) thread's event loop. Link the
+// object library brelm_test_qt_app.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,7 +20,7 @@ public:
             std::filesystem::permissions(run, std::filesystem::perms::owner_all);
         }
         static int argc = 1;
-        static char name[] = "app_lang_tests";
+        static char name[] = "brelm_tests";
         static char* argv[] = {name, nullptr};
         app_ = std::make_unique<QApplication>(argc, argv);
     }

@@ -1,4 +1,4 @@
-#include "tests/chip_reading/certs/test_pki.h"
+#include "tests/chip_reading/support/test_pki.h"
 
 #include <openssl/bio.h>
 #include <openssl/cms.h>

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "chip_reading/image/ImageCodecs.h"
-#include "image_fixtures.h"
+#include "tests/chip_reading/support/image_fixtures.h"
 
 using namespace sorvane;
 using chipfix::Bytes;

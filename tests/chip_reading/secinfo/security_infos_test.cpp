@@ -16,8 +16,8 @@
 #include "chip_reading/secinfo/TerminalAuthenticationInfo.h"
 #include "chip_reading/secinfo/uCardAccessFile.h"
 #include "chip_reading/secinfo/uCardSecurityFile.h"
-#include "files_fixtures.h"
-#include "tests/chip_reading/certs/test_pki.h"
+#include "tests/chip_reading/support/files_fixtures.h"
+#include "tests/chip_reading/support/test_pki.h"
 
 using namespace sorvane;
 using namespace filetest;

@@ -1,4 +1,4 @@
-#include "image_fixtures.h"
+#include "tests/chip_reading/support/image_fixtures.h"
 
 #include <jpeglib.h>
 #include <openjpeg.h>

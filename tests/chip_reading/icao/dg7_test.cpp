@@ -6,7 +6,7 @@
 
 #include "chip_reading/icao/ICAODG2File.h"
 #include "chip_reading/icao/ICAODG7File.h"
-#include "image_fixtures.h"
+#include "tests/chip_reading/support/image_fixtures.h"
 
 using namespace sorvane;
 using chipfix::Bytes;

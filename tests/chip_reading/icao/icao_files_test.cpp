@@ -20,8 +20,8 @@
 #include "chip_reading/secinfo/ChipAuthenticationPublicKeyInfo.h"
 #include "chip_reading/secinfo/PaceInfo.h"
 #include "chip_reading/secinfo/TerminalAuthenticationInfo.h"
-#include "tests/chip_reading/support/files_fixtures.h"
 #include "platform/json_text.h"
+#include "tests/chip_reading/support/files_fixtures.h"
 #include "tests/chip_reading/support/test_pki.h"
 
 using namespace sorvane;

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "app/uVerInfo.h"
 #include "platform/app_folders.h"
+#include "tests/support/test_files.h"
 
 using namespace velmora;
 
@@ -16,21 +16,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test_support::readWholeFile;
 
 std::string writeTemp(const std::string& name, const std::string& bytes)
 {
-    const std::string dir = std::string(std::getenv("BRELM_TEST_HOME")) + "/verinfo";
-    fs::create_directories(dir);
-    const std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    return path;
+    return test_support::homeFile("verinfo", name, bytes);
 }
 
 template <typename T>
@@ -52,7 +42,7 @@ TEST(VerInfo, ReadsTheRecordStampedIntoTheProgram)
 
 TEST(VerInfo, FilesWithoutARecordGiveZeros)
 {
-    const std::string self = readAll(plat::executablePath());
+    const std::string self = readWholeFile(plat::executablePath());
     ASSERT_GT(self.size(), 4096u);
 
     // A copy of the program with its record's magic spoiled.

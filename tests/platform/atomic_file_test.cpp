@@ -7,9 +7,10 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -19,14 +20,6 @@ std::string testDir()
     ::mkdir(getenv("BRELM_TEST_HOME"), 0700);
     ::mkdir(dir.c_str(), 0700);
     return dir;
-}
-
-std::string readAll(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 std::vector<std::string> entries(const std::string& dir)
@@ -56,7 +49,7 @@ TEST(AtomicFileTest, ReplacesContentWithTheGivenModeAndLeavesNoTemporaryFile)
         const std::string file = dir + "/" + c.name;
         std::ofstream(file) << "old content that is longer";
         ASSERT_TRUE(plat::writeFileAtomic(file, std::string("new\0text", 8), c.mode)) << c.name;
-        EXPECT_EQ(readAll(file), std::string("new\0text", 8)) << c.name;
+        EXPECT_EQ(test_support::readWholeFile(file), std::string("new\0text", 8)) << c.name;
         struct stat st {};
         ASSERT_EQ(::stat(file.c_str(), &st), 0);
         // A new file replaces the old one, so the mode is the one asked for.

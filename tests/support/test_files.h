@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/app_folders.h"
+#include "platform/dynamic_library.h"
 
 namespace test_support {
 
@@ -22,6 +23,25 @@ inline std::string binPath(const std::string& file)
 {
     return plat::executableDir() + "/" + file;
 }
+
+// A library of build/bin opened by absolute path and bound export by
+// export; `error` collects what failed (empty when all is well).
+struct BoundLibrary {
+    plat::DynamicLibrary lib;
+    std::string error;
+
+    bool open(const std::string& file)
+    {
+        if (lib.open(binPath(file))) return true;
+        error = lib.lastError();
+        return false;
+    }
+    template <class Fn>
+    void bind(const char* name, Fn& slot)
+    {
+        if (!lib.bind(name, slot)) error += std::string(name) + " ";
+    }
+};
 
 // A fresh folder below the test's own home (or /tmp), removed at the end.
 class TempDir {

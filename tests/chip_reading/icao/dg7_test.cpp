@@ -90,7 +90,8 @@ TEST(ICAODG7, MalformedGroupsRaise)
         try {
             TICAODG7File::Create(c.data);
             ADD_FAILURE() << c.name << ": no exception";
-        } catch (const std::runtime_error& e) {
+        } catch (const EChipDataError& e) {
+            // A decoding fault of chip data, which readers catch as such.
             EXPECT_STREQ(e.what(), c.msg) << c.name;
         }
     }

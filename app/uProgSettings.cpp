@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/app_folders.h"
+#include "platform/atomic_file.h"
 #include "platform/registry_store.h"
 
 namespace velmora {
@@ -217,29 +218,6 @@ std::optional<std::string> programFromExecValue(const std::string& value)
     return arg;
 }
 
-bool writeFileAtomically(const std::string& file, const std::string& text)
-{
-    const std::string tmp = file + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(w);
-    }
-    if (::close(fd) != 0 || ::rename(tmp.c_str(), file.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string AutoStartEntryPath()
@@ -288,7 +266,7 @@ void SetAutoStartFor(bool flag, const std::string& programPath)
           << "Exec=" << execValueFor(programPath) << "\n"
           << "Terminal=false\n"
           << "X-GNOME-Autostart-enabled=true\n";
-    (void)writeFileAtomically(file, entry.str());
+    (void)plat::writeFileAtomic(file, entry.str());
 }
 
 bool IsAutoStart()

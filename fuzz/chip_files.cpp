@@ -1,6 +1,6 @@
 // The chip file decoders against arbitrary chip data. The first byte picks the
 // decoder, the rest is the file. A decoder may raise only what its callers
-// catch (ETLVException, EOpenSSL, or a certificate time that makes no date);
+// catch (EChipDataError, or a certificate time that makes no date);
 // anything else, a crash or a leak is a finding. Every field of the decoded
 // object is read, and chip texts go through the JSON writer.
 #include <cstdint>
@@ -97,7 +97,7 @@ void decode(uint8_t which, const std::vector<uint8_t>& data)
         case 2: {
             // The MRZ client's result type reads the MRZ as if it were its document.
             const auto dg1 = TICAODG1File::Create(
-                data, [](const std::string& mrz) { return std::make_unique<TLintaraResult>(mrz); });
+                data, [](const std::string& mrz) { return std::make_unique<lintara::TLintaraResult>(mrz); });
             checkBase(*dg1, data);
             if (dg1->mrzRes) (void)dg1->mrzRes->asJson(true);
             json({{"mrz", dg1->MRZ()}});
@@ -150,8 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     const std::vector<uint8_t> data(input + 1, input + size);
     try {
         decode(input[0], data);
-    } catch (const ETLVException&) {
-    } catch (const EOpenSSL&) {
+    } catch (const EChipDataError&) {
+        // ETLVException, EOpenSSL and the other decoding faults.
     } catch (const std::range_error&) {
         // A certificate time with digits that make no date.
     }

@@ -4,12 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 
 #include "chip_reading/icao/ICAODG2File.h"
 #include "chip_reading/icao/ICAODG7File.h"
 #include "chip_reading/image/ImageCodecs.h"
 #include "chip_reading/image/ImageInfo.h"
+#include "fuzz/chip_data_guard.h"
 
 using namespace sorvane;
 
@@ -22,20 +22,6 @@ void convert(const TImageInfo& image)
         __builtin_trap();
     const auto jpeg = image.asJpeg();
     if (jpeg && jpeg->data.empty()) __builtin_trap();
-}
-
-// Only the decoders' own exceptions may leave a file; data cut short must
-// never show up as the stream being used out of order.
-template <class F>
-void guarded(F&& f)
-{
-    try {
-        f();
-    } catch (const ETLVException& e) {
-        if (isTLVOutOfOrder(e)) __builtin_trap();
-    } catch (const std::runtime_error&) {
-        // EISO781611Exception and the plain exceptions.
-    }
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 // exceptions may leave a file's constructor.
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 #include "chip_reading/eudl/EUDLCOMFile.h"
@@ -16,26 +15,10 @@
 #include "chip_reading/eudl/EUDLDG5File.h"
 #include "chip_reading/eudl/EUDLDG6File.h"
 #include "chip_reading/eudl/EUDLSODFile.h"
+#include "fuzz/chip_data_guard.h"
 #include "platform/json_text.h"
 
 using namespace sorvane;
-
-namespace {
-
-template <class F>
-void guarded(F&& f)
-{
-    try {
-        f();
-    } catch (const ETLVException& e) {
-        // Data cut short must never show up as the stream used out of order.
-        if (isTLVOutOfOrder(e)) __builtin_trap();
-    } catch (const std::runtime_error&) {
-        // EISO781611Exception, EOpenSSL, the plain exceptions.
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,9 +1,9 @@
 // The one way a deliverable loads another library at run time and binds its
 // functions by name, with the fixed texts that end start-up when a library or
-// a function is missing. Every loaded library gets one loader instance
-// (Lintara in uLintara; the scanner driver and the chip library the same
-// way): the instance's unit keeps its function table and a Bind function that
-// calls bindFunction for each entry in table order.
+// a function is missing. Every loaded library gets one loader instance; a
+// client that binds a table of functions keeps it in a TLibraryBinding
+// (library_binding.h: Lintara in uLintara, the scanner driver in uQuorvix,
+// the chip library the same way).
 //
 // A library is opened only by absolute path: by default from the folder of
 // the module that carries the loader (the program, or the library that

@@ -22,6 +22,21 @@ struct TLintaraFunctions {
     MRZ_ConfigNamesCount_Fn MRZ_ConfigNamesCount = nullptr;
     MRZ_GetConfigNameByIDX_Fn MRZ_GetConfigNameByIDX = nullptr;
     MRZ_GETConfigAsRawStringByName_Fn MRZ_GETConfigAsRawStringByName = nullptr;
+
+    template <class F>
+    void forEachEntry(F&& f)
+    {
+        f("MRZ_Init", MRZ_Init);
+        f("MRZ_Done", MRZ_Done);
+        f("MRZ_Version", MRZ_Version);
+        f("MRZ_Parse", MRZ_Parse);
+        f("MRZ_GetResult", MRZ_GetResult);
+        f("MRZ_GetParam", MRZ_GetParam);
+        f("MRZ_SetParam", MRZ_SetParam);
+        f("MRZ_ConfigNamesCount", MRZ_ConfigNamesCount);
+        f("MRZ_GetConfigNameByIDX", MRZ_GetConfigNameByIDX);
+        f("MRZ_GETConfigAsRawStringByName", MRZ_GETConfigAsRawStringByName);
+    }
 };
 
 TLibraryLoader& lintaraLoader();

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "app_folders.h"
+#include "atomic_file.h"
 
 namespace plat {
 namespace {
@@ -179,30 +180,7 @@ bool store(const std::string& file, const std::string& keyPath, const ValueMap& 
         }
         out << '\n';
     }
-    const std::string text = out.str();
-    const std::string tmp = file + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(w);
-    }
-    if (::close(fd) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (::rename(tmp.c_str(), file.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    return writeFileAtomic(file, out.str(), 0600);
 }
 
 std::string keyHeader(const std::string& file)
@@ -266,7 +244,9 @@ bool RegistryKey::deleteKey(const std::string& keyPath)
 {
     std::string f = filePathFor(keyPath);
     if (f.empty()) return false;
-    ::unlink((f + ".lock").c_str());
+    // The lock file stays: a process that holds it must keep excluding the
+    // writers that come after the deletion.
+    FileLock lock(f);
     return ::unlink(f.c_str()) == 0;
 }
 

@@ -20,6 +20,7 @@ public:
     // exist) or for writing (create == true: the key is made when missing).
     static std::optional<RegistryKey> open(const std::string& keyPath, bool create);
     static bool keyExists(const std::string& keyPath);
+    // Removes the key's file under its lock; the lock file itself stays.
     static bool deleteKey(const std::string& keyPath);
     // The file that holds a key (exposed for tests and diagnostics).
     static std::string filePathFor(const std::string& keyPath);

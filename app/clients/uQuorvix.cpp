@@ -1,8 +1,9 @@
 #include "app/clients/uQuorvix.h"
 
 #include <cstring>
-#include <mutex>
 #include <string_view>
+
+#include "mrz_client/library_binding.h"
 
 namespace velmora {
 
@@ -36,15 +37,9 @@ void removeFirst(std::string& text, std::string_view what)
     if (at != std::string::npos) text.erase(at, what.size());
 }
 
-struct TQuorvixBinding {
-    lintara::TLibraryLoader loader{lintara::kQuorvixLibrary};
-    std::mutex bindLock;
-    TQuorvixFunctions table;
-};
-
-TQuorvixBinding& binding()
+lintara::TLibraryBinding<TQuorvixFunctions>& binding()
 {
-    static TQuorvixBinding instance;
+    static lintara::TLibraryBinding<TQuorvixFunctions> instance{lintara::kQuorvixLibrary};
     return instance;
 }
 
@@ -75,68 +70,37 @@ std::string TScannerDeviceInfo::cleanName() const
 
 lintara::TLibraryLoader& quorvixLoader()
 {
-    return binding().loader;
+    return binding().loader();
 }
 
 bool LoadQuorvixLibrary()
 {
-    return binding().loader.load();
+    return binding().load();
 }
 
 void* LoadQuorvixFunction(const char* name, bool required)
 {
-    return binding().loader.loadFunction(name, required);
+    return binding().loadFunction(name, required);
 }
 
 void BindQuorvixFunctions()
 {
-    TQuorvixBinding& b = binding();
-    std::lock_guard<std::mutex> guard(b.bindLock);
-    if (b.table.QV_Init) return;
-    // Filled as a copy and published whole, so a failed bind leaves no
-    // half-filled table behind and a retry raises the same text.
-    TQuorvixFunctions t;
-    lintara::TLibraryLoader& l = b.loader;
-    l.bindFunction("QV_Init", t.QV_Init);
-    l.bindFunction("QV_Done", t.QV_Done);
-    l.bindFunction("QV_Version", t.QV_Version);
-    l.bindFunction("QV_VersionExtras", t.QV_VersionExtras);
-    l.bindFunction("QV_ScanForScannerDevices", t.QV_ScanForScannerDevices);
-    l.bindFunction("QV_EnumScanners", t.QV_EnumScanners);
-    l.bindFunction("QV_DrawScannerIcon", t.QV_DrawScannerIcon);
-    l.bindFunction("QV_SetErrorCallBack", t.QV_SetErrorCallBack);
-    l.bindFunction("QV_SetDataCallBack", t.QV_SetDataCallBack);
-    l.bindFunction("QV_SetEventCallBack", t.QV_SetEventCallBack);
-    l.bindFunction("QV_Connect", t.QV_Connect);
-    l.bindFunction("QV_Disconnect", t.QV_Disconnect);
-    l.bindFunction("QV_IsConnected", t.QV_IsConnected);
-    l.bindFunction("QV_GetBarcodesEnabled", t.QV_GetBarcodesEnabled);
-    l.bindFunction("QV_GetImagesEnabled", t.QV_GetImagesEnabled);
-    l.bindFunction("QV_SetBarcodesEnabled", t.QV_SetBarcodesEnabled);
-    l.bindFunction("QV_SetImagesEnabled", t.QV_SetImagesEnabled);
-    l.bindFunction("QV_GetPrefferedNFCDevicesCount", t.QV_GetPrefferedNFCDevicesCount);
-    l.bindFunction("QV_GetPrefferedNFCDeviceInfo", t.QV_GetPrefferedNFCDeviceInfo);
-    l.bindFunction("QV_ConnectedSerial", t.QV_ConnectedSerial);
-    l.bindFunction("QV_GetConnectedDeviceInfo", t.QV_GetConnectedDeviceInfo);
-    b.table = t;
+    binding().bind();
 }
 
 const TQuorvixFunctions& quorvixFunctions()
 {
-    return binding().table;
+    return binding().table();
 }
 
 void ReleaseQuorvixLibrary()
 {
-    TQuorvixBinding& b = binding();
-    std::lock_guard<std::mutex> guard(b.bindLock);
-    b.table = TQuorvixFunctions{};
-    b.loader.release();
+    binding().release();
 }
 
 void SetQuorvixLibraryFolder(const std::string& folder)
 {
-    binding().loader.setFolder(folder);
+    binding().setFolder(folder);
 }
 
 }  // namespace velmora

@@ -146,6 +146,32 @@ struct TQuorvixFunctions {
     TQV_GetPrefferedNFCDeviceInfo QV_GetPrefferedNFCDeviceInfo = nullptr;
     TQV_ConnectedSerial QV_ConnectedSerial = nullptr;
     TQV_GetConnectedDeviceInfo QV_GetConnectedDeviceInfo = nullptr;
+
+    template <class F>
+    void forEachEntry(F&& f)
+    {
+        f("QV_Init", QV_Init);
+        f("QV_Done", QV_Done);
+        f("QV_Version", QV_Version);
+        f("QV_VersionExtras", QV_VersionExtras);
+        f("QV_ScanForScannerDevices", QV_ScanForScannerDevices);
+        f("QV_EnumScanners", QV_EnumScanners);
+        f("QV_DrawScannerIcon", QV_DrawScannerIcon);
+        f("QV_SetErrorCallBack", QV_SetErrorCallBack);
+        f("QV_SetDataCallBack", QV_SetDataCallBack);
+        f("QV_SetEventCallBack", QV_SetEventCallBack);
+        f("QV_Connect", QV_Connect);
+        f("QV_Disconnect", QV_Disconnect);
+        f("QV_IsConnected", QV_IsConnected);
+        f("QV_GetBarcodesEnabled", QV_GetBarcodesEnabled);
+        f("QV_GetImagesEnabled", QV_GetImagesEnabled);
+        f("QV_SetBarcodesEnabled", QV_SetBarcodesEnabled);
+        f("QV_SetImagesEnabled", QV_SetImagesEnabled);
+        f("QV_GetPrefferedNFCDevicesCount", QV_GetPrefferedNFCDevicesCount);
+        f("QV_GetPrefferedNFCDeviceInfo", QV_GetPrefferedNFCDeviceInfo);
+        f("QV_ConnectedSerial", QV_ConnectedSerial);
+        f("QV_GetConnectedDeviceInfo", QV_GetConnectedDeviceInfo);
+    }
 };
 
 lintara::TLibraryLoader& quorvixLoader();

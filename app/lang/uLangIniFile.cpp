@@ -1,11 +1,8 @@
 #include "app/lang/uLangIniFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <fstream>
+
+#include "platform/atomic_file.h"
 
 namespace velmora {
 
@@ -169,25 +166,7 @@ bool TLangIniFile::save() const
 {
     std::string text = bom_ ? "\xEF\xBB\xBF" : "";
     for (const auto& l : lines_) text += l + (crlf_ ? "\r\n" : "\n");
-    const std::string tmp = path_ + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(w);
-    }
-    if (::close(fd) != 0 || ::rename(tmp.c_str(), path_.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    return plat::writeFileAtomic(path_, text, 0644);
 }
 
 }  // namespace velmora

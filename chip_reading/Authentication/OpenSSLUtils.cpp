@@ -190,7 +190,7 @@ std::string openSSLErrorStack()
     return lfToCrLf(bioText(bio.get()));
 }
 
-EOpenSSL::EOpenSSL(const std::string& msg) : std::runtime_error(msg)
+EOpenSSL::EOpenSSL(const std::string& msg) : EChipDataError(msg)
 {
     // Code and text describe the same error.
     fOpenSSLError = ERR_get_error();

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "chip_reading/tlv/chip_data_error.h"
 #include "platform/clock.h"
 
 namespace sorvane {
@@ -42,7 +43,7 @@ std::string openSSLErrorStack();
 // An error of these wrappers. OpenSSLError is the earliest queued OpenSSL
 // error when the exception is made (taken off the queue, 0 when none), and
 // OpenSSLErrorMessage its text in the form of openSSLErrorText.
-class EOpenSSL : public std::runtime_error {
+class EOpenSSL : public EChipDataError {
 public:
     explicit EOpenSSL(const std::string& msg);
     unsigned long OpenSSLError() const { return fOpenSSLError; }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "chip_reading/eudl/eudl_file_table.h"
+
 namespace sorvane {
 
 namespace {
@@ -29,42 +31,7 @@ std::string TEUDLCOMFile::LDSVersion() const
 
 int32_t TEUDLCOMFile::tag2dg(int32_t tag)
 {
-    switch (tag) {
-        case 0x61:
-            return 1;
-        case 0x6B:
-            return 2;
-        case 0x6C:
-            return 3;
-        case 0x65:
-            return 4;
-        case 0x67:
-            return 5;
-        case 0x75:
-            return 6;
-        case 0x63:
-            return 7;
-        case 0x76:
-            return 8;
-        case 0x70:
-            return 9;
-        case 0x3F:
-            return 10;
-        case 0x6D:
-            return 11;
-        case 0x71:
-            return 12;
-        case 0x6F:
-            return 13;
-        case 0x6E:
-            return 14;
-        case 0xFF:
-            return 15;
-        case 0xFE:
-            return 16;
-        default:
-            return -1;
-    }
+    return dgOfTag(eudlFileTable(), tag);
 }
 
 TComDGList TEUDLCOMFile::getComDgList() const

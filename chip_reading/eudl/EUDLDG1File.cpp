@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "chip_reading/tlv/chip_data_error.h"
+
 namespace sorvane {
 
 namespace {
@@ -120,7 +122,7 @@ void TDG1LicenseCategory::readContents(TTLVStream& tlvStream)
     const int32_t tag = tlvStream.readTag();
     if (tag != kTagCategory) {
         fLds->addError(lfeUnexpectedTag, "Expected category tag %d, but got %d", kTagCategory, tag);
-        throw std::runtime_error("Category Tag Mismatch");
+        throw EChipDataError("Category Tag Mismatch");
     }
     readLDSLength(tlvStream);
     deCodeData(tlvStream.readValue());

@@ -1,7 +1,8 @@
 #include "chip_reading/icao/ICAOCOMFile.h"
 
-#include <array>
 #include <utility>
+
+#include "chip_reading/icao/icao_file_table.h"
 
 namespace sorvane {
 
@@ -45,12 +46,7 @@ TICAOCOMFile::TICAOCOMFile(TLDSCreateKey key, TTLVByteArray data) : TCOMFileBase
 
 int32_t TICAOCOMFile::tag2dg(int32_t tag)
 {
-    // ICAO Doc 9303-10: the tag of DG1 ... DG16, in data-group order.
-    static constexpr std::array<int32_t, 16> kTags{0x61, 0x75, 0x63, 0x76, 0x65, 0x66, 0x67, 0x68,
-                                                   0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F, 0x70};
-    for (std::size_t i = 0; i < kTags.size(); ++i)
-        if (kTags[i] == tag) return static_cast<int32_t>(i) + 1;
-    return -1;
+    return dgOfTag(icaoFileTable(), tag);
 }
 
 TComDGList TICAOCOMFile::getComDgList() const

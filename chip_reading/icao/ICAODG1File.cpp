@@ -4,19 +4,14 @@
 
 namespace sorvane {
 
-std::unique_ptr<TICAODG1File> TICAODG1File::Create(TTLVByteArray data, TDG1MrzParser parser)
+std::unique_ptr<TICAODG1File> TICAODG1File::Create(TTLVByteArray data, TMrzParser parser)
 {
     return createLDSFile<TICAODG1File>(std::move(data), std::move(parser));
 }
 
-TICAODG1File::TICAODG1File(TLDSCreateKey key, TTLVByteArray data, TDG1MrzParser parser)
+TICAODG1File::TICAODG1File(TLDSCreateKey key, TTLVByteArray data, TMrzParser parser)
     : TDataGroup(key, {kTag}, std::move(data)), fParser(std::move(parser))
 {
-}
-
-TDG1MrzParser TICAODG1File::parserOf(lintara::TLintaraHandler& client)
-{
-    return [&client](const std::string& mrz) { return client.ParseMRZ(mrz, true); };
 }
 
 std::string TICAODG1File::splitMrzLines(const std::string& mrz)

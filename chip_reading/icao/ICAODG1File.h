@@ -3,32 +3,26 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "chip_reading/icao/mrz_parser.h"
 #include "chip_reading/lds/Datagroup.h"
-#include "mrz_client/uLintaraHandler.h"
 
 namespace sorvane {
-
-// How DG1 parses its MRZ: the library's MRZ client (see parserOf). It gets
-// the MRZ exactly as the chip holds it and gives the result, or none.
-using TDG1MrzParser = std::function<std::unique_ptr<lintara::TLintaraResult>(const std::string& mrz)>;
 
 class TICAODG1File : public TDataGroup {
 public:
     static constexpr int32_t kTag = 0x61;
     static constexpr int32_t kMrzTag = 0x5F1F;
 
-    // Without a parser (or without the MRZ tag) mrzRes stays none. Raises
+    // The parser gets the MRZ exactly as the chip holds it. Without a parser
+    // (or without the MRZ tag) mrzRes stays none. Raises
     // what the parser raises.
-    static std::unique_ptr<TICAODG1File> Create(TTLVByteArray data, TDG1MrzParser parser = {});
-    TICAODG1File(TLDSCreateKey key, TTLVByteArray data, TDG1MrzParser parser);
+    static std::unique_ptr<TICAODG1File> Create(TTLVByteArray data, TMrzParser parser = {});
+    TICAODG1File(TLDSCreateKey key, TTLVByteArray data, TMrzParser parser);
 
-    // A parser over the MRZ client: ParseMRZ(mrz, true).
-    static TDG1MrzParser parserOf(lintara::TLintaraHandler& client);
     // The MRZ for display: 90 characters as three lines of 30, 88 as two of
     // 44, 72 as two of 36, joined by CR LF; any other length unchanged.
     static std::string splitMrzLines(const std::string& mrz);
@@ -47,7 +41,7 @@ protected:
     void readContents(TTLVStream& tlvStream) override;
 
 private:
-    TDG1MrzParser fParser;
+    TMrzParser fParser;
 };
 
 }  // namespace sorvane

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "chip_reading/tlv/chip_data_error.h"
+
 namespace sorvane {
 
 namespace {
@@ -51,8 +53,7 @@ void TICAODG2File::takeFaces(TCBEFFInfoList& entries)
 {
     for (auto& entry : entries) {
         auto* simple = dynamic_cast<TSimpleCBEFFInfo<TBIODataBlock>*>(entry.get());
-        if (!simple)
-            throw std::runtime_error("Expected Base CBEFF but got :" + std::string(entry->className()));
+        if (!simple) throw EChipDataError("Expected Base CBEFF but got :" + std::string(entry->className()));
         if (dynamic_cast<TFaceInfo*>(simple->getDataBlock())) {
             std::unique_ptr<TBIODataBlock> block = simple->releaseDataBlock();
             faces.emplace_back(static_cast<TFaceInfo*>(block.release()));

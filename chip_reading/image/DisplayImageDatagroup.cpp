@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "chip_reading/tlv/chip_data_error.h"
+
 namespace sorvane {
 
 std::unique_ptr<TDisplayImageDatagroup> TDisplayImageDatagroup::Create(int32_t dgTag, TTLVByteArray data)
@@ -22,8 +24,8 @@ void TDisplayImageDatagroup::afterCreate()
 
 void TDisplayImageDatagroup::readContents(TTLVStream& tlvStream)
 {
-    if (tlvStream.readTag() != 0x02) throw std::runtime_error("Expected DIDG tag count of 2");
-    if (readLDSLength(tlvStream) != 1) throw std::runtime_error("Expected DIDG count length of 1");
+    if (tlvStream.readTag() != 0x02) throw EChipDataError("Expected DIDG tag count of 2");
+    if (readLDSLength(tlvStream) != 1) throw EChipDataError("Expected DIDG count length of 1");
     const int32_t count = tlvStream.readValue().at(0);
     try {
         for (int32_t i = 0; i < count; ++i)

@@ -6,6 +6,7 @@
 
 #include "chip_reading/asn1/Asn1Utils.h"
 #include "chip_reading/lds/uTagLDSFile.h"
+#include "chip_reading/tlv/chip_data_error.h"
 
 namespace sorvane {
 
@@ -45,7 +46,7 @@ TDisplayImageInfo::TDisplayImageInfo(TTLVStream& tlvStream)
 {
     const int32_t tag = tlvStream.readTag();
     if (tag != kDisplayTagPortrait && tag != kDisplayTagSignature)
-        throw std::runtime_error("Unsupported / Unexpedted Display tag : " + std::to_string(tag));
+        throw EChipDataError("Unsupported / Unexpedted Display tag : " + std::to_string(tag));
     const int32_t type = tag == kDisplayTagPortrait ? 0 : 1;
     Setimagetype(type);
     mimetype = displayMimeForType(type);

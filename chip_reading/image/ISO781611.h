@@ -16,10 +16,10 @@ namespace sorvane {
 
 // A malformed template. The message is the format text as stored (not
 // filled in); fP1 is the expected or offending value, fP2 the value found or 0.
-class EISO781611Exception : public std::runtime_error {
+class EISO781611Exception : public EChipDataError {
 public:
     EISO781611Exception(const std::string& msg, int32_t p1, int32_t p2)
-        : std::runtime_error(msg), fP1(p1), fP2(p2)
+        : EChipDataError(msg), fP1(p1), fP2(p2)
     {
     }
     int32_t fP1;

@@ -11,9 +11,12 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "chip_reading/lds/Datagroup.h"
+#include "chip_reading/lds/lds_file_table.h"
 #include "chip_reading/lds/uComFileBase.h"
 #include "chip_reading/lds/uSodFileBase.h"
 #include "chip_reading/result/uDocumentResultData.h"
@@ -65,6 +68,20 @@ protected:
     // The file as a T (none stays none); raises EInvalidCast otherwise.
     template <class T, class B>
     static T* checkedFile(B* file, std::string_view expected);
+
+    // A disector's data groups as a list of {number, member} pairs, so
+    // addDataGroup and getDataGroup need no case for each number; the class
+    // a number must have comes from the family's file table.
+    template <class Self, class Slots>
+    bool takeIntoSlot(Self& self, const Slots& slots, TLDSFileTable files, int32_t dgNum,
+                      std::unique_ptr<TDataGroup>& dgFile);
+    template <class Self, class Slots>
+    static const TDataGroup* groupInSlot(const Self& self, const Slots& slots, int32_t dgNum);
+
+private:
+    // Calls f with the member that holds dgNum; false when there is none.
+    template <class Self, class Slots, class F>
+    static bool withSlot(Self& self, const Slots& slots, int32_t dgNum, F&& f);
 };
 
 // "Invalid class typecast: <found> is no <expected>".
@@ -80,6 +97,34 @@ bool TCardFileDisector::takeGroup(std::unique_ptr<T>& slot, std::unique_ptr<TDat
     if (slot) fReplaced.push_back(std::move(slot));
     slot.reset(typed);
     return true;
+}
+
+template <class Self, class Slots, class F>
+bool TCardFileDisector::withSlot(Self& self, const Slots& slots, int32_t dgNum, F&& f)
+{
+    return std::apply(
+        [&](const auto&... slot) { return ((slot.first == dgNum && (f(self.*slot.second), true)) || ...); },
+        slots);
+}
+
+template <class Self, class Slots>
+bool TCardFileDisector::takeIntoSlot(Self& self, const Slots& slots, TLDSFileTable files, int32_t dgNum,
+                                     std::unique_ptr<TDataGroup>& dgFile)
+{
+    bool taken = false;
+    withSlot(self, slots, dgNum, [&](auto& member) {
+        const TLDSFileEntry* entry = entryForDG(files, dgNum);
+        taken = takeGroup(member, dgFile, entry ? entry->fileClass : std::string_view{});
+    });
+    return taken;
+}
+
+template <class Self, class Slots>
+const TDataGroup* TCardFileDisector::groupInSlot(const Self& self, const Slots& slots, int32_t dgNum)
+{
+    const TDataGroup* group = nullptr;
+    withSlot(self, slots, dgNum, [&](const auto& member) { group = member.get(); });
+    return group;
 }
 
 template <class T, class B>

@@ -7,11 +7,6 @@
 
 namespace sorvane {
 
-TMrzParser mrzParserOf(lintara::TLintaraHandler& client)
-{
-    return [&client](const std::string& mrz) { return client.ParseMRZ(mrz, true); };
-}
-
 std::string cleanOcrMrz(const std::string& aMRZ)
 {
     std::string text;

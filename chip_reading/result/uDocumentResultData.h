@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "chip_reading/icao/mrz_parser.h"
 #include "chip_reading/image/DisplayImageInfo.h"
 #include "chip_reading/image/FaceImageInfo.h"
 #include "mrz_client/uLintaraHandler.h"
@@ -25,14 +26,6 @@ enum TMRTDDocType : int32_t {
     docICAO = 1,
     docEUEDL = 2,
 };
-
-// How the data parses an MRZ text: the library's MRZ client, which gets the
-// text and gives its result document, or none. The same signature as DG1's
-// parser, so one function serves both.
-using TMrzParser = std::function<std::unique_ptr<lintara::TLintaraResult>(const std::string& mrz)>;
-// A parser over the MRZ client: ParseMRZ(mrz, true) ("<" accepted in
-// check-digit positions). The client must outlive the parser.
-TMrzParser mrzParserOf(lintara::TLintaraHandler& client);
 
 class TDocumentResultData {
 public:

@@ -1,6 +1,7 @@
 #include "chip_reading/result/uEUDLCardFileDisector.h"
 
 #include "chip_reading/access/uDataUtils.h"
+#include "chip_reading/eudl/eudl_file_table.h"
 
 namespace sorvane {
 
@@ -32,46 +33,12 @@ void TEUDLCardFileDisector::addSod(TSodFileBase* sodFile)
 
 bool TEUDLCardFileDisector::addDataGroup(int32_t dgNum, std::unique_ptr<TDataGroup>& dgFile)
 {
-    switch (dgNum) {
-        case 1:
-            return takeGroup(dg1File, dgFile, "TEUDLDG1File");
-        case 5:
-            return takeGroup(dg5File, dgFile, "TEUDLDG5File");
-        case 6:
-            return takeGroup(dg6File, dgFile, "TEUDLDG6File");
-        case 11:
-            return takeGroup(dg11File, dgFile, "TEUDLDG11File");
-        case 12:
-            return takeGroup(dg12File, dgFile, "TEUDLDG12File");
-        case 13:
-            return takeGroup(dg13File, dgFile, "TEUDLDG13File");
-        case 14:
-            return takeGroup(dg14File, dgFile, "TEUDLDG14File");
-        default:
-            return false;
-    }
+    return takeIntoSlot(*this, kSlots, eudlFileTable(), dgNum, dgFile);
 }
 
 const TDataGroup* TEUDLCardFileDisector::getDataGroup(int32_t dgNum) const
 {
-    switch (dgNum) {
-        case 1:
-            return dg1File.get();
-        case 5:
-            return dg5File.get();
-        case 6:
-            return dg6File.get();
-        case 11:
-            return dg11File.get();
-        case 12:
-            return dg12File.get();
-        case 13:
-            return dg13File.get();
-        case 14:
-            return dg14File.get();
-        default:
-            return nullptr;
-    }
+    return groupInSlot(*this, kSlots, dgNum);
 }
 
 TDocumentResultData* TEUDLCardFileDisector::disect()

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "chip_reading/eudl/EUDLCOMFile.h"
 #include "chip_reading/eudl/EUDLDG11File.h"
@@ -51,6 +53,13 @@ private:
     std::unique_ptr<TEUDLDG12File> dg12File;
     std::unique_ptr<TEUDLDG13File> dg13File;
     std::unique_ptr<TEUDLDG14File> dg14File;
+    // The data groups kept, by number.
+    static constexpr auto kSlots = std::make_tuple(
+        std::pair{1, &TEUDLCardFileDisector::dg1File}, std::pair{5, &TEUDLCardFileDisector::dg5File},
+        std::pair{6, &TEUDLCardFileDisector::dg6File}, std::pair{11, &TEUDLCardFileDisector::dg11File},
+        std::pair{12, &TEUDLCardFileDisector::dg12File}, std::pair{13, &TEUDLCardFileDisector::dg13File},
+        std::pair{14, &TEUDLCardFileDisector::dg14File});
+
     // Declared last so it goes first: the result data it may own points into
     // the data groups.
     std::unique_ptr<TEUDLDocumentResultDataCompiler> resultCompiler;

@@ -1,6 +1,7 @@
 #include "chip_reading/result/uICAOCardFileDisector.h"
 
 #include "chip_reading/access/uDataUtils.h"
+#include "chip_reading/icao/icao_file_table.h"
 
 namespace sorvane {
 
@@ -23,46 +24,12 @@ void TICAOCardFileDisector::addSod(TSodFileBase* sodFile)
 
 bool TICAOCardFileDisector::addDataGroup(int32_t dgNum, std::unique_ptr<TDataGroup>& dgFile)
 {
-    switch (dgNum) {
-        case 1:
-            return takeGroup(dg1File, dgFile, "TICAODG1File");
-        case 2:
-            return takeGroup(dg2File, dgFile, "TICAODG2File");
-        case 7:
-            return takeGroup(dg7File, dgFile, "TICAODG7File");
-        case 11:
-            return takeGroup(dg11File, dgFile, "TICAODG11File");
-        case 12:
-            return takeGroup(dg12File, dgFile, "TICAODG12File");
-        case 14:
-            return takeGroup(dg14File, dgFile, "TICAODG14File");
-        case 15:
-            return takeGroup(dg15File, dgFile, "TICAODG15File");
-        default:
-            return false;
-    }
+    return takeIntoSlot(*this, kSlots, icaoFileTable(), dgNum, dgFile);
 }
 
 const TDataGroup* TICAOCardFileDisector::getDataGroup(int32_t dgNum) const
 {
-    switch (dgNum) {
-        case 1:
-            return dg1File.get();
-        case 2:
-            return dg2File.get();
-        case 7:
-            return dg7File.get();
-        case 11:
-            return dg11File.get();
-        case 12:
-            return dg12File.get();
-        case 14:
-            return dg14File.get();
-        case 15:
-            return dg15File.get();
-        default:
-            return nullptr;
-    }
+    return groupInSlot(*this, kSlots, dgNum);
 }
 
 TDocumentResultData* TICAOCardFileDisector::disect()

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 #include "chip_reading/icao/ICAOCOMFile.h"
 #include "chip_reading/icao/ICAODG11File.h"
@@ -48,6 +50,13 @@ private:
     std::unique_ptr<TICAODG12File> dg12File;
     std::unique_ptr<TICAODG14File> dg14File;
     std::unique_ptr<TICAODG15File> dg15File;
+    // The data groups kept, by number.
+    static constexpr auto kSlots = std::make_tuple(
+        std::pair{1, &TICAOCardFileDisector::dg1File}, std::pair{2, &TICAOCardFileDisector::dg2File},
+        std::pair{7, &TICAOCardFileDisector::dg7File}, std::pair{11, &TICAOCardFileDisector::dg11File},
+        std::pair{12, &TICAOCardFileDisector::dg12File}, std::pair{14, &TICAOCardFileDisector::dg14File},
+        std::pair{15, &TICAOCardFileDisector::dg15File});
+
     // Declared last so it goes first: the result data it may own points into
     // the data groups.
     std::unique_ptr<TICAODocumentResultDataCompiler> resultCompiler;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "chip_reading/tlv/chip_data_error.h"
 #include "chip_reading/tlv/uTLVStreamState.h"
 
 namespace sorvane {
@@ -20,9 +21,9 @@ using TTLVByteArray = std::vector<uint8_t>;
 
 // Raised by the TLV streams and the chip file base for streams used out of
 // order and for data that is not well-formed BER-TLV.
-class ETLVException : public std::runtime_error {
+class ETLVException : public EChipDataError {
 public:
-    explicit ETLVException(const std::string& msg) : std::runtime_error(msg) {}
+    explicit ETLVException(const std::string& msg) : EChipDataError(msg) {}
 };
 
 // A read-only byte buffer with a read position.

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "lintara_lib.h"
 #include "platform/registry_store.h"
+#include "tests/support/lintara_lib.h"
 
 namespace {
 

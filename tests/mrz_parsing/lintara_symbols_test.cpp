@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "lintara_lib.h"
+#include "tests/support/lintara_lib.h"
 
 namespace {
 

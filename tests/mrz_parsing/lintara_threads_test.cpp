@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "lintara_lib.h"
+#include "tests/support/lintara_lib.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -73,8 +74,8 @@ TEST_F(MrzSettingsTest, ASaveThatCannotOpenTheKeyIsSilent)
     // A file where the key's folder should be: the key cannot be made.
     const std::string blocker = plat::configHome() + "/brelm";
     ASSERT_TRUE(plat::ensureDirectory(plat::configHome()));
-    ::rmdir(blocker.c_str());
-    std::remove(blocker.c_str());
+    // The folder may hold lock files of earlier keys.
+    std::filesystem::remove_all(blocker);
     {
         std::ofstream(blocker) << "not a folder";
     }

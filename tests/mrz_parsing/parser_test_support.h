@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "mrz_parsing/MrzBaseParser.h"
 #include "mrz_parsing/MrzData.h"
@@ -52,12 +53,15 @@ inline Parsed parseText(const std::string& text)
     return p;
 }
 
-inline void fixToday(int year, int month, int day)
+inline void fixToday(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
 {
     plat::DateParts parts;
     parts.year = year;
     parts.month = month;
     parts.day = day;
+    parts.hour = hour;
+    parts.minute = minute;
+    parts.second = second;
     plat::setFixedNow(plat::encodeDateTime(parts));
 }
 
@@ -75,5 +79,52 @@ protected:
         plat::setFixedNow(std::nullopt);
     }
 };
+
+// The member names of a JSON object, in order.
+inline std::vector<std::string> memberNames(const json& object)
+{
+    std::vector<std::string> names;
+    for (auto it = object.begin(); it != object.end(); ++it) names.push_back(it.key());
+    return names;
+}
+
+inline std::vector<std::string> checkDigitIds(const json& doc)
+{
+    std::vector<std::string> ids;
+    for (const auto& cd : doc["checkdigits"]) ids.push_back(cd["id"].get<std::string>());
+    return ids;
+}
+
+// The ids of the "checkdigits" records whose "match" is false.
+inline std::vector<std::string> failedCheckDigits(const json& doc)
+{
+    std::vector<std::string> ids;
+    for (const auto& cd : doc["checkdigits"])
+        if (!cd["match"].get<bool>()) ids.push_back(cd["id"].get<std::string>());
+    return ids;
+}
+
+inline std::vector<std::string> rawPartIds(const json& doc)
+{
+    std::vector<std::string> ids;
+    for (const auto& part : doc["rawparts"]) ids.push_back(part["id"].get<std::string>());
+    return ids;
+}
+
+// The check-digit record with that id, or null.
+inline json checkDigitRecord(const json& doc, const std::string& id)
+{
+    for (const auto& cd : doc["checkdigits"])
+        if (cd["id"] == id) return cd;
+    return nullptr;
+}
+
+// The check item with that uid, or null.
+inline json checkItem(const json& doc, const std::string& uid)
+{
+    for (const auto& item : doc["checks"])
+        if (item["uid"] == uid) return item;
+    return nullptr;
+}
 
 }  // namespace parser_test

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <thread>
@@ -122,4 +124,55 @@ TEST_F(RegistryStoreTest, BatchWriteAndUnchangedWritesLeaveTheFileAlone)
     EXPECT_EQ(before.st_ino, after.st_ino);
     EXPECT_FALSE(k->writeInts({{"ok", 1}, {"bad=name", 2}}));
     EXPECT_FALSE(k->valueExists("ok"));
+}
+
+TEST_F(RegistryStoreTest, WriteNeverFollowsALinkPlantedBesideTheKey)
+{
+    auto k = RegistryKey::open(kKey, true);
+    ASSERT_TRUE(k);
+    const std::string victim = std::string(getenv("XDG_CONFIG_HOME")) + "/victim.txt";
+    std::ofstream(victim) << "keep me";
+    // A link at the name the store once used for its temporary file.
+    const std::string planted = k->path() + ".tmp";
+    ::unlink(planted.c_str());
+    ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
+
+    ASSERT_TRUE(k->writeString("name", "value"));
+    std::string text;
+    std::getline(std::ifstream(victim), text);
+    EXPECT_EQ(text, "keep me");
+    std::string read;
+    EXPECT_TRUE(k->readString("name", read));
+    EXPECT_EQ(read, "value");
+    struct stat st {};
+    ASSERT_EQ(::lstat(k->path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    ::unlink(planted.c_str());
+}
+
+TEST_F(RegistryStoreTest, DeletingAKeyKeepsTheLockOthersHold)
+{
+    auto k = RegistryKey::open(kKey, true);
+    ASSERT_TRUE(k);
+    ASSERT_TRUE(k->writeInt("a", 1));
+    const std::string lockFile = k->path() + ".lock";
+    // Another process's view: the lock file it has open (and may hold).
+    int held = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct stat heldStat {};
+    ASSERT_EQ(::fstat(held, &heldStat), 0);
+
+    ASSERT_TRUE(RegistryKey::deleteKey(kKey));
+    EXPECT_FALSE(RegistryKey::keyExists(kKey));
+    auto again = RegistryKey::open(kKey, true);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(again->writeInt("b", 2));
+
+    // Writers after the deletion lock the very file the holder has open, so
+    // the holder's lock still excludes them.
+    struct stat now {};
+    ASSERT_EQ(::stat(lockFile.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, heldStat.st_ino);
+    EXPECT_EQ(now.st_dev, heldStat.st_dev);
+    ::close(held);
 }

@@ -45,22 +45,16 @@ namespace {
     X(EIDSIM_RunCommand)
 // clang-format on
 
-struct Api {
+struct Api : test_support::BoundLibrary {
 #define MEMBER(name) decltype(&::name) name = nullptr;
     ZEPH_FUNCTIONS(MEMBER)
     EIDSIM_FUNCTIONS(MEMBER)
 #undef MEMBER
-    plat::DynamicLibrary lib;
-    std::string error;
 
     Api()
     {
-        if (!lib.open(binPath("libdremlin.so"))) {
-            error = lib.lastError();
-            return;
-        }
-#define BIND(name) \
-    if (!lib.bind(#name, name)) error += std::string(#name) + " ";
+        if (!open("libdremlin.so")) return;
+#define BIND(name) bind(#name, name);
         ZEPH_FUNCTIONS(BIND)
         EIDSIM_FUNCTIONS(BIND)
 #undef BIND

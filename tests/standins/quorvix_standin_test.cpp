@@ -61,22 +61,16 @@ namespace {
 // clang-format on
 
 // The bound library, shared by every test (the stand-in stays loaded).
-struct Api {
+struct Api : test_support::BoundLibrary {
 #define MEMBER(name) decltype(&::name) name = nullptr;
     QV_FUNCTIONS(MEMBER)
     QVSIM_FUNCTIONS(MEMBER)
 #undef MEMBER
-    plat::DynamicLibrary lib;
-    std::string error;
 
     Api()
     {
-        if (!lib.open(binPath("libquorvix.so"))) {
-            error = lib.lastError();
-            return;
-        }
-#define BIND(name) \
-    if (!lib.bind(#name, name)) error += std::string(#name) + " ";
+        if (!open("libquorvix.so")) return;
+#define BIND(name) bind(#name, name);
         QV_FUNCTIONS(BIND)
         QVSIM_FUNCTIONS(BIND)
 #undef BIND

@@ -21,14 +21,15 @@
 
 #include "platform/app_folders.h"
 #include "platform/dynamic_library.h"
+#include "tests/support/test_files.h"
 
 namespace standin_test {
 
-// The stand-ins lie beside the test programs (build/bin).
-inline std::string binPath(const std::string& file)
-{
-    return plat::executableDir() + "/" + file;
-}
+using test_support::binPath;
+using test_support::readWholeFile;
+using test_support::TempDir;
+using test_support::twoCallText;
+using test_support::writeFile;
 
 // A condition that the library's thread makes true and a test waits for.
 class Signal {
@@ -114,59 +115,10 @@ inline int32_t awaitOrDie(const std::shared_future<int32_t>& result, const char*
     return result.get();
 }
 
-// A fresh folder below the test's own home (or /tmp), removed at the end.
-class TempDir {
-public:
-    explicit TempDir(const std::string& name)
-    {
-        const char* home = std::getenv("BRELM_TEST_HOME");
-        std::string base = home && *home ? home : "/tmp";
-        std::error_code ec;
-        std::filesystem::create_directories(base, ec);
-        std::string templ = base + "/" + name + "-XXXXXX";
-        if (::mkdtemp(templ.data())) path_ = templ;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 inline void appendFile(const std::string& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary | std::ios::app);
     out << text;
-}
-
-inline void writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-inline std::string readWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A text through the two-call protocol.
-template <class Fn>
-std::string twoCallText(Fn fn)
-{
-    int32_t length = 0;
-    if (fn(nullptr, &length) != 0) return "<failed>";
-    std::string text(static_cast<std::size_t>(length), '\0');
-    if (fn(text.data(), &length) != 0) return "<failed>";
-    text.resize(static_cast<std::size_t>(length));
-    return text;
 }
 
 }  // namespace standin_test

@@ -20,13 +20,13 @@
 
 #include "platform/app_folders.h"
 #include "platform/dynamic_library.h"
+#include "tests/support/test_files.h"
 
 namespace clients_test {
 
-inline std::string binPath(const std::string& file)
-{
-    return plat::executableDir() + "/" + file;
-}
+using test_support::binPath;
+using test_support::TempDir;
+using test_support::twoCallText;
 
 inline bool onMainThread()
 {
@@ -112,42 +112,6 @@ inline int countOf(const std::vector<std::string>& names, const std::string& nam
     for (const std::string& s : names) n += s == name ? 1 : 0;
     return n;
 }
-
-template <class Fn>
-std::string twoCallText(Fn fn)
-{
-    int32_t length = 0;
-    if (fn(nullptr, &length) != 0) return "<failed>";
-    std::string text(static_cast<std::size_t>(length), '\0');
-    if (fn(text.data(), &length) != 0) return "<failed>";
-    text.resize(static_cast<std::size_t>(length));
-    return text;
-}
-
-// A fresh folder below the test's own home, removed at the end.
-class TempDir {
-public:
-    explicit TempDir(const std::string& name)
-    {
-        const char* home = std::getenv("BRELM_TEST_HOME");
-        std::string base = home && *home ? home : "/tmp";
-        std::error_code ec;
-        std::filesystem::create_directories(base, ec);
-        std::string templ = base + "/" + name + "-XXXXXX";
-        if (::mkdtemp(templ.data())) path_ = templ;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // Standard output written while `f` runs.
 inline std::string captureStdout(const std::function<void()>& f)

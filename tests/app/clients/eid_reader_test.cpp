@@ -55,21 +55,15 @@ using EIDSIM_ClearCallLog_Fn = int32_t (*)();
     X(EIDSIM_ClearCallLog)
 // clang-format on
 
-struct Sim {
+struct Sim : test_support::BoundLibrary {
 #define MEMBER(name) name##_Fn name = nullptr;
     EIDSIM_FUNCTIONS(MEMBER)
 #undef MEMBER
-    plat::DynamicLibrary lib;
-    std::string error;
 
     Sim()
     {
-        if (!lib.open(binPath("libdremlin.so"))) {
-            error = lib.lastError();
-            return;
-        }
-#define BIND(name) \
-    if (!lib.bind(#name, name)) error += std::string(#name) + " ";
+        if (!open("libdremlin.so")) return;
+#define BIND(name) bind(#name, name);
         EIDSIM_FUNCTIONS(BIND)
 #undef BIND
     }

@@ -59,21 +59,15 @@ using QVSIM_ClearCallLog_Fn = int32_t (*)();
     X(QVSIM_ClearCallLog)
 // clang-format on
 
-struct Sim {
+struct Sim : test_support::BoundLibrary {
 #define MEMBER(name) name##_Fn name = nullptr;
     QVSIM_FUNCTIONS(MEMBER)
 #undef MEMBER
-    plat::DynamicLibrary lib;
-    std::string error;
 
     Sim()
     {
-        if (!lib.open(binPath("libquorvix.so"))) {
-            error = lib.lastError();
-            return;
-        }
-#define BIND(name) \
-    if (!lib.bind(#name, name)) error += std::string(#name) + " ";
+        if (!open("libquorvix.so")) return;
+#define BIND(name) bind(#name, name);
         QVSIM_FUNCTIONS(BIND)
 #undef BIND
     }

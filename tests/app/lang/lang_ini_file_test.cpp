@@ -3,29 +3,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "app/lang/uLangIniFile.h"
-
-namespace fs = std::filesystem;
+#include "tests/support/test_files.h"
 
 namespace {
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test_support::readWholeFile;
 
 std::string tempFile(const std::string& name, const std::string& text)
 {
-    const std::string dir = std::string(std::getenv("BRELM_TEST_HOME")) + "/ini";
-    fs::create_directories(dir);
-    const std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-    return path;
+    return test_support::homeFile("ini", name, text);
 }
 
 }  // namespace
@@ -110,7 +98,7 @@ TEST(LangIniFile, WritesInPlaceKeepingTheRest)
     ASSERT_TRUE(ini.write("main", "greeting", "Hi"));               // replaced in place, key spelling kept
     ASSERT_TRUE(ini.write("MAIN", "added", "two\r\nlines\nmore"));  // appended to its section
     ASSERT_TRUE(ini.write("New", "k", "  padded  "));               // new section at the end
-    EXPECT_EQ(readAll(path),
+    EXPECT_EQ(readWholeFile(path),
               "; translators' note\r\n"
               "[languageinfo]\r\n"
               "code=en_UK\r\n"

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include "qstring_print.h"
+#include "tests/support/qstring_print.h"
 
 #include <QDir>
 #include <QFile>

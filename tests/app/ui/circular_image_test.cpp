@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "app/ui/uBrelmCircularImage.h"
-#include "qstring_print.h"
+#include "tests/support/qstring_print.h"
 
 using namespace velmora;
 

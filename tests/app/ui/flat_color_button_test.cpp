@@ -10,7 +10,7 @@
 
 #include "app/lang/uBrelmMultiLanguageProvider.h"
 #include "app/ui/uBrelmFlatColorButton.h"
-#include "qstring_print.h"
+#include "tests/support/qstring_print.h"
 
 using namespace velmora;
 

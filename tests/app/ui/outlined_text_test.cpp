@@ -7,7 +7,7 @@
 
 #include "app/lang/uBrelmMultiLanguageProvider.h"
 #include "app/ui/uBrelmOutlinedText.h"
-#include "qstring_print.h"
+#include "tests/support/qstring_print.h"
 
 namespace {
 

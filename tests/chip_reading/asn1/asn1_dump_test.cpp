@@ -12,7 +12,7 @@
 
 #include "chip_reading/asn1/Asn1ExporterText.h"
 #include "chip_reading/asn1/Asn1Parser.h"
-#include "der_fixtures.h"
+#include "tests/chip_reading/support/der_fixtures.h"
 
 using namespace sorvane;
 using asn1test::Bytes;

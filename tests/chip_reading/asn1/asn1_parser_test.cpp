@@ -9,7 +9,7 @@
 #include <ctime>
 
 #include "chip_reading/asn1/Asn1Parser.h"
-#include "der_fixtures.h"
+#include "tests/chip_reading/support/der_fixtures.h"
 
 using namespace sorvane;
 using asn1test::Bytes;

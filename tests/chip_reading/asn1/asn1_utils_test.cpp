@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "chip_reading/asn1/Asn1Utils.h"
-#include "der_fixtures.h"
+#include "tests/chip_reading/support/der_fixtures.h"
 
 using namespace sorvane;
 using asn1test::hex;

@@ -8,7 +8,7 @@
 
 #include "chip_reading/asn1/uBrelmPubKey.h"
 #include "chip_reading/asn1/uSubjectPublicKeyInfo.h"
-#include "der_fixtures.h"
+#include "tests/chip_reading/support/der_fixtures.h"
 
 using namespace sorvane;
 using asn1test::Bytes;

@@ -17,8 +17,8 @@
 #include "chip_reading/eudl/EUDLDG5File.h"
 #include "chip_reading/eudl/EUDLDG6File.h"
 #include "chip_reading/eudl/EUDLSODFile.h"
-#include "image_fixtures.h"
-#include "tests/chip_reading/certs/test_pki.h"
+#include "tests/chip_reading/support/image_fixtures.h"
+#include "tests/chip_reading/support/test_pki.h"
 
 using namespace sorvane;
 using chipfix::Bytes;

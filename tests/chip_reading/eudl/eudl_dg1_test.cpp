@@ -10,8 +10,8 @@
 
 #include "chip_reading/eudl/EUDLCOMFile.h"
 #include "chip_reading/eudl/EUDLDG1File.h"
-#include "image_fixtures.h"
 #include "platform/json_text.h"
+#include "tests/chip_reading/support/image_fixtures.h"
 
 using namespace sorvane;
 using chipfix::Bytes;

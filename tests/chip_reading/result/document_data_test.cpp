@@ -404,7 +404,12 @@ TEST(Disectors, FilesOfTheWrongClassAreRefusedWithAnError)
     // A data group of another class than its number's: an error, and the
     // file stays with the caller.
     std::unique_ptr<TDataGroup> dg7 = icaoDg7();
-    EXPECT_THROW(icao.addDataGroup(1, dg7), EInvalidCast);
+    try {
+        icao.addDataGroup(1, dg7);
+        ADD_FAILURE() << "a DG7 file taken as DG1";
+    } catch (const EInvalidCast& e) {
+        EXPECT_STREQ(e.what(), "Invalid class typecast: TICAODG7File is no TICAODG1File");
+    }
     EXPECT_NE(dg7, nullptr);
     std::unique_ptr<TDataGroup> icaoFace = TICAODG2File::Create(passport.at("DG2"));
     EXPECT_THROW(eudl.addDataGroup(6, icaoFace), EInvalidCast);

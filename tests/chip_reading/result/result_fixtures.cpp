@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "chip_reading/access/uDataUtils.h"
-#include "tests/chip_reading/certs/test_pki.h"
+#include "tests/chip_reading/support/test_pki.h"
 
 namespace resfix {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "chip_reading/result/uDocumentResultData.h"
-#include "image_fixtures.h"
+#include "tests/chip_reading/support/image_fixtures.h"
 
 namespace resfix {
 

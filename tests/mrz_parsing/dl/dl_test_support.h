@@ -78,35 +78,9 @@ using parser_test::Parsed;
 using parser_test::parseText;
 using parser_test::parseWith;
 using DlTest = parser_test::ParserTest;
-
-inline std::vector<std::string> checkDigitIds(const json& doc)
-{
-    std::vector<std::string> ids;
-    for (const auto& cd : doc["checkdigits"]) ids.push_back(cd["id"].get<std::string>());
-    return ids;
-}
-
-inline std::vector<std::string> rawPartIds(const json& doc)
-{
-    std::vector<std::string> ids;
-    for (const auto& part : doc["rawparts"]) ids.push_back(part["id"].get<std::string>());
-    return ids;
-}
-
-// The check-digit record with that id, or null.
-inline json checkDigitRecord(const json& doc, const std::string& id)
-{
-    for (const auto& cd : doc["checkdigits"])
-        if (cd["id"] == id) return cd;
-    return nullptr;
-}
-
-// The check item with that uid, or null.
-inline json checkItem(const json& doc, const std::string& uid)
-{
-    for (const auto& item : doc["checks"])
-        if (item["uid"] == uid) return item;
-    return nullptr;
-}
+using parser_test::checkDigitIds;
+using parser_test::checkDigitRecord;
+using parser_test::checkItem;
+using parser_test::rawPartIds;
 
 }  // namespace dl

@@ -8,45 +8,14 @@
 #include <vector>
 
 #include "icao_samples.h"
-#include "lintara_lib.h"
+#include "tests/support/lintara_fixture.h"
 
 namespace icao {
 namespace {
 
 using json = nlohmann::ordered_json;
 
-class LintaraIcao : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(lintara().ok()) << lintara().error;
-        L = &lintara();
-        const int32_t rc = L->Init();
-        ASSERT_TRUE(rc == 0 || rc == 2) << rc;
-        setDefaults();
-    }
-    void TearDown() override { setDefaults(); }
-
-    void setDefaults() const
-    {
-        ASSERT_EQ(L->SetParam(1, 1), 0);  // ignorefillernonzero
-        ASSERT_EQ(L->SetParam(2, 0), 0);  // usecorrector
-        ASSERT_EQ(L->SetParam(3, 1), 0);  // enableexperimental
-    }
-
-    json parse(const std::string& text, int32_t expectedStatus = 0) const
-    {
-        int32_t rc = -1;
-        const std::string result = L->parse(text, &rc);
-        EXPECT_EQ(rc, expectedStatus) << result;
-        for (unsigned char c : result) EXPECT_LT(c, 0x80);
-        json doc = json::parse(result, nullptr, false);
-        EXPECT_FALSE(doc.is_discarded()) << result;
-        return doc;
-    }
-
-    const LintaraLib* L = nullptr;
-};
+class LintaraIcao : public LintaraDocumentTest {};
 
 std::string withoutBreaks(std::string text)
 {

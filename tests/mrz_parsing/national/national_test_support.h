@@ -25,51 +25,13 @@ using parser_test::Parsed;
 using parser_test::parseText;
 using parser_test::parseWith;
 using NationalTest = parser_test::ParserTest;
-
-inline std::vector<std::string> memberNames(const json& object)
-{
-    std::vector<std::string> names;
-    for (auto it = object.begin(); it != object.end(); ++it) names.push_back(it.key());
-    return names;
-}
-
-inline std::vector<std::string> checkDigitIds(const json& doc)
-{
-    std::vector<std::string> ids;
-    for (const auto& cd : doc["checkdigits"]) ids.push_back(cd["id"].get<std::string>());
-    return ids;
-}
-
-// The ids of the "checkdigits" records whose "match" is false.
-inline std::vector<std::string> failedCheckDigits(const json& doc)
-{
-    std::vector<std::string> ids;
-    for (const auto& cd : doc["checkdigits"])
-        if (!cd["match"].get<bool>()) ids.push_back(cd["id"].get<std::string>());
-    return ids;
-}
-
+using parser_test::checkDigitIds;
+using parser_test::checkItem;
+using parser_test::failedCheckDigits;
+using parser_test::memberNames;
+using parser_test::rawPartIds;
 // The record of one check digit, or null.
-inline json checkDigit(const json& doc, const std::string& id)
-{
-    for (const auto& cd : doc["checkdigits"])
-        if (cd["id"] == id) return cd;
-    return nullptr;
-}
-
-inline json checkItem(const json& doc, const std::string& uid)
-{
-    for (const auto& item : doc["checks"])
-        if (item["uid"] == uid) return item;
-    return nullptr;
-}
-
-inline std::vector<std::string> rawPartIds(const json& doc)
-{
-    std::vector<std::string> ids;
-    for (const auto& part : doc["rawparts"]) ids.push_back(part["id"].get<std::string>());
-    return ids;
-}
+inline constexpr auto& checkDigit = parser_test::checkDigitRecord;
 
 // The recorded value of a raw part, or null.
 inline json rawPart(const json& doc, const std::string& id)

@@ -1,0 +1,131 @@
+// The image holder: conversions by MIME type, the image stream limited to
+// its length, and the displayed-image constructor for the licence signature.
+#include <gtest/gtest.h>
+
+#include "chip_reading/image/DisplayImageInfo.h"
+#include "chip_reading/image/ImageInfo.h"
+#include "tests/chip_reading/support/image_fixtures.h"
+
+using namespace sorvane;
+using chipfix::Bytes;
+
+TEST(ImageInfo, ConversionsFollowTheMimeType)
+{
+    const Bytes jpeg = chipfix::makeJpeg(20, 10);
+    const Bytes jp2 = chipfix::makeJpeg2000(16, 8, chipfix::J2kKind::j2kRgb8);
+    const Bytes junk = chipfix::text("junk junk junk");
+    struct Case {
+        const char* name;
+        std::string mime;
+        Bytes data;
+        bool bitmap;       // asBitmap gives a bitmap
+        bool bitmapEmpty;  // ... an empty one
+        bool jpegOut;      // asJpeg gives a picture
+        TImageDecodeState state;
+    };
+    const Case cases[] = {
+        {"JPEG", "image/jpeg", jpeg, true, false, true, TImageDecodeState::decoded},
+        {"broken JPEG", "image/jpeg", junk, true, true, false, TImageDecodeState::undecodable},
+        {"JPEG 2000", "image/jp2", jp2, true, false, true, TImageDecodeState::decoded},
+        {"broken JPEG 2000", "image/jp2", junk, false, false, false, TImageDecodeState::undecodable},
+        {"WSQ", "image/x-wsq", junk, false, false, false, TImageDecodeState::notDecoded},
+        {"no MIME type", "", jpeg, false, false, false, TImageDecodeState::notDecoded},
+        {"MIME type in other case", "IMAGE/JPEG", jpeg, false, false, false, TImageDecodeState::notDecoded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TImageInfo info(0, c.mime, 0, 0, c.data);
+        EXPECT_EQ(info.imageLen, c.data.size());
+        EXPECT_EQ(info.decodeState(), c.state);
+        const auto bmp = info.asBitmap();
+        EXPECT_EQ(bmp != nullptr, c.bitmap);
+        if (bmp) {
+            EXPECT_EQ(bmp->empty(), c.bitmapEmpty);
+        }
+        EXPECT_EQ(info.asJpeg() != nullptr, c.jpegOut);
+    }
+}
+
+TEST(ImageInfo, ImageStreamIsLimitedToImageLen)
+{
+    const Bytes jpeg = chipfix::makeJpeg(20, 10);
+    TImageInfo info(0, "image/jpeg", 0, 0, chipfix::cat({jpeg, Bytes(50, 0x00)}));
+    info.imageLen = static_cast<uint32_t>(jpeg.size());
+    const auto out = info.asJpeg();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->data, jpeg);
+    EXPECT_EQ(out->width, 20u);
+    EXPECT_EQ(out->height, 10u);
+
+    // A length beyond the bytes reads only the bytes.
+    info.imageLen = 1u << 30;
+    EXPECT_EQ(info.imageStream().size(), jpeg.size() + 50);
+    // A length that cuts the picture's coded data short leaves a damaged but
+    // shown picture.
+    std::size_t sos = 0;
+    while (sos + 1 < jpeg.size() && !(jpeg[sos] == 0xFF && jpeg[sos + 1] == 0xDA)) ++sos;
+    info.imageLen = static_cast<uint32_t>(sos + (jpeg.size() - sos) / 2);
+    EXPECT_EQ(info.decodeState(), TImageDecodeState::damaged);
+    EXPECT_NE(info.asJpeg(), nullptr);
+}
+
+TEST(ImageInfo, EmptyHolderAndRecordLengths)
+{
+    const TImageInfo empty;
+    EXPECT_EQ(empty.imagetype, -1);
+    EXPECT_EQ(empty.imageLen, 0u);
+    EXPECT_EQ(empty.getRecordLength(), 0);
+    EXPECT_EQ(empty.asBitmap(), nullptr);
+
+    // Displayed image: display tag (2 bytes) + length field + value.
+    auto portrait = TDisplayImageInfo::fromInfoD(0, "image/jpeg", 0, 0, Bytes(200, 1), "x");
+    EXPECT_EQ(portrait->getRecordLength(), 2 + 2 + 200);
+    auto small = TDisplayImageInfo::fromInfoD(1, "image/jpeg", 0, 0, Bytes(5, 1), "x");
+    EXPECT_EQ(small->getRecordLength(), 2 + 1 + 5);
+    // Types without a display tag count no tag bytes.
+    auto finger = TDisplayImageInfo::fromInfoD(2, "x-wsq", 0, 0, Bytes(300, 1), "x");
+    EXPECT_EQ(finger->getRecordLength(), 3 + 300);
+}
+
+TEST(DisplayImageInfo, TypeSetsTheTitleAndFromInfoDReplacesIt)
+{
+    struct Case {
+        int32_t type;
+        const char* title;
+    };
+    const Case cases[] = {
+        {0, "feat_img_portrait"},
+        {1, "feat_img_signature"},
+        {2, "feat_img_finger"},
+        {3, "feat_img_iris"},
+        {7, "kept"},
+    };
+    for (const Case& c : cases) {
+        TDisplayImageInfo info;
+        info.title = "kept";
+        info.Setimagetype(c.type);
+        EXPECT_EQ(info.imagetype, c.type);
+        EXPECT_EQ(info.title, c.title) << c.type;
+    }
+    EXPECT_EQ(displayMimeForType(0), "image/jpeg");
+    EXPECT_EQ(displayMimeForType(1), "image/jpeg");
+    EXPECT_EQ(displayMimeForType(2), "x-wsq");
+    EXPECT_EQ(displayMimeForType(3), "");
+
+    // The licence signature as WSQ: kept, never converted.
+    const Bytes wsq = {0xFF, 0xA0, 0xFF, 0xA8, 1, 2, 3};
+    const auto sig = TDisplayImageInfo::fromInfoD(63, "image/x-wsq", 0, 0, wsq, "feat_img_signature");
+    EXPECT_EQ(sig->imagetype, 63);
+    EXPECT_EQ(sig->title, "feat_img_signature");
+    EXPECT_EQ(sig->mimetype, "image/x-wsq");
+    EXPECT_EQ(sig->imageBytes, wsq);
+    EXPECT_EQ(sig->imageLen, wsq.size());
+    EXPECT_EQ(sig->asJpeg(), nullptr);
+    EXPECT_EQ(sig->asBitmap(), nullptr);
+
+    // The title given replaces the one the type set.
+    const auto portrait = TDisplayImageInfo::fromInfoD(0, "image/jpeg", 3, 4, {}, "other");
+    EXPECT_EQ(portrait->title, "other");
+    EXPECT_EQ(portrait->width, 3u);
+    EXPECT_EQ(portrait->height, 4u);
+}

@@ -1,0 +1,314 @@
+#include "tests/chip_reading/support/image_fixtures.h"
+
+#include <jpeglib.h>
+#include <openjpeg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace chipfix {
+
+Bytes tlv(uint32_t tag, const Bytes& value)
+{
+    Bytes out;
+    bool started = false;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const uint8_t b = static_cast<uint8_t>(tag >> shift);
+        if (b || started || shift == 0) {
+            out.push_back(b);
+            started = true;
+        }
+    }
+    const std::size_t n = value.size();
+    if (n < 0x80) {
+        out.push_back(static_cast<uint8_t>(n));
+    } else if (n < 0x100) {
+        out.insert(out.end(), {0x81, static_cast<uint8_t>(n)});
+    } else if (n < 0x10000) {
+        out.insert(out.end(), {0x82, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)});
+    } else {
+        out.insert(out.end(), {0x83, static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8),
+                               static_cast<uint8_t>(n)});
+    }
+    out.insert(out.end(), value.begin(), value.end());
+    return out;
+}
+
+Bytes cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+Rgb quadrantColour(uint32_t x, uint32_t y, uint32_t width, uint32_t height)
+{
+    const bool right = x >= width / 2, bottom = y >= height / 2;
+    if (!bottom) return right ? Rgb{0, 255, 0} : Rgb{255, 0, 0};
+    return right ? Rgb{255, 255, 255} : Rgb{0, 0, 255};
+}
+
+Bytes quadrantPixels(uint32_t width, uint32_t height)
+{
+    Bytes px;
+    px.reserve(std::size_t{width} * height * 3);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const Rgb c = quadrantColour(x, y, width, height);
+            px.insert(px.end(), c.begin(), c.end());
+        }
+    return px;
+}
+
+uint8_t luminance(const Rgb& c)
+{
+    return static_cast<uint8_t>(std::lround(0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]));
+}
+
+namespace {
+
+// The fixtures are made from well-formed input; libjpeg's default error
+// handler (which ends the process) is good enough here.
+Bytes encodeJpeg(uint32_t width, uint32_t height, int components, J_COLOR_SPACE space, const Bytes& pixels,
+                 int quality)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = width;
+    cinfo.image_height = height;
+    cinfo.input_components = components;
+    cinfo.in_color_space = space;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row =
+            const_cast<JSAMPLE*>(pixels.data() + std::size_t{cinfo.next_scanline} * width * components);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+struct MemWriter {
+    Bytes data;
+    std::size_t pos = 0;
+};
+
+OPJ_SIZE_T opjWrite(void* buffer, OPJ_SIZE_T count, void* user)
+{
+    auto* w = static_cast<MemWriter*>(user);
+    if (w->pos + count > w->data.size()) w->data.resize(w->pos + count);
+    std::memcpy(w->data.data() + w->pos, buffer, count);
+    w->pos += count;
+    return count;
+}
+
+OPJ_OFF_T opjSkip(OPJ_OFF_T count, void* user)
+{
+    auto* w = static_cast<MemWriter*>(user);
+    w->pos += static_cast<std::size_t>(count);
+    if (w->pos > w->data.size()) w->data.resize(w->pos);
+    return count;
+}
+
+OPJ_BOOL opjSeek(OPJ_OFF_T offset, void* user)
+{
+    auto* w = static_cast<MemWriter*>(user);
+    w->pos = static_cast<std::size_t>(offset);
+    if (w->pos > w->data.size()) w->data.resize(w->pos);
+    return OPJ_TRUE;
+}
+
+void opjFail(const char* msg, void*)
+{
+    std::fprintf(stderr, "openjpeg: %s", msg);
+}
+
+}  // namespace
+
+Bytes makeJpeg(uint32_t width, uint32_t height, int quality)
+{
+    return encodeJpeg(width, height, 3, JCS_RGB, quadrantPixels(width, height), quality);
+}
+
+Bytes makeCmykJpeg(uint32_t width, uint32_t height)
+{
+    Bytes cmyk;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const Rgb c = quadrantColour(x, y, width, height);
+            // Inverted CMY, no black: 255 means no ink.
+            cmyk.insert(cmyk.end(), {c[0], c[1], c[2], 255});
+        }
+    return encodeJpeg(width, height, 4, JCS_CMYK, cmyk, 95);
+}
+
+Bytes makeJpeg2000(uint32_t width, uint32_t height, J2kKind kind)
+{
+    const bool grey = kind == J2kKind::j2kGrey8;
+    const bool ycc = kind == J2kKind::j2kYcc420;
+    const uint32_t prec = kind == J2kKind::j2kRgb12 ? 12 : 8;
+    const uint32_t comps = grey ? 1 : 3;
+
+    opj_image_cmptparm_t parms[3];
+    std::memset(parms, 0, sizeof parms);
+    for (uint32_t i = 0; i < comps; ++i) {
+        const uint32_t sub = (ycc && i > 0) ? 2 : 1;
+        parms[i].dx = sub;
+        parms[i].dy = sub;
+        parms[i].w = (width + sub - 1) / sub;
+        parms[i].h = (height + sub - 1) / sub;
+        parms[i].prec = prec;
+        parms[i].sgnd = 0;
+    }
+    const OPJ_COLOR_SPACE space = grey ? OPJ_CLRSPC_GRAY : (ycc ? OPJ_CLRSPC_SYCC : OPJ_CLRSPC_SRGB);
+    opj_image_t* image = opj_image_create(comps, parms, space);
+    if (!image) throw std::runtime_error("opj_image_create");
+    image->x0 = 0;
+    image->y0 = 0;
+    image->x1 = width;
+    image->y1 = height;
+    for (uint32_t i = 0; i < comps; ++i) {
+        opj_image_comp_t& c = image->comps[i];
+        for (uint32_t y = 0; y < c.h; ++y)
+            for (uint32_t x = 0; x < c.w; ++x) {
+                const Rgb rgb = quadrantColour(x * c.dx, y * c.dy, width, height);
+                double v;
+                if (grey) {
+                    v = luminance(rgb);
+                } else if (ycc) {
+                    const double r = rgb[0], g = rgb[1], b = rgb[2];
+                    v = i == 0   ? 0.299 * r + 0.587 * g + 0.114 * b
+                        : i == 1 ? -0.168736 * r - 0.331264 * g + 0.5 * b + 128
+                                 : 0.5 * r - 0.418688 * g - 0.081312 * b + 128;
+                } else {
+                    v = rgb[i];
+                }
+                const double scaled = v * ((1 << prec) - 1) / 255.0;
+                c.data[y * c.w + x] =
+                    static_cast<OPJ_INT32>(std::clamp(std::lround(scaled), 0L, (1L << prec) - 1));
+            }
+    }
+
+    opj_cparameters_t params;
+    opj_set_default_encoder_parameters(&params);
+    params.tcp_numlayers = 1;
+    params.tcp_rates[0] = 0;  // lossless
+    params.cp_disto_alloc = 1;
+    params.numresolution = 3;
+    params.tcp_mct = (grey || ycc) ? 0 : 1;
+    const bool jp2 = kind == J2kKind::jp2Rgb8;
+    opj_codec_t* codec = opj_create_compress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
+    opj_set_error_handler(codec, opjFail, nullptr);
+    MemWriter writer;
+    opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
+    opj_stream_set_user_data(stream, &writer, nullptr);
+    opj_stream_set_write_function(stream, opjWrite);
+    opj_stream_set_skip_function(stream, opjSkip);
+    opj_stream_set_seek_function(stream, opjSeek);
+    const bool ok = opj_setup_encoder(codec, &params, image) && opj_start_compress(codec, image, stream) &&
+                    opj_encode(codec, stream) && opj_end_compress(codec, stream);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    opj_image_destroy(image);
+    if (!ok) throw std::runtime_error("JPEG 2000 encoding failed");
+    writer.data.resize(writer.pos);
+    return writer.data;
+}
+
+namespace {
+
+void put16(Bytes& b, uint32_t v)
+{
+    b.push_back(static_cast<uint8_t>(v >> 8));
+    b.push_back(static_cast<uint8_t>(v));
+}
+void put32(Bytes& b, uint32_t v)
+{
+    put16(b, v >> 16);
+    put16(b, v);
+}
+
+}  // namespace
+
+Bytes faceImageBlock(const FaceSpec& f)
+{
+    Bytes b;
+    const uint32_t length =
+        f.recordLength.value_or(static_cast<uint32_t>(32 + 8 * f.points.size() + f.imageData.size()));
+    put32(b, length);
+    put16(b, static_cast<uint32_t>(f.points.size()));
+    b.insert(b.end(), {f.gender, f.eyeColor, f.hairColor});
+    b.insert(b.end(), {static_cast<uint8_t>(f.featureMask >> 16), static_cast<uint8_t>(f.featureMask >> 8),
+                       static_cast<uint8_t>(f.featureMask)});
+    put16(b, f.expression);
+    b.insert(b.end(), f.pose.begin(), f.pose.end());
+    b.insert(b.end(), f.poseUncertainty.begin(), f.poseUncertainty.end());
+    for (const FeaturePointSpec& p : f.points) {
+        b.insert(b.end(), {p.type, p.code});
+        put16(b, p.x);
+        put16(b, p.y);
+        put16(b, 0);
+    }
+    b.insert(b.end(), {f.faceImageType, f.imageDataType});
+    put16(b, f.width);
+    put16(b, f.height);
+    b.insert(b.end(), {f.colorSpace, f.sourceType});
+    put16(b, f.deviceType);
+    put16(b, f.quality);
+    b.insert(b.end(), f.imageData.begin(), f.imageData.end());
+    return b;
+}
+
+Bytes facialRecord(const std::vector<FaceSpec>& faces, uint32_t format, uint32_t version)
+{
+    Bytes body;
+    for (const FaceSpec& f : faces) {
+        const Bytes block = faceImageBlock(f);
+        body.insert(body.end(), block.begin(), block.end());
+    }
+    Bytes b;
+    put32(b, format);
+    put32(b, version);
+    put32(b, static_cast<uint32_t>(14 + body.size()));
+    put16(b, static_cast<uint32_t>(faces.size()));
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+}
+
+Bytes bioTemplate(const Bytes& block, const Bytes& header, uint32_t headerTag, uint32_t bdbTag)
+{
+    return tlv(0x7F60, cat({tlv(headerTag, header), tlv(bdbTag, block)}));
+}
+
+Bytes bioGroup(const std::vector<Bytes>& templates)
+{
+    Bytes inner = tlv(0x02, {static_cast<uint8_t>(templates.size())});
+    for (const Bytes& t : templates) inner.insert(inner.end(), t.begin(), t.end());
+    return tlv(0x7F61, inner);
+}
+
+Bytes faceDataGroup(const std::vector<Bytes>& templates, uint32_t outerTag)
+{
+    return tlv(outerTag, bioGroup(templates));
+}
+
+}  // namespace chipfix

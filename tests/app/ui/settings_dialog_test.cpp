@@ -27,7 +27,7 @@
 #include "app/ui/uFrmSettings.h"
 #include "platform/app_folders.h"
 #include "platform/dynamic_library.h"
-#include "qstring_print.h"
+#include "tests/support/qstring_print.h"
 #include "window_pictures.h"
 
 using namespace velmora;

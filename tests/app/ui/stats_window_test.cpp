@@ -28,7 +28,7 @@
 #include "app/ui/uFrmStats.h"
 #include "platform/app_folders.h"
 #include "platform/clock.h"
-#include "qstring_print.h"
+#include "tests/support/qstring_print.h"
 #include "window_pictures.h"
 
 using namespace velmora;

@@ -270,14 +270,21 @@ QString TFrmMainVelmora::langText(const QString& key, const QString& section, co
     return GetLangText(key, section, def);
 }
 
-void TFrmMainVelmora::guarded(const char* what, const std::function<void()>& fn)
+void TFrmMainVelmora::guarded(const char* what, const std::function<void()>& fn, bool errorOnFailure)
 {
     try {
         fn();
+        return;
     } catch (const std::exception& e) {
         console(std::string(what) + " failed: " + e.what());
     } catch (...) {
         console(std::string(what) + " failed");
+    }
+    // A document whose handling failed still gets a verdict: "error".
+    if (!errorOnFailure) return;
+    try {
+        gotoPage("error");
+    } catch (...) {
     }
 }
 
@@ -437,8 +444,10 @@ void TFrmMainVelmora::buildControls()
             [this] { guarded("hide timer", [this] { doneTimerTimer(); }); });
     fChipTimer = new QTimer(this);
     fChipTimer->setSingleShot(true);
-    connect(fChipTimer, &QTimer::timeout, this,
-            [this] { guarded("chip time-out", [this] { chipReadTimedOut(); }); });
+    connect(fChipTimer, &QTimer::timeout, this, [this] {
+        guarded(
+            "chip time-out", [this] { chipReadTimedOut(); }, true);
+    });
     fClockTimer = new QTimer(this);
     fClockTimer->setObjectName(QStringLiteral("Timer1"));
     fClockTimer->setInterval(1000);
@@ -508,7 +517,8 @@ void TFrmMainVelmora::installHandlers()
     if (fServices.scanner) {
         fServices.scanner->SetOnGotData(
             [this](int32_t type, const uint8_t* data, int32_t length, int32_t, int32_t, int32_t, uintptr_t) {
-                guarded("scanner data", [&] { scannerGotData(type, data, length); });
+                guarded(
+                    "scanner data", [&] { scannerGotData(type, data, length); }, true);
             });
         fServices.scanner->SetOnGotEvent(
             [this](int32_t code) { guarded("scanner event", [&] { scannerGotEvent(code); }); });
@@ -520,12 +530,14 @@ void TFrmMainVelmora::installHandlers()
             guarded("chip progress", [&] { chipGotProgress(overall, step, msg); });
         });
         fServices.chip->setOnResults([this](uint64_t readId, std::unique_ptr<IChipReadResult> result) {
-            guarded("chip result", [&] { chipGotResult(readId, std::move(result)); });
+            guarded(
+                "chip result", [&] { chipGotResult(readId, std::move(result)); }, true);
         });
     }
     if (fServices.eid) {
         fServices.eid->SetOnEvent([this](TBrelmEIDReader*, uint32_t event, uint32_t, const char*, uint32_t) {
-            guarded("eid event", [&] { eidGotEvent(event); });
+            guarded(
+                "eid event", [&] { eidGotEvent(event); }, true);
         });
     }
 }

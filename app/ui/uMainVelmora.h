@@ -208,7 +208,7 @@ private:
     void dropResults(bool mrz, bool chip, bool eid);
     TProgSettings& settings() const;
     QString langText(const QString& key, const QString& section, const QString& def) const;
-    void guarded(const char* what, const std::function<void()>& fn);
+    void guarded(const char* what, const std::function<void()>& fn, bool errorOnFailure = false);
 
     TMainVelmoraServices fServices;
 

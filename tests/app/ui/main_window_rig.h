@@ -19,6 +19,7 @@
 #include "app/clients/chip_read_client.h"
 #include "app/clients/uBrelmEIDReader.h"
 #include "app/clients/uQuorvixHandler.h"
+#include "app/lang/uBrelmMultiLanguageProvider.h"
 #include "app/output/uOutputSending.h"
 #include "app/stats/uDMStats.h"
 #include "app/uProgSettings.h"
@@ -40,6 +41,8 @@ using QVSIM_AddUnit_Fn = int32_t (*)(const velmora::TScannerDeviceInfo*);
 using QVSIM_AddPreferredNFC_Fn = int32_t (*)(int32_t, const char*, int32_t);
 using QVSIM_LayDocument_Fn = int32_t (*)(int32_t, const uint8_t*, int32_t);
 using QVSIM_WaitIdle_Fn = int32_t (*)(int32_t);
+using QVSIM_CallLog_Fn = int32_t (*)(char*, int32_t*);
+using QVSIM_ClearCallLog_Fn = int32_t (*)();
 using EIDSIM_Reset_Fn = int32_t (*)();
 using EIDSIM_InsertCard_Fn = int32_t (*)(uint32_t, const char*, int32_t);
 using EIDSIM_IsInitialised_Fn = int32_t (*)();
@@ -52,6 +55,8 @@ struct Sims {
     QVSIM_AddPreferredNFC_Fn QVSIM_AddPreferredNFC = nullptr;
     QVSIM_LayDocument_Fn QVSIM_LayDocument = nullptr;
     QVSIM_WaitIdle_Fn QVSIM_WaitIdle = nullptr;
+    QVSIM_CallLog_Fn QVSIM_CallLog = nullptr;
+    QVSIM_ClearCallLog_Fn QVSIM_ClearCallLog = nullptr;
     EIDSIM_Reset_Fn EIDSIM_Reset = nullptr;
     EIDSIM_InsertCard_Fn EIDSIM_InsertCard = nullptr;
     EIDSIM_IsInitialised_Fn EIDSIM_IsInitialised = nullptr;
@@ -63,8 +68,14 @@ struct Sims {
              qv.bind("QVSIM_Reset", QVSIM_Reset) && qv.bind("QVSIM_AddUnit", QVSIM_AddUnit) &&
              qv.bind("QVSIM_AddPreferredNFC", QVSIM_AddPreferredNFC) &&
              qv.bind("QVSIM_LayDocument", QVSIM_LayDocument) && qv.bind("QVSIM_WaitIdle", QVSIM_WaitIdle) &&
+             qv.bind("QVSIM_CallLog", QVSIM_CallLog) && qv.bind("QVSIM_ClearCallLog", QVSIM_ClearCallLog) &&
              eid.bind("EIDSIM_Reset", EIDSIM_Reset) && eid.bind("EIDSIM_InsertCard", EIDSIM_InsertCard) &&
              eid.bind("EIDSIM_IsInitialised", EIDSIM_IsInitialised);
+    }
+    // The names of the scanner calls made since the last clear.
+    std::vector<std::string> scannerCalls()
+    {
+        return clients_test::callNames(clients_test::twoCallText(QVSIM_CallLog));
     }
 };
 
@@ -181,6 +192,8 @@ struct RigOptions {
     bool debugger = false;
     int chipTimeoutMs = 30000;
     bool connectScanner = true;
+    velmora::TBrelmMultiLanguageProvider* lang = nullptr;
+    std::string langId = "nl_NL";
 };
 
 struct Rig {
@@ -246,6 +259,8 @@ struct Rig {
         s.trayAvailable = [tray] { return tray; };
         s.debuggerAttached = o.debugger;
         s.chipReadTimeoutMs = o.chipTimeoutMs;
+        s.lang = o.lang;
+        settings.LangID = o.langId;
         window = std::make_unique<velmora::TFrmMainVelmora>(s);
         eid->connect();
     }

@@ -53,6 +53,11 @@ struct Road {
     int chipTimeoutMs = 30000;
 };
 
+void PrintTo(const Road& road, std::ostream* os)
+{
+    *os << road.name;
+}
+
 const std::string kAdult = passport("800101", 'F', "300101");    // 44 on 2024-06-01
 const std::string kMinor = passport("100304", 'M', "300101");    // 14
 const std::string kBetween = passport("040101", 'F', "300101");  // 20

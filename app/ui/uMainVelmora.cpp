@@ -87,10 +87,12 @@ std::optional<int> wholeNumber(const std::string& text)
     return value;
 }
 
-QFont pixelFont(const QString& family, int pixels, bool bold = false)
+QFont pixelFont(const QString& family, int pixels, bool bold = false, bool narrow = false)
 {
     QFont f;
-    f.setFamilies({family, QStringLiteral("DejaVu Sans")});
+    // The designed faces are not on every system; the fall-back for the big
+    // age digits is a narrow one, so two digits fit their box.
+    f.setFamilies({family, narrow ? QStringLiteral("DejaVu Sans Condensed") : QStringLiteral("DejaVu Sans")});
     f.setPixelSize(pixels);
     f.setBold(bold);
     return f;
@@ -384,7 +386,7 @@ void TFrmMainVelmora::buildControls()
     lblAge = new TBrelmOutlinedText(Panel4);
     lblAge->setObjectName(QStringLiteral("lblAge"));
     lblAge->setGeometry(32, 187, 337, 246);
-    lblAge->setFont(pixelFont(QStringLiteral("Segoe UI"), 280, true));
+    lblAge->setFont(pixelFont(QStringLiteral("Segoe UI"), 280, true, true));
     lblAge->SetStrokeWidth(11);
     lblGender = new TBrelmOutlinedText(Panel4);
     lblGender->setObjectName(QStringLiteral("lblGender"));

@@ -194,6 +194,10 @@ struct RigOptions {
     bool connectScanner = true;
     velmora::TBrelmMultiLanguageProvider* lang = nullptr;
     std::string langId = "nl_NL";
+    // Ask the platform for a notification area and end the application's
+    // event loop on "Sluiten", as the program does.
+    bool realTray = false;
+    bool realQuit = false;
 };
 
 struct Rig {
@@ -208,6 +212,7 @@ struct Rig {
     ScriptedChipClient chip;
     int quits = 0;
     int settingsRuns = 0;
+    int statsRuns = 0;
     std::function<int()> settingsDialog = [] { return 0; };
     std::unique_ptr<velmora::TFrmMainVelmora> window;
 
@@ -250,13 +255,14 @@ struct Rig {
         s.stats = stats.get();
         s.output = output.get();
         s.settings = &settings;
-        s.quit = [this] { ++quits; };
+        if (!o.realQuit) s.quit = [this] { ++quits; };
+        s.runStatsWindow = [this](QWidget*) { ++statsRuns; };
         s.runSettingsDialog = [this](QWidget*) {
             ++settingsRuns;
             return settingsDialog();
         };
         const bool tray = o.tray;
-        s.trayAvailable = [tray] { return tray; };
+        if (!o.realTray) s.trayAvailable = [tray] { return tray; };
         s.debuggerAttached = o.debugger;
         s.chipReadTimeoutMs = o.chipTimeoutMs;
         s.lang = o.lang;

@@ -892,9 +892,17 @@ void TFrmMainVelmora::closeEvent(QCloseEvent* event)
     hideToTray();
 }
 
+void TFrmMainVelmora::showEvent(QShowEvent* event)
+{
+    // No first-show rule: the window is shown when a document comes.
+    console("on show");
+    QWidget::showEvent(event);
+}
+
 void TFrmMainVelmora::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) console("activate");
     // Minimised with a notification area: only the tray icon stays.
     if (event->type() == QEvent::WindowStateChange && fTrayInUse && isMinimized())
         QTimer::singleShot(0, this, [this] { hide(); });

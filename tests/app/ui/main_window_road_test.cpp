@@ -99,6 +99,12 @@ const std::vector<Road>& roads()
              r.chip.deliver(r.chip.reads.back().id, chipResult({{"age", "30"}, {"gendercode", "M"}}, false));
          },
          "error", "?", "Onbekend", 0, kLicence},
+        {"licence, chip result without birth date",
+         [](Rig& r) {
+             layLicence(r);
+             r.chip.deliver(r.chip.reads.back().id, chipResult({{"gendercode", "M"}}));
+         },
+         "error", "?", "Man", 0, kLicence},
         {"licence, chip read refused",
          [](Rig& r) {
              r.chip.refuseWith = 8;

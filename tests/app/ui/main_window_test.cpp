@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <cstdlib>
 
 #include "app/ui/uBrelmCircularImage.h"
@@ -283,6 +284,21 @@ TEST(MainWindowLook, SettingsDecideWhatIsShown)
     rig.scanner->disconnect();
     rig.window->ActionListUpdate();
     EXPECT_EQ(rig.window->scannerLabel()->text(), QStringLiteral("<geen verbinding>"));
+}
+
+// Without a window manager to move it, the borderless window follows the
+// mouse pressed on its title.
+TEST(MainWindowLook, DraggingTheTitleMovesTheWindow)
+{
+    Rig rig;
+    auto* title = rig.window->findChild<QLabel*>(QStringLiteral("lblTitle"));
+    ASSERT_NE(title, nullptr);
+    const QPoint before = rig.window->pos();
+    const QPoint inTitle(100, 20);
+    QTest::mousePress(title, Qt::LeftButton, {}, inTitle);
+    QTest::mouseMove(title, inTitle + QPoint(30, 12));
+    QTest::mouseRelease(title, Qt::LeftButton, {}, inTitle + QPoint(30, 12));
+    EXPECT_EQ(rig.window->pos(), before + QPoint(30, 12));
 }
 
 TEST(MainWindowLook, ClockShowsFixedNow)

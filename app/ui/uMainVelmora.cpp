@@ -23,6 +23,7 @@
 #include <QWindow>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <exception>
 #include <fstream>
 
@@ -555,11 +556,14 @@ void TFrmMainVelmora::scannerGotData(int32_t dataType, const uint8_t* data, int3
 
 void TFrmMainVelmora::handleMrzText(const std::string& text)
 {
+    if (text.empty()) {
+        dropResults(true, false, true);
+        return;
+    }
     // New MRZ text is a new document: nothing held or pending from an
     // earlier one may decide its verdict.
     dropResults(true, true, true);
-    endChipRead(false);
-    if (text.empty()) return;
+    endChipRead();
 
     std::string parsedText = text;
     if (fServices.mrz) {
@@ -592,13 +596,16 @@ void TFrmMainVelmora::handleMrzText(const std::string& text)
         updateScreenState("");
         return;
     }
-    if (fServices.eid) fServices.eid->disconnect();
+    if (fServices.eid) {
+        fServices.eid->disconnect();
+        fEidStopped = true;
+    }
     // The text the library parsed (a 60-character text in its two-line
     // form when only that form parsed).
     const TChipReadStart start = fServices.chip->doReadSession(parsedText, dev);
     if (start.answer != 0) {
         console("NFC read refused : " + std::to_string(start.answer));
-        if (fServices.eid) fServices.eid->connect();
+        endChipRead();
         updateScreenState("");
         return;
     }
@@ -611,7 +618,7 @@ void TFrmMainVelmora::scannerGotEvent(int32_t code)
     console("Got Event : " + std::to_string(code));
     if (code != 3) return;
     dropResults(true, true, false);
-    endChipRead(false);
+    endChipRead();
     fDoneTimer->stop();
     gotoPage("scanning");
     showFromTray();
@@ -633,11 +640,11 @@ void TFrmMainVelmora::chipGotResult(uint64_t readId, std::unique_ptr<IChipReadRe
     console("NFC Done");
     if (fPendingRead == 0 || readId != fPendingRead) {
         // The read of an earlier document: its result must not decide the
-        // current one. The eID reader comes back unless another read runs.
-        if (fPendingRead == 0 && fServices.eid && !fServices.eid->isConnected()) fServices.eid->connect();
+        // current one. The eID reader is already back unless another read
+        // runs.
         return;
     }
-    endChipRead(true);
+    endChipRead();
     kovaRes = std::move(result);
     updateScreenState("");
 }
@@ -646,15 +653,17 @@ void TFrmMainVelmora::chipReadTimedOut()
 {
     if (fPendingRead == 0) return;
     console("NFC read timed out");
-    endChipRead(true);
+    endChipRead();
     updateScreenState("");
 }
 
-void TFrmMainVelmora::endChipRead(bool reconnectEid)
+void TFrmMainVelmora::endChipRead()
 {
+    // The eID reader is off only while a chip read is pending.
     fPendingRead = 0;
     fChipTimer->stop();
-    if (reconnectEid && fServices.eid) fServices.eid->connect();
+    if (fEidStopped && fServices.eid) fServices.eid->connect();
+    fEidStopped = false;
 }
 
 void TFrmMainVelmora::eidGotEvent(uint32_t event)
@@ -664,7 +673,7 @@ void TFrmMainVelmora::eidGotEvent(uint32_t event)
         fDoneTimer->stop();
         showFromTray();
         dropResults(true, true, true);
-        endChipRead(false);
+        endChipRead();
         gotoPage("scanning");
     } else if (event == kEidEventDataRead && fServices.eid) {
         eidres = std::make_unique<TScanEIDResultHandler>(fServices.eid);

@@ -205,7 +205,7 @@ private:
     void evaluate(std::string& aPage);
     void applyState(const std::string& aPage);
     void showPlaceholder();
-    void endChipRead(bool reconnectEid);
+    void endChipRead();
     void dropResults(bool mrz, bool chip, bool eid);
     TProgSettings& settings() const;
     QString langText(const QString& key, const QString& section, const QString& def) const;
@@ -218,6 +218,7 @@ private:
     std::unique_ptr<IChipReadResult> kovaRes;
     std::unique_ptr<TScanEIDResultHandler> eidres;
     uint64_t fPendingRead = 0;  // the chip read the current document waits for
+    bool fEidStopped = false;   // the eID reader was stopped for that read
 
     std::map<std::string, TStateInfo> fStateInfo;
     TStateInfo fActiveState;

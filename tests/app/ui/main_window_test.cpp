@@ -95,6 +95,25 @@ TEST(MainWindowResults, NewMrzTextDropsTheHeldChipResult)
     EXPECT_FALSE(rig.window->hasChipResult());
 }
 
+// A read forgotten for a new document gives the eID reader back at once:
+// it must not wait for a result that may never come.
+TEST(MainWindowResults, ForgottenChipReadGivesTheEidReaderBack)
+{
+    Rig rig;
+    rig.layDocument(kDutchLicence);
+    ASSERT_TRUE(pumpUntil([&] { return rig.window->chipReadPending(); }));
+    ASSERT_FALSE(rig.eid->isConnected());
+    rig.layDocument(passport("800101", 'F', "300101"));
+    ASSERT_TRUE(rig.waitState("ageok"));
+    EXPECT_FALSE(rig.window->chipReadPending());
+    EXPECT_TRUE(rig.eid->isConnected());
+    // Its result, when it comes after all, changes nothing.
+    rig.chip.deliver(rig.chip.reads.back().id, chipResult({{"age", "15"}}));
+    EXPECT_EQ(rig.state(), "ageok");
+    EXPECT_TRUE(rig.eid->isConnected());
+    EXPECT_EQ(rig.rows().size(), 1u);
+}
+
 TEST(MainWindowResults, EventsDropWhatTheyMust)
 {
     Rig rig;

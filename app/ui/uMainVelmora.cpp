@@ -232,6 +232,9 @@ TFrmMainVelmora::TFrmMainVelmora(TMainVelmoraServices services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), fServices(std::move(services))
 {
     initMainWindowResources();
+    // The window hides to the notification area: closing a dialog while it
+    // is hidden must not end the program; only "Sluiten" does.
+    QApplication::setQuitOnLastWindowClosed(false);
     setObjectName(QString::fromLatin1(kFormSection));
     if (!fServices.quit) fServices.quit = [] { QCoreApplication::quit(); };
     if (!fServices.trayAvailable)

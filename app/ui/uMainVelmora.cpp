@@ -1,0 +1,990 @@
+#include "app/ui/uMainVelmora.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QPushButton>
+#include <QRegion>
+#include <QScreen>
+#include <QSvgRenderer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWindow>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <exception>
+#include <fstream>
+
+#include "app/clients/chip_read_client.h"
+#include "app/clients/uBrelmEIDReader.h"
+#include "app/clients/uQuorvixHandler.h"
+#include "app/clients/uScanEIDResultHandler.h"
+#include "app/lang/uBrelmMultiLanguageProvider.h"
+#include "app/output/uOutputSending.h"
+#include "app/stats/uDMStats.h"
+#include "app/uProgSettings.h"
+#include "app/ui/uBrelmCircularImage.h"
+#include "app/ui/uBrelmDrawHelpers.h"
+#include "app/ui/uBrelmFlatColorButton.h"
+#include "app/ui/uBrelmOutlinedText.h"
+#include "mrz_client/uLintaraHandler.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+
+static void initMainWindowResources()
+{
+    Q_INIT_RESOURCE(main_window);
+}
+
+namespace velmora {
+
+namespace {
+
+const char* const kFormSection = "FrmMainVelmora";
+
+void console(const std::string& line)
+{
+    plat::consoleLine(line);
+}
+
+std::string upperAscii(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string trimmed(const std::string& s)
+{
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+// The whole-number value of a text (blanks around it allowed), or none.
+std::optional<int> wholeNumber(const std::string& text)
+{
+    const std::string t = trimmed(text);
+    if (t.empty()) return std::nullopt;
+    int value = 0;
+    const char* first = t.data();
+    const char* last = t.data() + t.size();
+    if (*first == '+') ++first;
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || end != last) return std::nullopt;
+    return value;
+}
+
+QFont pixelFont(const QString& family, int pixels, bool bold = false, bool narrow = false)
+{
+    QFont f;
+    // The designed faces are not on every system; the fall-back for the big
+    // age digits is a narrow one, so two digits fit their box.
+    f.setFamilies({family, narrow ? QStringLiteral("DejaVu Sans Condensed") : QStringLiteral("DejaVu Sans")});
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+QPixmap renderSvg(const QString& resource, QSize size)
+{
+    QSvgRenderer renderer(resource);
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    if (!renderer.isValid()) return pixmap;
+    QSizeF natural = renderer.defaultSize();
+    natural.scale(QSizeF(size), Qt::KeepAspectRatio);
+    const QRectF target((size.width() - natural.width()) / 2.0, (size.height() - natural.height()) / 2.0,
+                        natural.width(), natural.height());
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, target);
+    return pixmap;
+}
+
+std::string scanTimeText()
+{
+    const plat::DateParts p = plat::decodeDateTime(plat::now());
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour,
+                  p.minute, p.second);
+    return buffer;
+}
+
+}  // namespace
+
+// ---- States, colours and the verdict ----
+
+const std::array<std::string, 6>& MainStateIds()
+{
+    static const std::array<std::string, 6> ids = {"waiting",    "scanning", "ageok",
+                                                   "agebetween", "agefail",  "error"};
+    return ids;
+}
+
+TStateInfo MakeStateInfo(const std::string& id, const QColor& col1, const QColor& col2)
+{
+    TStateInfo info;
+    info.id = id;
+    info.col1 = col1;
+    info.col2 = col2;
+    if (IsDarkColor(col1)) {
+        info.colText = LightenColor(col1, 80);
+        info.colTextInv = DarkenColor(col1, 30);
+    } else {
+        info.colText = DarkenColor(col1, 80);
+        info.colTextInv = LightenColor(col2, 20);
+    }
+    return info;
+}
+
+std::map<std::string, TStateInfo> BuildStateTable(const QColor& buttonFace)
+{
+    std::map<std::string, TStateInfo> table;
+    const auto put = [&table](const TStateInfo& info) { table[info.id] = info; };
+    put(MakeStateInfo("waiting", DarkenColor(buttonFace, 20), LightenColor(buttonFace, 20)));
+    put(MakeStateInfo("scanning", QColor(206, 229, 227), QColor(231, 239, 239)));
+    put(MakeStateInfo("ageok", QColor(105, 137, 56), QColor(143, 173, 117)));
+    put(MakeStateInfo("agebetween", QColor(193, 149, 3), QColor(232, 214, 65)));
+    put(MakeStateInfo("agefail", QColor(176, 45, 51), QColor(221, 82, 92)));
+    put(MakeStateInfo("error", QColor(57, 102, 137), QColor(116, 140, 172)));
+    return table;
+}
+
+std::string AgeVerdict(const std::string& age, int32_t bottomBorder, int32_t topBorder)
+{
+    const std::optional<int> n = wholeNumber(age);
+    if (!n || *n < 0) return "error";
+    if (*n < bottomBorder) return "agefail";
+    if (*n < topBorder) return "agebetween";
+    return "ageok";
+}
+
+QString GenderText(const std::string& gender)
+{
+    const std::string g = upperAscii(gender);
+    if (g == "M")
+        return GetLangText(QStringLiteral("gender-Male"), QStringLiteral("gender"), QStringLiteral("Man"));
+    if (g == "F")
+        return GetLangText(QStringLiteral("gender-Female"), QStringLiteral("gender"),
+                           QStringLiteral("Vrouw"));
+    return GetLangText(QStringLiteral("gender-unknown"), QStringLiteral("gender"),
+                       QStringLiteral("Onbekend"));
+}
+
+std::string TrustedMrzAge(const lintara::TLintaraResult& result)
+{
+    if (!result.IsValid()) return {};
+    bool dobHolds = false;
+    for (int32_t i = 0; i < result.CDsCount(); ++i) {
+        const lintara::TMrzCheckDigitItem item = result.getCheckDigitItem(i);
+        if (item.id == "dob") {
+            dobHolds = item.match;
+            break;
+        }
+    }
+    // A misread birth date must never decide a verdict.
+    return dobHolds ? result.findValue("age") : std::string();
+}
+
+nlohmann::ordered_json ScanOutcomeDocument(const TScanOutcome& outcome)
+{
+    nlohmann::ordered_json doc = nlohmann::ordered_json::object();
+    doc["age"] = outcome.age;
+    doc["scantime"] = outcome.scantime;
+    doc["gender"] = outcome.gender;
+    doc["doctype"] = outcome.doctype;
+    doc["state"] = outcome.state;
+    return doc;
+}
+
+std::string ScanOutcomeText(const TScanOutcome& outcome)
+{
+    return ScanOutcomeDocument(outcome).dump(2, ' ', true, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+bool IsDebuggerAttached()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("TracerPid:", 0) == 0) return wholeNumber(line.substr(10)).value_or(0) != 0;
+    }
+    return false;
+}
+
+// ---- The window ----
+
+TFrmMainVelmora::TFrmMainVelmora(TMainVelmoraServices services, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), fServices(std::move(services))
+{
+    initMainWindowResources();
+    // The window hides to the notification area: closing a dialog while it
+    // is hidden must not end the program; only "Sluiten" does.
+    QApplication::setQuitOnLastWindowClosed(false);
+    setObjectName(QString::fromLatin1(kFormSection));
+    if (!fServices.quit) fServices.quit = [] { QCoreApplication::quit(); };
+    if (!fServices.trayAvailable)
+        fServices.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    buildActions();
+    buildControls();
+    FormCreate();
+}
+
+TFrmMainVelmora::~TFrmMainVelmora()
+{
+    // FormDestroy: nothing may call back into a window that is going.
+    if (fServices.scanner) {
+        fServices.scanner->SetOnGotData({});
+        fServices.scanner->SetOnGotEvent({});
+        fServices.scanner->SetOnGotError({});
+        try {
+            fServices.scanner->disconnect();
+        } catch (...) {
+        }
+    }
+    if (fServices.chip) {
+        fServices.chip->setOnResults({});
+        fServices.chip->setOnProgress({});
+    }
+    if (fServices.eid) fServices.eid->SetOnEvent({});
+    if (auto* lang = fServices.lang ? fServices.lang : LangProvider()) lang->SetOnChange({});
+    dropResults(true, true, true);
+}
+
+TProgSettings& TFrmMainVelmora::settings() const
+{
+    return fServices.settings ? *fServices.settings : ProgSettings();
+}
+
+QString TFrmMainVelmora::langText(const QString& key, const QString& section, const QString& def) const
+{
+    if (fServices.lang) return fServices.lang->GetStringItem(section, key, def);
+    return GetLangText(key, section, def);
+}
+
+void TFrmMainVelmora::guarded(const char* what, const std::function<void()>& fn, bool errorOnFailure)
+{
+    try {
+        fn();
+        return;
+    } catch (const std::exception& e) {
+        console(std::string(what) + " failed: " + e.what());
+    } catch (...) {
+        console(std::string(what) + " failed");
+    }
+    // A document whose handling failed still gets a verdict: "error".
+    if (!errorOnFailure) return;
+    try {
+        gotoPage("error");
+    } catch (...) {
+    }
+}
+
+void TFrmMainVelmora::buildActions()
+{
+    facClose = new QAction(QStringLiteral("Sluiten"), this);
+    facClose->setObjectName(QStringLiteral("acClose"));
+    facSettings = new QAction(QStringLiteral("Instellingen..."), this);
+    facSettings->setObjectName(QStringLiteral("acSettings"));
+    facStats = new QAction(QStringLiteral("Statistics..."), this);
+    facStats->setObjectName(QStringLiteral("acStats"));
+    connect(facClose, &QAction::triggered, this, [this] { guarded("close", [this] { acCloseExecute(); }); });
+    connect(facSettings, &QAction::triggered, this,
+            [this] { guarded("settings", [this] { acSettingsExecute(); }); });
+    connect(facStats, &QAction::triggered, this,
+            [this] { guarded("statistics", [this] { acStatsExecute(); }); });
+
+    fTrayPopup = new QMenu(this);
+    fTrayPopup->setObjectName(QStringLiteral("TrayPopup"));
+    fTrayPopup->addAction(facSettings);
+    fTrayPopup->addAction(facStats);
+    fTrayPopup->addSeparator();
+    fTrayPopup->addAction(facClose);
+}
+
+void TFrmMainVelmora::buildControls()
+{
+    setFixedSize(804, 555);
+    setAutoFillBackground(true);
+    setFont(pixelFont(QStringLiteral("Segoe UI"), 12));
+    setWindowTitle(QStringLiteral("Velmora"));
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Top bar: drag handle, title, debug buttons, close button.
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(47);
+    auto* top = new QHBoxLayout(Panel1);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    Panel3 = new QWidget(Panel1);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setFixedSize(48, 47);
+    lblTitle = new QLabel(QStringLiteral("Velmora"), Panel1);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    lblTitle->setAlignment(Qt::AlignCenter);
+    lblTitle->setFont(pixelFont(QStringLiteral("Bahnschrift"), 19));
+    Button1 = new QPushButton(QStringLiteral("Settings"), Panel1);
+    Button2 = new QPushButton(QStringLiteral("State"), Panel1);
+    Button3 = new QPushButton(QStringLiteral("Stats"), Panel1);
+    for (QPushButton* b : {Button1, Button2, Button3}) b->setVisible(false);
+    connect(Button1, &QPushButton::clicked, facSettings, &QAction::trigger);
+    connect(Button3, &QPushButton::clicked, facStats, &QAction::trigger);
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded("step", [this] { Button2Click(); }); });
+    btnClose = new TBrelmFlatColorButton(Panel1);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose->SetCaption(QStringLiteral("X"));
+    btnClose->setFixedSize(48, 47);
+    btnClose->setFont(pixelFont(QStringLiteral("Bahnschrift"), 16, true));
+    btnClose->SetBorderDraw(false);
+    connect(btnClose, &QAbstractButton::clicked, this, [this] { close(); });
+    top->addWidget(Panel3);
+    top->addWidget(lblTitle, 1);
+    top->addWidget(Button1);
+    top->addWidget(Button2);
+    top->addWidget(Button3);
+    top->addWidget(btnClose);
+    lblTitle->installEventFilter(this);
+    Panel3->installEventFilter(this);
+
+    // Middle: the mascot left, photo, age and gender right.
+    auto* grid = new QWidget(this);
+    grid->setObjectName(QStringLiteral("GridPanel1"));
+    auto* gridLayout = new QGridLayout(grid);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    gridLayout->setSpacing(0);
+    gridLayout->setColumnStretch(0, 1);
+    gridLayout->setColumnStretch(1, 1);
+    imMascotIcon = new QLabel(grid);
+    imMascotIcon->setObjectName(QStringLiteral("imMascotIcon"));
+    imMascotIcon->setFixedSize(327, 328);
+    imMascotIcon->setAlignment(Qt::AlignCenter);
+    gridLayout->addWidget(imMascotIcon, 0, 0, Qt::AlignCenter);
+    Panel4 = new QWidget(grid);
+    Panel4->setObjectName(QStringLiteral("Panel4"));
+    gridLayout->addWidget(Panel4, 0, 1);
+    // Stacked photo < age < gender: the texts overlap the photo on purpose.
+    imgPhoto = new TBrelmCircularImage(Panel4);
+    imgPhoto->setObjectName(QStringLiteral("imgPhoto"));
+    imgPhoto->setGeometry(80, 16, 236, 225);
+    imgPhoto->SetFitType(TCircFitType::ftCover);
+    imgPhoto->SetEdgeRadius(210);
+    imgPhoto->SetFrameRadius(56);
+    lblAge = new TBrelmOutlinedText(Panel4);
+    lblAge->setObjectName(QStringLiteral("lblAge"));
+    lblAge->setGeometry(32, 187, 337, 246);
+    lblAge->setFont(pixelFont(QStringLiteral("Segoe UI"), 280, true, true));
+    lblAge->SetStrokeWidth(11);
+    lblGender = new TBrelmOutlinedText(Panel4);
+    lblGender->setObjectName(QStringLiteral("lblGender"));
+    lblGender->setGeometry(32, 344, 337, 41);
+    lblGender->setFont(pixelFont(QStringLiteral("Segoe UI"), 27, true));
+    lblGender->SetStrokeWidth(5);
+
+    // Bottom bar: scanner, logo, clock.
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(47);
+    auto* bottom = new QHBoxLayout(Panel2);
+    bottom->setContentsMargins(16, 0, 16, 0);
+    lblScanner = new QLabel(Panel2);
+    lblScanner->setObjectName(QStringLiteral("lblScanner"));
+    lblTime = new QLabel(Panel2);
+    lblTime->setObjectName(QStringLiteral("lblTime"));
+    lblTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (QLabel* l : {lblScanner, lblTime}) {
+        l->setFont(pixelFont(QStringLiteral("Bahnschrift"), 16));
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, Qt::white);
+        l->setPalette(p);
+    }
+    imglogo = new QLabel(Panel2);
+    imglogo->setObjectName(QStringLiteral("imglogo"));
+    imglogo->setFixedSize(218, 41);
+    imglogo->setPixmap(renderSvg(QStringLiteral(":/velmora/logo.svg"), QSize(218, 41)));
+    bottom->addWidget(lblScanner, 1);
+    bottom->addWidget(imglogo, 0, Qt::AlignCenter);
+    bottom->addWidget(lblTime, 1);
+
+    root->addWidget(Panel1);
+    root->addWidget(grid, 1);
+    root->addWidget(Panel2);
+
+    static const char* const mascots[] = {"mascot-waiting-min", "mascot-scan-min", "mascot-ok-min",
+                                          "mascot-between-min", "mascot-stop-min", "mascot-error-min"};
+    for (const char* name : mascots)
+        fMascots.push_back(
+            renderSvg(QStringLiteral(":/velmora/%1.svg").arg(QLatin1String(name)), QSize(327, 328)));
+    fPlaceholder = renderSvg(QStringLiteral(":/velmora/photo-placeholder.svg"), QSize(256, 256)).toImage();
+
+    // Rounded corners over the whole client area.
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 8, 8);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+
+    // Centred on the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    fDoneTimer = new QTimer(this);
+    fDoneTimer->setObjectName(QStringLiteral("doneTimer"));
+    fDoneTimer->setSingleShot(true);
+    connect(fDoneTimer, &QTimer::timeout, this,
+            [this] { guarded("hide timer", [this] { doneTimerTimer(); }); });
+    fChipTimer = new QTimer(this);
+    fChipTimer->setSingleShot(true);
+    connect(fChipTimer, &QTimer::timeout, this, [this] {
+        guarded(
+            "chip time-out", [this] { chipReadTimedOut(); }, true);
+    });
+    fClockTimer = new QTimer(this);
+    fClockTimer->setObjectName(QStringLiteral("Timer1"));
+    fClockTimer->setInterval(1000);
+    connect(fClockTimer, &QTimer::timeout, this, [this] { guarded("clock", [this] { Timer1Timer(); }); });
+    fClockTimer->start();
+
+    fTrayIcon =
+        new QSystemTrayIcon(QIcon(renderSvg(QStringLiteral(":/velmora/tray.svg"), QSize(64, 64))), this);
+    fTrayIcon->setToolTip(QStringLiteral("Velmora"));
+    fTrayIcon->setContextMenu(fTrayPopup);
+    connect(fTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason != QSystemTrayIcon::Trigger) return;
+        if (isVisible() && !isMinimized())
+            hideToTray();
+        else
+            showFromTray();
+    });
+}
+
+void TFrmMainVelmora::FormCreate()
+{
+    const bool debug = fServices.debuggerAttached;
+    if (auto* lang = fServices.lang ? fServices.lang : LangProvider()) {
+        lang->SetOnChange([this](TBrelmMultiLanguageProvider*, const QString& display, const QString&,
+                                 const QString& file) { languageChanged(display, file); });
+        lang->SetLangFromCode(QString::fromStdString(settings().LangID));
+    }
+    if (debug)
+        for (QPushButton* b : {Button1, Button2, Button3}) b->setVisible(true);
+
+    fTrayInUse = fServices.trayAvailable();
+    if (fTrayInUse) {
+        fTrayIcon->show();
+        if (!debug)
+            fTrayIcon->showMessage(langText(QStringLiteral("in-tray"), QStringLiteral("messages"),
+                                            QStringLiteral("Velmora draait in uw tray")),
+                                   QStringLiteral("Velmora value"), QSystemTrayIcon::Information, 5000);
+    } else {
+        // No notification area: the window itself carries the menu and
+        // stays on screen, or nothing could reach the settings or "Sluiten".
+        setContextMenuPolicy(Qt::ActionsContextMenu);
+        addActions(fTrayPopup->actions());
+    }
+
+    fStateInfo = BuildStateTable(QApplication::palette().color(QPalette::Button));
+    installHandlers();
+
+    if (fServices.scanner) {
+        guarded("scanner connect", [this] {
+            TProgSettings& s = settings();
+            const int32_t idx = fServices.scanner->findByName(s.LastScannerName, true);
+            if (idx >= 0 && fServices.scanner->ActiveUnitIndex() >= 0) {
+                s.LastScannerID = idx;
+                fServices.scanner->connectEX(idx, false, true);
+            }
+        });
+    }
+    gotoPage("waiting");
+    Timer1Timer();
+    // The window first appears with a document; without a notification
+    // area (or under a debugger) it is shown at once so it stays reachable.
+    if (!fTrayInUse || debug) show();
+}
+
+void TFrmMainVelmora::installHandlers()
+{
+    if (fServices.scanner) {
+        fServices.scanner->SetOnGotData(
+            [this](int32_t type, const uint8_t* data, int32_t length, int32_t, int32_t, int32_t, uintptr_t) {
+                guarded(
+                    "scanner data", [&] { scannerGotData(type, data, length); }, true);
+            });
+        fServices.scanner->SetOnGotEvent(
+            [this](int32_t code) { guarded("scanner event", [&] { scannerGotEvent(code); }); });
+        fServices.scanner->SetOnGotError(
+            [this](int32_t code) { guarded("scanner error", [&] { scannerGotError(code); }); });
+    }
+    if (fServices.chip) {
+        fServices.chip->setOnProgress([this](double overall, double step, const std::string& msg) {
+            guarded("chip progress", [&] { chipGotProgress(overall, step, msg); });
+        });
+        fServices.chip->setOnResults([this](uint64_t readId, std::unique_ptr<IChipReadResult> result) {
+            guarded(
+                "chip result", [&] { chipGotResult(readId, std::move(result)); }, true);
+        });
+    }
+    if (fServices.eid) {
+        fServices.eid->SetOnEvent([this](TBrelmEIDReader*, uint32_t event, uint32_t, const char*, uint32_t) {
+            guarded(
+                "eid event", [&] { eidGotEvent(event); }, true);
+        });
+    }
+}
+
+// ---- Scan road ----
+
+void TFrmMainVelmora::scannerGotData(int32_t dataType, const uint8_t* data, int32_t length)
+{
+    console("Got Data : " + std::to_string(dataType) + " - " + std::to_string(length));
+    if (!IsMrzDataType(dataType)) return;
+    handleMrzText(MrzTextFromScannerData(data, length));
+}
+
+void TFrmMainVelmora::handleMrzText(const std::string& text)
+{
+    if (text.empty()) {
+        dropResults(true, false, true);
+        return;
+    }
+    // New MRZ text is a new document: nothing held or pending from an
+    // earlier one may decide its verdict.
+    dropResults(true, true, true);
+    endChipRead();
+
+    std::string parsedText = text;
+    if (fServices.mrz) {
+        for (const std::string& candidate : MrzTextsToParse(text)) {
+            mrzRes = fServices.mrz->ParseMRZ(candidate);
+            parsedText = candidate;
+            if (mrzRes && mrzRes->IsValid()) break;
+        }
+    }
+    if (!mrzRes || !mrzRes->IsValid()) {
+        updateScreenState("error");
+        return;
+    }
+    // The MRZ text is also the chip's access key: never logged.
+    console("mrz : " + std::to_string(text.size()) + " characters");
+    console(mrzRes->NFCID() + " - " + mrzRes->ParserType());
+
+    const TProgSettings& s = settings();
+    const bool chipNeeded = mrzRes->isDriversLicense() || s.GetPhoto || s.CompareChip;
+    if (!chipNeeded || !fServices.chip) {
+        console("no NFC needed because data and settings");
+        updateScreenState("");
+        return;
+    }
+    std::vector<std::string> prefs;
+    if (fServices.scanner) fServices.scanner->getConnectedNFCPrefs(prefs);
+    const std::string dev = fServices.chip->findMatchingDevice(prefs);
+    if (dev.empty()) {
+        console("No Suitable NFC device found");
+        updateScreenState("");
+        return;
+    }
+    if (fServices.eid) {
+        fServices.eid->disconnect();
+        fEidStopped = true;
+    }
+    // The text the library parsed (a 60-character text in its two-line
+    // form when only that form parsed).
+    const TChipReadStart start = fServices.chip->doReadSession(parsedText, dev);
+    if (start.answer != 0) {
+        console("NFC read refused : " + std::to_string(start.answer));
+        endChipRead();
+        updateScreenState("");
+        return;
+    }
+    fPendingRead = start.readId;
+    fChipTimer->start(std::max(1, fServices.chipReadTimeoutMs));
+}
+
+void TFrmMainVelmora::scannerGotEvent(int32_t code)
+{
+    console("Got Event : " + std::to_string(code));
+    if (code != 3) return;
+    dropResults(true, true, false);
+    endChipRead();
+    fDoneTimer->stop();
+    gotoPage("scanning");
+    showFromTray();
+}
+
+void TFrmMainVelmora::scannerGotError(int32_t code)
+{
+    console("Got Error : " + std::to_string(code));
+}
+
+void TFrmMainVelmora::chipGotProgress(double overall, double step, const std::string& msg)
+{
+    console("Nfc Progress : " + std::to_string(std::lround(overall * 100)) + " : " +
+            std::to_string(std::lround(step * 100)) + " = " + msg);
+}
+
+void TFrmMainVelmora::chipGotResult(uint64_t readId, std::unique_ptr<IChipReadResult> result)
+{
+    console("NFC Done");
+    if (fPendingRead == 0 || readId != fPendingRead) {
+        // The read of an earlier document: its result must not decide the
+        // current one. The eID reader is already back unless another read
+        // runs.
+        return;
+    }
+    endChipRead();
+    kovaRes = std::move(result);
+    updateScreenState("");
+}
+
+void TFrmMainVelmora::chipReadTimedOut()
+{
+    if (fPendingRead == 0) return;
+    console("NFC read timed out");
+    endChipRead();
+    updateScreenState("");
+}
+
+void TFrmMainVelmora::endChipRead()
+{
+    // The eID reader is off only while a chip read is pending.
+    fPendingRead = 0;
+    fChipTimer->stop();
+    if (fEidStopped && fServices.eid) fServices.eid->connect();
+    fEidStopped = false;
+}
+
+void TFrmMainVelmora::eidGotEvent(uint32_t event)
+{
+    console("EID Event ; " + std::to_string(event));
+    if (event == kEidEventCardInserted) {
+        fDoneTimer->stop();
+        showFromTray();
+        dropResults(true, true, true);
+        endChipRead();
+        gotoPage("scanning");
+    } else if (event == kEidEventDataRead && fServices.eid) {
+        eidres = std::make_unique<TScanEIDResultHandler>(fServices.eid);
+        eidres->process();
+        updateScreenState("");
+    }
+}
+
+void TFrmMainVelmora::dropResults(bool mrz, bool chip, bool eid)
+{
+    if (mrz) mrzRes.reset();
+    if (chip) kovaRes.reset();
+    if (eid) eidres.reset();
+}
+
+// ---- States ----
+
+void TFrmMainVelmora::updateScreenState(const std::string& aPage)
+{
+    console(" * * * Update Screen State * * * ");
+    gotoPage(aPage);
+}
+
+int TFrmMainVelmora::activeIndex() const
+{
+    const auto& ids = MainStateIds();
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] == fActiveState.id) return static_cast<int>(i);
+    return -1;
+}
+
+void TFrmMainVelmora::showPlaceholder()
+{
+    imgPhoto->SetPngImage(fPlaceholder);
+}
+
+void TFrmMainVelmora::gotoPage(const std::string& aPageIn)
+{
+    std::string aPage = aPageIn;
+    ActionListUpdate();
+    if (aPage == "waiting" || aPage == "scanning") {
+        showPlaceholder();
+        lblAge->SetCaption(QStringLiteral("?"));
+        lblGender->SetCaption(QString());
+    } else if (aPage == "error") {
+        showPlaceholder();
+        lblAge->SetCaption(QStringLiteral("X"));
+        lblGender->SetCaption(QString());
+        const TProgSettings& s = settings();
+        if (s.AutoHide) fDoneTimer->start(std::max(1, s.Hidedelay) * 1000);
+    } else {
+        evaluate(aPage);
+    }
+    applyState(aPage);
+}
+
+void TFrmMainVelmora::evaluate(std::string& aPage)
+{
+    const TProgSettings& s = settings();
+    std::string age = "?";
+    std::string gender;
+    std::string doctype;
+    const bool mrzValid = mrzRes && mrzRes->IsValid();
+    const bool chipValid = kovaRes && kovaRes->IsValid();
+
+    if (s.CompareChip && chipValid && mrzValid) {
+        // Only whether they agree: both texts are access keys.
+        const std::string a = trimmed(upperAscii(mrzRes->RawMrz()));
+        const std::string b = trimmed(upperAscii(kovaRes->findValue("chipmrz")));
+        console(std::string("compare : ") + (a == b ? "equal" : "different"));
+    }
+    if (mrzValid) {
+        age = TrustedMrzAge(*mrzRes);
+        gender = mrzRes->findValue("gendercode", "sex");
+        doctype = mrzRes->DocName();
+    }
+    if (chipValid) {
+        age = kovaRes->findValue("age");
+        gender = kovaRes->findValue("gendercode", "gender");
+        doctype = mrzRes ? mrzRes->DocName() : std::string();
+    }
+    if (eidres) {
+        age = eidres->findValue("age");
+        gender = eidres->findValue("gendercode", "sex");
+        doctype = "e-ID";
+    }
+    if ((age.empty() || age == "?") && mrzValid) age = TrustedMrzAge(*mrzRes);
+    if (age.empty()) age = "?";
+
+    const QString genderText = GenderText(gender);
+    lblGender->SetCaption(genderText);
+    if (aPage.empty()) aPage = AgeVerdict(age, s.BottomBorder, s.TopBorder);
+    lblAge->setVisible(!s.HideAge);
+    lblAge->SetCaption(QString::fromStdString(trimmed(age)));
+
+    TScanOutcome outcome;
+    outcome.age = wholeNumber(age).value_or(0);
+    outcome.scantime = scanTimeText();
+    outcome.gender = genderText.toStdString();
+    outcome.doctype = doctype;
+    outcome.state = aPage;
+    if (s.keepstats && fServices.stats)
+        fServices.stats->addScan(outcome.age, outcome.gender, outcome.doctype, outcome.state);
+    gotjson(ScanOutcomeText(outcome));
+
+    bool shown = false;
+    if (s.GetPhoto) {
+        if (chipValid && kovaRes->hasPhoto()) {
+            const QImage photo = kovaRes->firstPhotoAsJPEG();
+            if (photo.isNull())
+                showPlaceholder();
+            else
+                imgPhoto->SetJpegImage(photo);
+            shown = true;
+        } else if (eidres && eidres->reader()) {
+            imgPhoto->SetJpegImage(eidres->reader()->getPhoto());
+            shown = true;
+        }
+    }
+    if (!shown) showPlaceholder();
+    if (s.AutoHide) fDoneTimer->start(std::max(1, s.Hidedelay) * 1000);
+}
+
+void TFrmMainVelmora::applyState(const std::string& aPage)
+{
+    const auto it = fStateInfo.find(aPage);
+    if (it == fStateInfo.end()) return;
+    fActiveState = it->second;
+    const TStateInfo& st = fActiveState;
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, st.col1);
+    setPalette(pal);
+    for (QLabel* l : {lblTitle, lblScanner, lblTime}) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, st.colText);
+        l->setPalette(p);
+    }
+    btnClose->SetColor(st.col2);
+    btnClose->SetFontColor(st.colText);
+    btnClose->SetHoverColor(st.col1);
+    btnClose->SetPopupColor(st.col1);
+    btnClose->SetHoverTextColor(st.colText);
+    btnClose->SetPopUpTextColor(st.colText);
+    const int index = activeIndex();
+    if (index >= 0 && index < static_cast<int>(fMascots.size())) imMascotIcon->setPixmap(fMascots[index]);
+    imgPhoto->SetEdgeColor(st.colTextInv);
+    for (TBrelmOutlinedText* t : {lblAge, lblGender}) {
+        t->SetFontColor(st.colText);
+        t->SetStrokeColor(st.colTextInv);
+    }
+}
+
+void TFrmMainVelmora::gotjson(const std::string& json)
+{
+    if (!settings().useOutput || !fServices.output) return;
+    fServices.output->SendDoc("", json, "application/json");
+}
+
+// ---- Look, menu and timers ----
+
+void TFrmMainVelmora::ActionListUpdate()
+{
+    facStats->setVisible(true);
+    const TProgSettings& s = settings();
+    QString scanner;
+    if (fServices.scanner && fServices.scanner->connected()) {
+        const TScannerDeviceInfo info = fServices.scanner->ActiveUnitInfo();
+        scanner = QString::fromUtf8(info.Name, static_cast<int>(strnlen(info.Name, sizeof info.Name)));
+    } else {
+        scanner = langText(QStringLiteral("no-connection"), QStringLiteral("messages"),
+                           QStringLiteral("<geen verbinding>"));
+    }
+    lblScanner->setText(scanner);
+    imglogo->setVisible(true);
+    imgPhoto->setVisible(s.GetPhoto);
+    lblGender->setVisible(s.ShowGender);
+}
+
+void TFrmMainVelmora::Timer1Timer()
+{
+    const plat::DateParts p = plat::decodeDateTime(plat::now());
+    const QDateTime now(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second));
+    lblTime->setText(QLocale().toString(now, QStringLiteral("dd MMM, hh:mm")));
+}
+
+void TFrmMainVelmora::doneTimerTimer()
+{
+    fDoneTimer->stop();
+    gotoPage("waiting");
+    hideToTray();
+}
+
+void TFrmMainVelmora::Button2Click()
+{
+    const auto& ids = MainStateIds();
+    const int next = (activeIndex() + 1) % static_cast<int>(ids.size());
+    gotoPage(ids[static_cast<size_t>(next)]);
+}
+
+void TFrmMainVelmora::showFromTray()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+void TFrmMainVelmora::hideToTray()
+{
+    if (fTrayInUse)
+        hide();
+    else
+        showMinimized();
+}
+
+void TFrmMainVelmora::closeEvent(QCloseEvent* event)
+{
+    if (fActualCanClose || fServices.debuggerAttached) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    hideToTray();
+}
+
+void TFrmMainVelmora::showEvent(QShowEvent* event)
+{
+    // No first-show rule: the window is shown when a document comes.
+    console("on show");
+    QWidget::showEvent(event);
+}
+
+void TFrmMainVelmora::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) console("activate");
+    // Minimised with a notification area: only the tray icon stays.
+    if (event->type() == QEvent::WindowStateChange && fTrayInUse && isMinimized())
+        QTimer::singleShot(0, this, [this] { hide(); });
+}
+
+bool TFrmMainVelmora::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != lblTitle && watched != Panel3) return QWidget::eventFilter(watched, event);
+    auto* mouse = dynamic_cast<QMouseEvent*>(event);
+    if (!mouse) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+        // The window manager moves a borderless window when it can;
+        // otherwise the window follows the mouse itself.
+        if (windowHandle() && windowHandle()->startSystemMove()) return true;
+        fDragging = true;
+        fDragOffset = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
+        return true;
+    }
+    if (event->type() == QEvent::MouseMove && fDragging) {
+        move(mouse->globalPosition().toPoint() - fDragOffset);
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+        fDragging = false;
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFrmMainVelmora::acCloseExecute()
+{
+    fActualCanClose = true;
+    close();
+    fServices.quit();
+}
+
+void TFrmMainVelmora::acSettingsExecute()
+{
+    if (!fServices.runSettingsDialog) return;
+    TProgSettings& s = settings();
+    const int32_t oldId = s.LastScannerID;
+    const std::string oldName = s.LastScannerName;
+    const int result = fServices.runSettingsDialog(this);
+    if (result == 1) {
+        const bool same = oldId == s.LastScannerID && oldName == s.LastScannerName && fServices.scanner &&
+                          fServices.scanner->connected();
+        reconnectScanner(!same);
+    }
+    ActionListUpdate();
+}
+
+void TFrmMainVelmora::reconnectScanner(bool flag)
+{
+    if (!flag || !fServices.scanner) return;
+    const int32_t id = settings().LastScannerID;
+    if (id < 0) return;
+    fServices.scanner->disconnect();
+    fServices.scanner->connectEX(id, false, true);
+}
+
+void TFrmMainVelmora::acStatsExecute()
+{
+    if (fServices.runStatsWindow) fServices.runStatsWindow(this);
+}
+
+void TFrmMainVelmora::languageChanged(const QString& display, const QString& file)
+{
+    console((display + QStringLiteral(" - ") + file).toStdString());
+    if (auto* lang = fServices.lang ? fServices.lang : LangProvider())
+        lang->LoadActions({facClose, facSettings, facStats}, QString::fromLatin1(kFormSection));
+}
+
+}  // namespace velmora

@@ -1,0 +1,260 @@
+// The program's one window: a small borderless panel that lives in the
+// notification area, comes forward when a document or an eID card is
+// presented, shows the age verdict in the colours of its state and hides
+// itself again.
+//
+// The window holds at most one MRZ result, one chip result and one eID
+// result. A chip result counts only for the read that is pending for the
+// current document: a result that arrives after a new scanner event, eID
+// event or MRZ text is dropped. A chip read that is refused, never answered
+// or has no matching reader ends in a verdict from what is held, so the
+// window never stays in "scanning". An age counts only when it is a whole
+// number (a missing or unreadable birth date gives "error", never age 0),
+// and the MRZ age only when the birth date's check digit holds.
+//
+// No MRZ text, access key or personal data goes to a console line.
+//
+// Main thread only; no exception leaves a handler.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSystemTrayIcon;
+class QTimer;
+
+namespace lintara {
+class TLintaraHandler;
+class TLintaraResult;
+}  // namespace lintara
+
+namespace velmora {
+
+class IChipReadClient;
+class IChipReadResult;
+class TBrelmCircularImage;
+class TBrelmEIDReader;
+class TBrelmFlatColorButton;
+class TBrelmMultiLanguageProvider;
+class TBrelmOutlinedText;
+class TDMStats;
+class TScanEIDResultHandler;
+class TScannerDeviceEngineHandler;
+class TXMLService;
+struct TProgSettings;
+
+// ---- States, colours and the verdict (no window needed) ----
+
+struct TStateInfo {
+    std::string id;
+    QColor col1;        // background
+    QColor col2;        // close button
+    QColor colText;     // texts
+    QColor colTextInv;  // outlines and the photo's edge
+};
+
+// "waiting", "scanning", "ageok", "agebetween", "agefail", "error": the
+// position is also the mascot picture's index.
+const std::array<std::string, 6>& MainStateIds();
+// The text colours follow from the background: light text on a dark one.
+TStateInfo MakeStateInfo(const std::string& id, const QColor& col1, const QColor& col2);
+// The six states; "waiting" derives from the system button-face colour.
+std::map<std::string, TStateInfo> BuildStateTable(const QColor& buttonFace);
+
+// "error" unless `age` is a whole number; then "agefail" below
+// `bottomBorder`, "agebetween" below `topBorder`, else "ageok".
+std::string AgeVerdict(const std::string& age, int32_t bottomBorder, int32_t topBorder);
+// M, F (any case) or anything else as the language's gender text.
+QString GenderText(const std::string& gender);
+// The age of an MRZ result that counts for a verdict: its "age" when the
+// result is valid and its birth-date check digit holds, else "".
+std::string TrustedMrzAge(const lintara::TLintaraResult& result);
+
+// The scan outcome document that every verdict produces.
+struct TScanOutcome {
+    int age = 0;  // 0 when the age text is no whole number
+    std::string scantime;
+    std::string gender;
+    std::string doctype;
+    std::string state;
+};
+nlohmann::ordered_json ScanOutcomeDocument(const TScanOutcome& outcome);
+// Indented JSON, everything outside ASCII escaped.
+std::string ScanOutcomeText(const TScanOutcome& outcome);
+
+// True when a debugger (a tracer) is attached to this process.
+bool IsDebuggerAttached();
+
+// ---- The window ----
+
+// What the window works with. Pointers are not owned and must outlive the
+// window; a null service is simply not used.
+struct TMainVelmoraServices {
+    TScannerDeviceEngineHandler* scanner = nullptr;
+    lintara::TLintaraHandler* mrz = nullptr;
+    IChipReadClient* chip = nullptr;
+    TBrelmEIDReader* eid = nullptr;
+    TDMStats* stats = nullptr;
+    TXMLService* output = nullptr;
+    TProgSettings* settings = nullptr;            // the program's record when null
+    TBrelmMultiLanguageProvider* lang = nullptr;  // the global provider when null
+    // The settings dialog, shown modally; gives its result (1 = OK).
+    std::function<int(QWidget* parent)> runSettingsDialog;
+    // The statistics window, shown modally.
+    std::function<void(QWidget* parent)> runStatsWindow;
+    // Ends the program (the application's event loop by default).
+    std::function<void()> quit;
+    // Whether a notification area exists (asked once, at creation).
+    std::function<bool()> trayAvailable;
+    bool debuggerAttached = false;
+    // How long a queued chip read may stay unanswered.
+    int chipReadTimeoutMs = 30000;
+};
+
+class TFrmMainVelmora : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrmMainVelmora(TMainVelmoraServices services, QWidget* parent = nullptr);
+    ~TFrmMainVelmora() override;
+
+    // Shows state `aPage`; the empty text evaluates the held results and
+    // shows the verdict, recording and posting the outcome document.
+    void gotoPage(const std::string& aPage);
+    void updateScreenState(const std::string& aPage);
+    // The shown state's position in MainStateIds(), -1 for none.
+    int activeIndex() const;
+    const TStateInfo& activeState() const { return fActiveState; }
+    const std::map<std::string, TStateInfo>& stateTable() const { return fStateInfo; }
+    void handleMrzText(const std::string& text);
+    void gotjson(const std::string& json);
+
+    // The event handlers the window installs on its clients.
+    void scannerGotData(int32_t dataType, const uint8_t* data, int32_t length);
+    void scannerGotEvent(int32_t code);
+    void scannerGotError(int32_t code);
+    void chipGotProgress(double overall, double step, const std::string& msg);
+    void chipGotResult(uint64_t readId, std::unique_ptr<IChipReadResult> result);
+    void eidGotEvent(uint32_t event);
+
+    void reconnectScanner(bool flag);
+    void ActionListUpdate();
+    void languageChanged(const QString& display, const QString& file);
+
+    // Brings the window out of the notification area / hides it there (or,
+    // without a notification area, minimises it so it stays reachable).
+    void showFromTray();
+    void hideToTray();
+
+    // What tests and the start-up look at.
+    bool hasMrzResult() const { return mrzRes != nullptr; }
+    bool hasChipResult() const { return kovaRes != nullptr; }
+    bool hasEidResult() const { return eidres != nullptr; }
+    bool chipReadPending() const { return fPendingRead != 0; }
+    bool trayInUse() const { return fTrayInUse; }
+    QTimer* doneTimer() const { return fDoneTimer; }
+    QTimer* chipTimer() const { return fChipTimer; }
+    QTimer* clockTimer() const { return fClockTimer; }
+    QSystemTrayIcon* trayIcon() const { return fTrayIcon; }
+    QMenu* trayPopup() const { return fTrayPopup; }
+    QAction* acClose() const { return facClose; }
+    QAction* acSettings() const { return facSettings; }
+    QAction* acStats() const { return facStats; }
+    QLabel* scannerLabel() const { return lblScanner; }
+    QLabel* timeLabel() const { return lblTime; }
+    TBrelmOutlinedText* ageLabel() const { return lblAge; }
+    TBrelmOutlinedText* genderLabel() const { return lblGender; }
+    TBrelmCircularImage* photo() const { return imgPhoto; }
+    TBrelmFlatColorButton* closeButton() const { return btnClose; }
+    QPushButton* stepButton() const { return Button2; }
+
+    void Timer1Timer();
+    void Button2Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void buildControls();
+    void buildActions();
+    void installHandlers();
+    void acCloseExecute();
+    void acSettingsExecute();
+    void acStatsExecute();
+    void doneTimerTimer();
+    void chipReadTimedOut();
+    void evaluate(std::string& aPage);
+    void applyState(const std::string& aPage);
+    void showPlaceholder();
+    void endChipRead();
+    void dropResults(bool mrz, bool chip, bool eid);
+    TProgSettings& settings() const;
+    QString langText(const QString& key, const QString& section, const QString& def) const;
+    void guarded(const char* what, const std::function<void()>& fn, bool errorOnFailure = false);
+
+    TMainVelmoraServices fServices;
+
+    // Held results.
+    std::unique_ptr<lintara::TLintaraResult> mrzRes;
+    std::unique_ptr<IChipReadResult> kovaRes;
+    std::unique_ptr<TScanEIDResultHandler> eidres;
+    uint64_t fPendingRead = 0;  // the chip read the current document waits for
+    bool fEidStopped = false;   // the eID reader was stopped for that read
+
+    std::map<std::string, TStateInfo> fStateInfo;
+    TStateInfo fActiveState;
+    bool fActualCanClose = false;
+    bool fTrayInUse = false;
+    QPoint fDragOffset;
+    bool fDragging = false;
+
+    // Controls.
+    QWidget* Panel1 = nullptr;
+    QWidget* Panel2 = nullptr;
+    QWidget* Panel3 = nullptr;
+    QWidget* Panel4 = nullptr;
+    QLabel* lblTitle = nullptr;
+    TBrelmFlatColorButton* btnClose = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QLabel* lblScanner = nullptr;
+    QLabel* lblTime = nullptr;
+    QLabel* imglogo = nullptr;
+    QLabel* imMascotIcon = nullptr;
+    TBrelmCircularImage* imgPhoto = nullptr;
+    TBrelmOutlinedText* lblAge = nullptr;
+    TBrelmOutlinedText* lblGender = nullptr;
+    std::vector<QPixmap> fMascots;  // one per state, in state order
+    QImage fPlaceholder;
+
+    QAction* facClose = nullptr;
+    QAction* facSettings = nullptr;
+    QAction* facStats = nullptr;
+    QMenu* fTrayPopup = nullptr;
+    QSystemTrayIcon* fTrayIcon = nullptr;
+    QTimer* fDoneTimer = nullptr;
+    QTimer* fChipTimer = nullptr;
+    QTimer* fClockTimer = nullptr;
+};
+
+}  // namespace velmora

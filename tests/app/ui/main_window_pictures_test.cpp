@@ -1,0 +1,84 @@
+// Each state of the main window rendered (offscreen) and checked by its
+// pixels: the state's background, the close button's colour, the age text
+// in the state's text colour, and a mascot picture of its own. The pictures
+// are written as PNG files to $BRELM_SCREENSHOT_DIR (scripts/screenshots),
+// else to the test's home folder.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QRegion>
+#include <cstdlib>
+#include <set>
+
+#include "main_window_rig.h"
+
+using namespace mainwin_test;
+
+namespace {
+
+QString pictureFolder()
+{
+    const char* dir = std::getenv("BRELM_SCREENSHOT_DIR");
+    const char* home = std::getenv("BRELM_TEST_HOME");
+    QString folder = dir && *dir ? QString::fromLocal8Bit(dir) : QString::fromLocal8Bit(home ? home : "/tmp");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+bool regionHasColour(const QImage& image, const QRect& area, const QColor& colour)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixelColor(x, y) == colour) return true;
+    return false;
+}
+
+struct Shot {
+    const char* state;
+    std::function<void(Rig&)> bring;
+    bool ageDrawn;
+};
+
+TEST(MainWindowPictures, EachStateInItsColours)
+{
+    Rig rig({.tray = false});
+    rig.settings.ShowGender = true;
+    const Shot shots[] = {
+        {"waiting", [](Rig&) {}, true},
+        {"scanning", [](Rig& r) { r.window->scannerGotEvent(3); }, true},
+        {"ageok", [](Rig& r) { r.window->handleMrzText(passport("800101", 'F', "300101")); }, true},
+        {"agebetween", [](Rig& r) { r.window->handleMrzText(passport("040101", 'M', "300101")); }, true},
+        {"agefail", [](Rig& r) { r.window->handleMrzText(passport("100304", 'F', "300101")); }, true},
+        {"error", [](Rig& r) { r.window->handleMrzText("NO MRZ HERE"); }, true},
+    };
+    std::set<qint64> mascots;
+    for (const Shot& shot : shots) {
+        shot.bring(rig);
+        ASSERT_EQ(rig.state(), shot.state);
+        const velmora::TStateInfo& info = rig.window->stateTable().at(shot.state);
+        const QImage image = rig.window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(image.size(), QSize(804, 555));
+        EXPECT_TRUE(image.save(pictureFolder() + QStringLiteral("/main-window-%1.png").arg(shot.state)));
+
+        EXPECT_EQ(image.pixelColor(10, 100), info.col1) << shot.state;   // background
+        EXPECT_EQ(image.pixelColor(270, 512), info.col1) << shot.state;  // bottom bar
+        EXPECT_EQ(image.pixelColor(765, 23), info.col2) << shot.state;   // close button
+        // The age text ("?", "X" or the digits) in the text colour, outlined.
+        const QRect age(402 + 32, 47 + 187, 337, 246);
+        EXPECT_TRUE(regionHasColour(image, age, info.colText)) << shot.state;
+        EXPECT_TRUE(regionHasColour(image, age, info.colTextInv)) << shot.state;
+        // A mascot of its own: the left column differs from state to state.
+        const QImage mascot = image.copy(37, 47 + 66, 327, 328);
+        mascots.insert(static_cast<qint64>(qHashBits(mascot.constBits(), mascot.sizeInBytes())));
+    }
+    EXPECT_EQ(mascots.size(), 6u);
+
+    // Rounded corners: the window's region leaves the corner pixels out.
+    EXPECT_FALSE(rig.window->mask().contains(QPoint(0, 0)));
+    EXPECT_FALSE(rig.window->mask().contains(QPoint(803, 554)));
+    EXPECT_TRUE(rig.window->mask().contains(QPoint(402, 277)));
+    EXPECT_TRUE(rig.window->mask().contains(QPoint(8, 1)));
+}
+
+}  // namespace

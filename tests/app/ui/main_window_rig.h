@@ -1,0 +1,349 @@
+// The main window on its real services: the scanner and eID stand-ins
+// (driven through their control exports), the MRZ library, a statistics
+// database in a fresh folder, the output service posting to a local test
+// server, and a scripted chip reading client.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/clients/chip_read_client.h"
+#include "app/clients/uBrelmEIDReader.h"
+#include "app/clients/uQuorvixHandler.h"
+#include "app/lang/uBrelmMultiLanguageProvider.h"
+#include "app/output/uOutputSending.h"
+#include "app/stats/uDMStats.h"
+#include "app/uProgSettings.h"
+#include "app/ui/uMainVelmora.h"
+#include "mrz_client/uLintaraHandler.h"
+#include "tests/app/clients/clients_test_util.h"
+#include "tests/app/output/test_server.h"
+
+namespace mainwin_test {
+
+using clients_test::binPath;
+using clients_test::pumpUntil;
+
+// ---- The stand-ins' control exports, bound from the files the program loads ----
+
+extern "C" {
+using QVSIM_Reset_Fn = int32_t (*)();
+using QVSIM_AddUnit_Fn = int32_t (*)(const velmora::TScannerDeviceInfo*);
+using QVSIM_AddPreferredNFC_Fn = int32_t (*)(int32_t, const char*, int32_t);
+using QVSIM_LayDocument_Fn = int32_t (*)(int32_t, const uint8_t*, int32_t);
+using QVSIM_WaitIdle_Fn = int32_t (*)(int32_t);
+using QVSIM_CallLog_Fn = int32_t (*)(char*, int32_t*);
+using QVSIM_ClearCallLog_Fn = int32_t (*)();
+using EIDSIM_Reset_Fn = int32_t (*)();
+using EIDSIM_InsertCard_Fn = int32_t (*)(uint32_t, const char*, int32_t);
+using EIDSIM_IsInitialised_Fn = int32_t (*)();
+}
+
+struct Sims {
+    plat::DynamicLibrary qv, eid;
+    QVSIM_Reset_Fn QVSIM_Reset = nullptr;
+    QVSIM_AddUnit_Fn QVSIM_AddUnit = nullptr;
+    QVSIM_AddPreferredNFC_Fn QVSIM_AddPreferredNFC = nullptr;
+    QVSIM_LayDocument_Fn QVSIM_LayDocument = nullptr;
+    QVSIM_WaitIdle_Fn QVSIM_WaitIdle = nullptr;
+    QVSIM_CallLog_Fn QVSIM_CallLog = nullptr;
+    QVSIM_ClearCallLog_Fn QVSIM_ClearCallLog = nullptr;
+    EIDSIM_Reset_Fn EIDSIM_Reset = nullptr;
+    EIDSIM_InsertCard_Fn EIDSIM_InsertCard = nullptr;
+    EIDSIM_IsInitialised_Fn EIDSIM_IsInitialised = nullptr;
+    bool ok = false;
+
+    Sims()
+    {
+        ok = qv.open(binPath("libquorvix.so")) && eid.open(binPath("libdremlin.so")) &&
+             qv.bind("QVSIM_Reset", QVSIM_Reset) && qv.bind("QVSIM_AddUnit", QVSIM_AddUnit) &&
+             qv.bind("QVSIM_AddPreferredNFC", QVSIM_AddPreferredNFC) &&
+             qv.bind("QVSIM_LayDocument", QVSIM_LayDocument) && qv.bind("QVSIM_WaitIdle", QVSIM_WaitIdle) &&
+             qv.bind("QVSIM_CallLog", QVSIM_CallLog) && qv.bind("QVSIM_ClearCallLog", QVSIM_ClearCallLog) &&
+             eid.bind("EIDSIM_Reset", EIDSIM_Reset) && eid.bind("EIDSIM_InsertCard", EIDSIM_InsertCard) &&
+             eid.bind("EIDSIM_IsInitialised", EIDSIM_IsInitialised);
+    }
+    // The names of the scanner calls made since the last clear.
+    std::vector<std::string> scannerCalls()
+    {
+        return clients_test::callNames(clients_test::twoCallText(QVSIM_CallLog));
+    }
+};
+
+inline Sims& sims()
+{
+    static Sims s;
+    return s;
+}
+
+inline const char* kScannerName = "Desk Scanner 1";
+inline const char* kNfcReader = "Contactless Reader PICC 0";
+
+// ---- A scripted chip reading client ----
+
+struct ScriptedChipResult : velmora::IChipReadResult {
+    bool valid = true;
+    std::map<std::string, std::string> values;
+    QImage photo;
+    bool withPhoto = false;
+
+    bool IsValid() const override { return valid; }
+    std::string findValue(const std::string& aKey, const std::string& aSecKey) const override
+    {
+        if (auto it = values.find(aKey); it != values.end() && !it->second.empty()) return it->second;
+        if (auto it = values.find(aSecKey); it != values.end()) return it->second;
+        return {};
+    }
+    bool hasPhoto() const override { return withPhoto; }
+    QImage firstPhotoAsJPEG() const override { return photo; }
+};
+
+inline std::unique_ptr<ScriptedChipResult> chipResult(std::map<std::string, std::string> values,
+                                                      bool valid = true)
+{
+    auto r = std::make_unique<ScriptedChipResult>();
+    r->values = std::move(values);
+    r->valid = valid;
+    return r;
+}
+
+struct ScriptedChipClient : velmora::IChipReadClient {
+    std::vector<std::string> readers = {"Other Reader 0", kNfcReader};
+    int32_t refuseWith = 0;  // the answer to the next reads; 0 queues them
+    struct Read {
+        std::string mrz, dev;
+        uint64_t id = 0;
+    };
+    std::vector<Read> reads;
+    uint64_t nextId = 1;
+    velmora::TChipReadResults onResults;
+    velmora::TChipReadProgress onProgress;
+
+    std::string findMatchingDevice(const std::vector<std::string>& devs) override
+    {
+        for (const std::string& want : devs) {
+            if (want.empty()) continue;
+            for (const std::string& r : readers) {
+                std::string a = r, b = want;
+                for (char& c : a) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                for (char& c : b) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                if (a.find(b) != std::string::npos) return r;
+            }
+        }
+        return {};
+    }
+    velmora::TChipReadStart doReadSession(const std::string& aMrz, const std::string& aDev) override
+    {
+        if (refuseWith != 0) return {refuseWith, 0};
+        reads.push_back({aMrz, aDev, nextId});
+        return {0, nextId++};
+    }
+    void setOnResults(velmora::TChipReadResults handler) override { onResults = std::move(handler); }
+    void setOnProgress(velmora::TChipReadProgress handler) override { onProgress = std::move(handler); }
+    // The result of read `id`, as the client hands it over on the main thread.
+    void deliver(uint64_t id, std::unique_ptr<velmora::IChipReadResult> result)
+    {
+        if (onResults) onResults(id, std::move(result));
+    }
+};
+
+// ---- The whole rig ----
+
+struct StatsRow {
+    int age = 0;
+    std::string gender, doctype, state;
+};
+
+inline std::vector<StatsRow> statsRows(const std::string& dbFile)
+{
+    std::vector<StatsRow> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(dbFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return rows;
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT age, gender, doctype, state FROM stats ORDER BY rowid", -1, &st,
+                           nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const auto text = [st](int i) {
+                const unsigned char* t = sqlite3_column_text(st, i);
+                return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+            };
+            rows.push_back({sqlite3_column_int(st, 0), text(1), text(2), text(3)});
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
+
+struct RigOptions {
+    bool tray = false;
+    bool debugger = false;
+    int chipTimeoutMs = 30000;
+    bool connectScanner = true;
+    velmora::TBrelmMultiLanguageProvider* lang = nullptr;
+    std::string langId = "nl_NL";
+    // Ask the platform for a notification area and end the application's
+    // event loop on "Sluiten", as the program does.
+    bool realTray = false;
+    bool realQuit = false;
+};
+
+struct Rig {
+    velmora::TProgSettings settings;
+    clients_test::TempDir folder{"mainwin"};
+    testsrv::Server server{[](const testsrv::Request&) { return testsrv::Reply{}; }};
+    std::unique_ptr<velmora::TScannerDeviceEngineHandler> scanner;
+    std::unique_ptr<lintara::TLintaraHandler> mrz;
+    std::unique_ptr<velmora::TBrelmEIDReader> eid;
+    std::unique_ptr<velmora::TDMStats> stats;
+    std::unique_ptr<velmora::TXMLService> output;
+    ScriptedChipClient chip;
+    int quits = 0;
+    int settingsRuns = 0;
+    int statsRuns = 0;
+    std::function<int()> settingsDialog = [] { return 0; };
+    std::unique_ptr<velmora::TFrmMainVelmora> window;
+
+    explicit Rig(const RigOptions& o = {})
+    {
+        EXPECT_TRUE(sims().ok);
+        sims().QVSIM_Reset();
+        sims().EIDSIM_Reset();
+        velmora::TScannerDeviceInfo unit{};
+        std::strncpy(unit.Name, kScannerName, sizeof unit.Name - 1);
+        unit.properties = velmora::TScannerDeviceProperties{1, 1, 0, 1, 300};
+        sims().QVSIM_AddUnit(&unit);
+        sims().QVSIM_AddPreferredNFC(0, "reader picc", 0);
+
+        settings.BottomBorder = 18;
+        settings.TopBorder = 21;
+        settings.keepstats = true;
+        settings.useOutput = true;
+        settings.AutoHide = true;
+        settings.Hidedelay = 5;
+        settings.ShowGender = true;
+        settings.LastScannerName = o.connectScanner ? kScannerName : "";
+
+        scanner = std::make_unique<velmora::TScannerDeviceEngineHandler>();
+        mrz = std::make_unique<lintara::TLintaraHandler>();
+        eid = std::make_unique<velmora::TBrelmEIDReader>();
+        velmora::TDMStatsOptions so;
+        so.dataFolder = folder.path();
+        stats = std::make_unique<velmora::TDMStats>(so);
+        velmora::TOutputOptions oo;
+        const std::string url = server.url() + "/verdicts";
+        oo.url = [url] { return url; };
+        output = std::make_unique<velmora::TXMLService>(oo);
+
+        velmora::TMainVelmoraServices s;
+        s.scanner = scanner.get();
+        s.mrz = mrz.get();
+        s.chip = &chip;
+        s.eid = eid.get();
+        s.stats = stats.get();
+        s.output = output.get();
+        s.settings = &settings;
+        if (!o.realQuit) s.quit = [this] { ++quits; };
+        s.runStatsWindow = [this](QWidget*) { ++statsRuns; };
+        s.runSettingsDialog = [this](QWidget*) {
+            ++settingsRuns;
+            return settingsDialog();
+        };
+        const bool tray = o.tray;
+        if (!o.realTray) s.trayAvailable = [tray] { return tray; };
+        s.debuggerAttached = o.debugger;
+        s.chipReadTimeoutMs = o.chipTimeoutMs;
+        s.lang = o.lang;
+        settings.LangID = o.langId;
+        window = std::make_unique<velmora::TFrmMainVelmora>(s);
+        eid->connect();
+    }
+
+    ~Rig()
+    {
+        window.reset();
+        velmora::TXMLSendThread::waitIdle(10000);
+    }
+
+    void layDocument(const std::string& mrzText, int32_t dataType = 1)
+    {
+        sims().QVSIM_LayDocument(dataType, reinterpret_cast<const uint8_t*>(mrzText.data()),
+                                 static_cast<int32_t>(mrzText.size()));
+        sims().QVSIM_WaitIdle(10000);
+    }
+    std::string state() const { return window->activeState().id; }
+    bool waitState(const std::string& id)
+    {
+        return pumpUntil([&] { return state() == id; });
+    }
+    // Lets queued events run: everything the stand-ins sent has arrived
+    // once the scanner is idle and the main thread's queue is empty.
+    void settle()
+    {
+        sims().QVSIM_WaitIdle(10000);
+        for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    }
+    std::vector<nlohmann::json> posts()
+    {
+        velmora::TXMLSendThread::waitIdle(10000);
+        std::vector<nlohmann::json> docs;
+        for (const testsrv::Request& r : server.requests()) docs.push_back(nlohmann::json::parse(r.body));
+        return docs;
+    }
+    std::vector<StatsRow> rows() const { return statsRows(stats->databaseFile()); }
+};
+
+// ---- MRZ texts made with their check digits ----
+
+inline int checkDigit(const std::string& s)
+{
+    static const int weights[] = {7, 3, 1};
+    int sum = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        int v = 0;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'A' && c <= 'Z')
+            v = c - 'A' + 10;
+        sum += v * weights[i % 3];
+    }
+    return sum % 10;
+}
+
+// A passport (TD3, two lines of 44) with the given birth date, sex and
+// expiry (YYMMDD); `dobDigitDelta` spoils the birth date's check digit.
+inline std::string passport(const std::string& dob, char sex, const std::string& expiry,
+                            int dobDigitDelta = 0)
+{
+    const std::string number = "X12345678";
+    const std::string personal = "<<<<<<<<<<<<<<";
+    const std::string docPart = number + std::to_string(checkDigit(number));
+    const std::string dobPart = dob + std::to_string((checkDigit(dob) + dobDigitDelta) % 10);
+    const std::string expPart = expiry + std::to_string(checkDigit(expiry));
+    const std::string persPart = personal + std::to_string(checkDigit(personal));
+    const std::string composite = docPart + dobPart + expPart + persPart;
+    std::string line1 = "P<UTOERIKSSON<<ANNA<MARIA";
+    line1.resize(44, '<');
+    const std::string line2 =
+        docPart + "UTO" + dobPart + sex + expPart + persPart + std::to_string(checkDigit(composite));
+    return line1 + line2;
+}
+
+// A Dutch driving licence: its MRZ carries no birth date, so the verdict
+// needs the chip.
+inline const std::string kDutchLicence = "D1NLD11234567890ABCDEFGHIJKLM5";
+
+}  // namespace mainwin_test

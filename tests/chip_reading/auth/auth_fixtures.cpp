@@ -147,10 +147,12 @@ Bytes AAChip::transmit(const Bytes& command, TAuthReaderError& error)
 
 TChallengeSource countingChallenges()
 {
-    return [next = uint8_t{0x01}](size_t count) mutable {
+    // Copies of the source share the counter, as copies of a generator would.
+    auto next = std::make_shared<uint8_t>(0x01);
+    return [next](size_t count) {
         Bytes challenge(count);
-        for (auto& b : challenge) b = next++;
-        next = static_cast<uint8_t>((next & 0xF0) + 0x11);
+        for (auto& b : challenge) b = (*next)++;
+        *next = static_cast<uint8_t>((*next & 0xF0) + 0x11);
         return challenge;
     };
 }

@@ -77,7 +77,7 @@ private:
     Bytes fFirstAnswer;
 };
 
-// Challenges 01..08, then 11..18, ... (a new one each call).
+// Challenges 01..08, then 11..18, ... (a new one each call, also across copies).
 sorvane::TChallengeSource countingChallenges();
 
 }  // namespace authtest

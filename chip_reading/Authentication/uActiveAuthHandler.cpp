@@ -1,5 +1,6 @@
 #include "chip_reading/Authentication/uActiveAuthHandler.h"
 
+#include <openssl/err.h>
 #include <openssl/rand.h>
 
 #include <exception>
@@ -163,6 +164,8 @@ void TActiveAuthHandler::checkResponse(const std::vector<uint8_t>& challenge,
     } else {
         authErr = TAuthError{aeAAWrongSignatureAlgo, ""};
     }
+    // The failed check's other queued errors would otherwise surface in a later, unrelated error text.
+    ERR_clear_error();
 }
 
 }  // namespace sorvane

@@ -156,8 +156,9 @@ TEST(ActiveAuth, MissingParametersAndFailedExchangesAreReaderErrors)
     const auto ecKey = testpki::makeEcKey("prime256v1");
     const auto rsaKey = testpki::makeRsaKey(1024);
     {
-        // An EC key without an ActiveAuthenticationInfo in DG14.
+        // An EC key with a DG14 that holds no ActiveAuthenticationInfo.
         Read read(ecKey.get(), ChipSigning::Ecdsa, "SHA256", "");
+        read.session.raw[14] = filetest::tlv(0x6E, filetest::set({}));
         const TAuthenticationStatus& status = read.run();
         EXPECT_EQ(status.state, asNOT_EXECUTED);
         EXPECT_TRUE(status.isAvailable);
@@ -166,6 +167,21 @@ TEST(ActiveAuth, MissingParametersAndFailedExchangesAreReaderErrors)
         EXPECT_EQ(read.session.errors[0].first.msg, "No Params For AA");
         EXPECT_TRUE(read.session.errors[0].second);
         EXPECT_TRUE(read.chip.commands.empty());
+    }
+    {
+        // An RSA key needs no DG14; its parameters as the log shows them.
+        Read read(rsaKey.get(), ChipSigning::RsaSha1, "", "");
+        TNormalAuthenticator auth(nullptr, read.chip, docICAO, read.session, read.settings,
+                                  TTrustStoreSettings{});
+        const TActiveAuthParams* params = auth.aaHandler().params();
+        ASSERT_NE(params, nullptr);
+        const std::string text = params->ToString();
+        const std::string head =
+            "AA Params:\r\n   Sign : RSA\r\n   Hash : SHA1\r\n   OID : 1.2.840.113549.1.1.1\r\n";
+        EXPECT_EQ(text.substr(0, head.size()), head);
+        EXPECT_EQ(text.size(), head.size() + 2 * params->publickey.key.size());
+        EXPECT_EQ(text.substr(head.size(), 2),
+                  "00");  // the modulus with its leading zero byte, lower-case hex
     }
     {
         Read read(rsaKey.get(), ChipSigning::RsaSha1, "", "");

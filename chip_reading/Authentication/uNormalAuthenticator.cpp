@@ -188,7 +188,12 @@ bool TNormalAuthenticator::loadTrustStore(TX509CertStore& store)
     TBrelmSignedDataFile container(fTrustStore.fileConstant);
     container.LoadFromFile(fTrustStore.containerPath);
     if (!container.Verify()) return false;
-    const std::vector<uint8_t> pem = container.signeddata();
+    std::vector<uint8_t> pem;
+    try {
+        pem = container.signeddata();
+    } catch (const EDecompressionError&) {
+        return false;  // a payload that does not inflate (or inflates too far) is no master list
+    }
     if (store.addPemCertificates(pem) <= 0) return false;
     writePemCopy(pem);
     return true;

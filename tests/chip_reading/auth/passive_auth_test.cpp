@@ -12,6 +12,8 @@
 #include "auth_fixtures.h"
 #include "chip_reading/Authentication/uNormalAuthenticator.h"
 #include "chip_reading/icao/ICAOSODFile.h"
+#include "platform/app_folders.h"
+#include "platform/registry_store.h"
 #include "tests/chip_reading/certs/test_pki.h"
 #include "tests/chip_reading/files/files_fixtures.h"
 
@@ -78,7 +80,7 @@ Pki& pki()
 }
 
 enum class Signer { DsEc, DsRsa, Expired, RogueGenuineFirst, RogueGenuineSecond, TwoSigners, ChangedContent };
-enum class Store { Genuine, OtherCsca, None, WrongConstantOldPem };
+enum class Store { Genuine, OtherCsca, None, WrongConstantOldPem, NotInflatable };
 
 struct Scenario {
     const char* name;
@@ -180,6 +182,17 @@ struct PassiveRead {
                 break;
             case Store::None:
                 break;
+            case Store::NotInflatable: {
+                // The digest holds, but the payload is no zlib stream.
+                authtest::ContainerSpec spec{cscaPem};
+                spec.zip = false;
+                Bytes bytes = authtest::signedContainer(spec);
+                bytes[15] = 'Z';  // content kind "VYQZ": the raw PEM would have to inflate
+                std::ofstream(trust.containerPath, std::ios::binary)
+                    .write(reinterpret_cast<const char*>(bytes.data()),
+                           static_cast<std::streamsize>(bytes.size()));
+                break;
+            }
             case Store::WrongConstantOldPem:
                 writeContainer(cscaPem);
                 trust.fileConstant = "{00000000-0000-0000-0000-000000000000}";
@@ -332,6 +345,18 @@ TEST(PassiveAuth, ChecksOverGeneratedEfSods)
          {asNOT_EXECUTED, R::DS_CSCA_NOMASTERLIST},
          {aeNoMasterList},
          {"Document Signing"}},
+        {"container whose payload does not inflate",
+         kSha256,
+         Signer::DsEc,
+         Store::NotInflatable,
+         false,
+         false,
+         false,
+         {asPASSED, R::arUNKNOWN},
+         {asPASSED, R::arUNKNOWN},
+         {asNOT_EXECUTED, R::DS_CSCA_NOMASTERLIST},
+         {aeNoMasterList},
+         {"Document Signing"}},
         // Nothing compared is no pass.
         {"no data group read",
          kSha256,
@@ -440,6 +465,17 @@ TEST(PassiveAuth, MissingInputsAndSwitchedOffChecks)
         EXPECT_TRUE(read.chip.commands.empty());
     }
     {
+        // Signed data that cannot be read at all.
+        PassiveRead read(base, 104);
+        read.sod->sodRawData = Bytes{0x30, 0x03, 0x02, 0x01, 0x05};
+        TAuthError error;
+        read.run(error, read.sod.get());
+        expectStatus(read.session.results.sodDataIntegrity, {asNOT_EXECUTED, R::DS_ERROR}, "integrity");
+        EXPECT_FALSE(read.session.results.socCSCADSStatus.isAvailable);  // left where it was
+        EXPECT_EQ(read.session.authErrorTypes(),
+                  (std::vector<int32_t>{aeDSCantReadCerts, aeDSCantReadCerts}));
+    }
+    {
         // EF.SOD without certificates.
         PassiveRead read(base, 103);
         const Bytes lds = testpki::ldsSecurityObject(kSha256, {{1, Bytes(32, 1)}});
@@ -477,4 +513,16 @@ TEST(PassiveAuth, ComAgainstSodLists)
         read.run(error, read.sod.get());
         expectStatus(read.session.results.compareComSod, row.expected, "COM/SOD");
     }
+}
+
+TEST(PassiveAuth, TrustStoreSettingsComeFromTheRegistryAndStandardFolders)
+{
+    EXPECT_TRUE(TTrustStoreSettings::standard().fileConstant.empty());  // no constant built in
+    auto key = plat::RegistryKey::open(kSorvaneRegistryKey, true);
+    ASSERT_TRUE(key.has_value());
+    ASSERT_TRUE(key->writeString(kContainerConstantValue, authtest::kTestConstant));
+    const TTrustStoreSettings settings = TTrustStoreSettings::standard();
+    EXPECT_EQ(settings.fileConstant, authtest::kTestConstant);
+    EXPECT_EQ(settings.containerPath, plat::executableDir() + "/cscamaster.vyq");
+    EXPECT_EQ(settings.pemCopyPath, plat::dataHome() + "/BrelmSorvane/cscamaster.pem");
 }

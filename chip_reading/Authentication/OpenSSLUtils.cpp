@@ -463,6 +463,32 @@ int32_t TX509CertStore::VerifyFromMasterFile(const std::string& filename, const 
     if (!lookup) return -1;
     // A missing or unreadable file leaves the store as it is; the check below then fails.
     X509_LOOKUP_load_file(lookup, filename.c_str(), X509_FILETYPE_PEM);
+    return Verify(x509cert, issuerCert);
+}
+
+int32_t TX509CertStore::addPemCertificates(const std::vector<uint8_t>& pem)
+{
+    ERR_set_mark();
+    BioPtr bio = readOnlyBio(pem);
+    int32_t added = 0;
+    while (bio) {
+        X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr);
+        if (!cert) break;
+        if (X509_STORE_add_cert(cert_ctx, cert) == 1) ++added;
+        X509_free(cert);
+    }
+    ERR_pop_to_mark();
+    return added;
+}
+
+int32_t TX509CertStore::Verify(const TX509Certificate& x509cert,
+                               std::unique_ptr<TX509Certificate>& issuerCert)
+{
+    issuerCert.reset();
+    ERR_set_mark();
+    struct PopMark {
+        ~PopMark() { ERR_pop_to_mark(); }
+    } popMark;
 
     std::unique_ptr<X509_STORE_CTX, StoreCtxFree> ctx(X509_STORE_CTX_new());
     if (!ctx) return -1;

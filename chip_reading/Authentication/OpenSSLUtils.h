@@ -141,7 +141,7 @@ private:
     void close();
 };
 
-// A store of trusted certificates loaded from a PEM file.
+// A store of trusted certificates, loaded from a PEM file or from PEM text.
 class TX509CertStore {
 public:
     // Throws EOpenSSL "Error creating X509_STORE." when the store cannot be made.
@@ -158,6 +158,12 @@ public:
     // -1 when the check could not be set up. issuerCert is reset first.
     int32_t VerifyFromMasterFile(const std::string& filename, const TX509Certificate& x509cert,
                                  std::unique_ptr<TX509Certificate>& issuerCert);
+
+    // Adds every certificate of a PEM text to the store; answers how many.
+    int32_t addPemCertificates(const std::vector<uint8_t>& pem);
+    // Verifies x509cert against the certificates in the store, as
+    // VerifyFromMasterFile does after loading its file.
+    int32_t Verify(const TX509Certificate& x509cert, std::unique_ptr<TX509Certificate>& issuerCert);
 
 private:
     X509_STORE* cert_ctx;

@@ -9,8 +9,8 @@
 #include "auth_fixtures.h"
 #include "chip_reading/Authentication/OpenSSLAAVerify.h"
 #include "chip_reading/Authentication/uNormalAuthenticator.h"
-#include "tests/chip_reading/support/test_pki.h"
 #include "tests/chip_reading/support/files_fixtures.h"
+#include "tests/chip_reading/support/test_pki.h"
 
 using namespace sorvane;
 using authtest::AAChip;

@@ -14,8 +14,8 @@
 #include "chip_reading/icao/ICAOSODFile.h"
 #include "platform/app_folders.h"
 #include "platform/registry_store.h"
-#include "tests/chip_reading/support/test_pki.h"
 #include "tests/chip_reading/support/files_fixtures.h"
+#include "tests/chip_reading/support/test_pki.h"
 
 using namespace sorvane;
 using authtest::Bytes;

@@ -4,7 +4,9 @@ namespace sorvane {
 
 void TAccessControlInfo::reset()
 {
-    *this = TAccessControlInfo{};
+    hasPlain = hasBac = hasPace = hasBap = false;
+    didPlain = didBac = didPace = didBap = false;
+    usedMethod = TAccessControlMethod::UNKNOWN;
 }
 
 namespace {

@@ -33,7 +33,7 @@ public:
 // methods succeed, so usedMethod names the last one that did.
 class TAccessControlInfo {
 public:
-    TAccessControlInfo() { reset(); }
+    TAccessControlInfo() = default;
 
     bool hasPlain = false, hasBac = false, hasPace = false, hasBap = false;
     bool didPlain = false, didBac = false, didPace = false, didBap = false;

@@ -65,18 +65,9 @@ private:
     uint16_t selected = 0;
 };
 
-// A file of `total` bytes: tag 60, a BER length, counting content bytes.
 Bytes lengthFile(std::size_t total)
 {
-    Bytes f{0x60};
-    std::size_t header = total - 1 < 0x80 + 1 ? 2 : total - 1 < 0x100 + 2 ? 3 : 4;
-    const std::size_t content = total - header;
-    if (header == 2) f.push_back(static_cast<uint8_t>(content));
-    if (header == 3) f.insert(f.end(), {0x81, static_cast<uint8_t>(content)});
-    if (header == 4)
-        f.insert(f.end(), {0x82, static_cast<uint8_t>(content >> 8), static_cast<uint8_t>(content)});
-    for (std::size_t i = 0; f.size() < total; ++i) f.push_back(static_cast<uint8_t>(i * 7 + 1));
-    return f;
+    return channel_test::lengthFile(0x60, total);
 }
 
 struct Channel {

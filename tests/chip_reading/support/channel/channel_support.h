@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -57,6 +58,13 @@ private:
     std::function<Bytes(std::span<const uint8_t>)> fFn;
     std::vector<std::string> fSent;
 };
+
+// A file of `total` bytes: the tag, a BER length and counting content bytes.
+Bytes lengthFile(uint8_t tag, std::size_t total);
+// A passport's files by identifier: the worked example's EF.COM (DG1, DG2),
+// DG1 with the specimen MRZ, a DG2 of `dg2Size` bytes and an EF.SOD of
+// `sodSize` bytes. Their content is only bytes to move.
+std::map<uint16_t, Bytes> passportFiles(std::size_t dg2Size, std::size_t sodSize = 1800);
 
 // A random source that hands out the given bytes in order.
 sorvane::TRandomSource fixedRandom(Bytes bytes);

@@ -42,7 +42,9 @@ Bytes ScriptedTransport::SendPduToCard(std::span<const uint8_t> command)
     }
     Step step = fSteps.front();
     fSteps.pop_front();
-    if (!step.expect.empty()) EXPECT_EQ(toHex(hex(step.expect)), text) << "command " << fSent.size();
+    if (!step.expect.empty()) {
+        EXPECT_EQ(toHex(hex(step.expect)), text) << "command " << fSent.size();
+    }
     return hex(step.answer);
 }
 

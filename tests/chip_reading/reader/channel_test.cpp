@@ -9,6 +9,7 @@
 #include "chip_reading/access/uBacProvider.h"
 #include "chip_reading/access/uSecureMessaging.h"
 #include "chip_reading/api/uProgressHandler.h"
+#include "lds_fixtures.h"
 
 using namespace sorvane;
 using namespace channel_test;
@@ -67,7 +68,7 @@ private:
 
 Bytes lengthFile(std::size_t total)
 {
-    return channel_test::lengthFile(0x60, total);
+    return testchip::lds::sizedFile(0x60, total);
 }
 
 struct Channel {

@@ -445,11 +445,18 @@ std::string TScanSessionResultHelper::getRawTypeTitle() const
     return name.empty() ? "Unknown Document Type" : name;
 }
 
-std::string chipResultDocumentText(const TScanSessionResult* result, const TMrzParser& parser)
+std::string chipResultDocumentText(const TScanSessionResult* result, const TMrzParser& parser) noexcept
 {
-    if (!result) return plat::jsonText(nlohmann::ordered_json{{"iserror", true}});
-    TScanSessionResultHelper helper(*result, parser);
-    return helper.asJSONText(false);
+    const auto errorDocument = [] { return plat::jsonText(nlohmann::ordered_json{{"iserror", true}}); };
+    if (!result) return errorDocument();
+    // The host gets one document per read whatever happens while it is
+    // built (memory, a parser that raises).
+    try {
+        TScanSessionResultHelper helper(*result, parser);
+        return helper.asJSONText(false);
+    } catch (...) {
+        return errorDocument();
+    }
 }
 
 }  // namespace sorvane

@@ -79,7 +79,7 @@ private:
 
 // What the result callback gets for a read: the chip result document of
 // `result` (asJSONText(false)), or the error document {"iserror": true}
-// when the read left no session result.
-std::string chipResultDocumentText(const TScanSessionResult* result, const TMrzParser& parser);
+// when the read left no session result or the document could not be built.
+std::string chipResultDocumentText(const TScanSessionResult* result, const TMrzParser& parser) noexcept;
 
 }  // namespace sorvane

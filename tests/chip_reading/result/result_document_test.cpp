@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <set>
+#include <stdexcept>
 
 #include "chip_reading/result/uEUDLCardFileDisector.h"
 #include "chip_reading/result/uICAOCardFileDisector.h"
@@ -531,6 +531,11 @@ TEST(ChipResultDocument, ErrorDocumentWithoutASessionResult)
     EXPECT_EQ(json::parse(chipResultDocumentText(nullptr, {})), (json{{"iserror", true}}));
     auto r = passport();
     EXPECT_EQ(json::parse(chipResultDocumentText(r->result.get(), r->parser())), r->document());
+    // A parser that raises still gives the host one document.
+    const TMrzParser raising = [](const std::string&) -> std::unique_ptr<lintara::TLintaraResult> {
+        throw std::runtime_error("parser failed");
+    };
+    EXPECT_EQ(json::parse(chipResultDocumentText(r->result.get(), raising)), (json{{"iserror", true}}));
 }
 
 TEST(ChipResultDocument, ListsAreBuiltOnceAndWithoutAnMrz)

@@ -476,6 +476,11 @@ TEST(ChipResultDocument, DataGroupStatesAndAges)
     const json rows = r->document()["checksitems"];
     EXPECT_EQ(rows[6]["uid"], "sod-dg-val-pa-extra");
     EXPECT_EQ(rows[6]["stateid"], "WARNING");
+    // The hash details list every group with both hashes, ascending.
+    const json details = r->document()["detailsitems"];
+    EXPECT_EQ(details.back()["uid"], "passive-auth-hashes");
+    EXPECT_EQ(details.back()["info"], hashes[2].toString(2) + "\r\n" + hashes[11].toString(11) + "\r\n" +
+                                          hashes[17].toString(17) + "\r\n");
 
     const struct {
         std::optional<plat::DateValue> birth;

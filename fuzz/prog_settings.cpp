@@ -1,0 +1,52 @@
+// The program's settings key with any bytes in it: loading gives a record
+// without a crash, and saving that record and loading it again gives the
+// same record (nothing of what was read is lost or changed on the way out).
+#include <unistd.h>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <tuple>
+
+#include "app/uProgSettings.h"
+#include "platform/app_folders.h"
+#include "platform/registry_store.h"
+
+namespace {
+
+void require(bool ok)
+{
+    if (!ok) std::abort();
+}
+
+auto fields(const velmora::TProgSettings& s)
+{
+    return std::tie(s.LangID, s.LastScannerID, s.LastScannerName, s.GetPhoto, s.CompareChip, s.HideAge,
+                    s.ToFront, s.AutoHide, s.Hidedelay, s.ShowGender, s.BottomBorder, s.TopBorder,
+                    s.useOutput, s.outputUrl, s.keepstats);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string file = [] {
+        char dir[] = "/tmp/fuzz-settings-XXXXXX";
+        require(::mkdtemp(dir) != nullptr);
+        ::setenv("XDG_CONFIG_HOME", dir, 1);
+        const std::string f = plat::RegistryKey::filePathFor(velmora::kVelmoraSettingsKey);
+        require(plat::ensureDirectory(plat::dirName(f)));
+        return f;
+    }();
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    velmora::TProgSettings loaded;
+    velmora::LoadSettings(loaded);
+    require(velmora::SaveSettings(loaded));
+    velmora::TProgSettings again;
+    velmora::LoadSettings(again);
+    require(fields(loaded) == fields(again));
+    return 0;
+}

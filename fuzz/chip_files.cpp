@@ -97,7 +97,7 @@ void decode(uint8_t which, const std::vector<uint8_t>& data)
         case 2: {
             // The MRZ client's result type reads the MRZ as if it were its document.
             const auto dg1 = TICAODG1File::Create(
-                data, [](const std::string& mrz) { return std::make_unique<TLintaraResult>(mrz); });
+                data, [](const std::string& mrz) { return std::make_unique<lintara::TLintaraResult>(mrz); });
             checkBase(*dg1, data);
             if (dg1->mrzRes) (void)dg1->mrzRes->asJson(true);
             json({{"mrz", dg1->MRZ()}});

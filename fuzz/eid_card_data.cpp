@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    auto elements = ParseEIDCardData(std::string_view(reinterpret_cast<const char*>(data), size));
+    auto elements = velmora::ParseEIDCardData(std::string_view(reinterpret_cast<const char*>(data), size));
     (void)elements;
     return 0;
 }

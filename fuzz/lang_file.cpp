@@ -8,6 +8,9 @@
 #include "app/lang/bork.h"
 #include "app/lang/uLangIniFile.h"
 
+using velmora::BorkText;
+using velmora::TLangIniFile;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -30,16 +30,14 @@
 #include "chip_reading/result/ICAODocumentResultData.h"
 #include "chip_reading/result/uEUDLCardFileDisector.h"
 #include "chip_reading/result/uICAOCardFileDisector.h"
+#include "fuzz/fuzz_checks.h"
 #include "platform/clock.h"
 
 using namespace sorvane;
 
-namespace {
+using namespace fuzzcheck;
 
-void require(bool ok)
-{
-    if (!ok) std::abort();
-}
+namespace {
 
 // A file made of the next bytes, or none when its decoder refused them.
 template <class T, class... Args>
@@ -76,11 +74,7 @@ void readCommon(const TDocumentResultData& d)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool fixed = [] {
-        plat::setFixedNow(plat::encodeDate(2026, 6, 15));
-        return true;
-    }();
-    (void)fixed;
+    fixToday();
     FuzzedDataProvider in(data, size);
     const bool licence = in.ConsumeBool();
     // The MRZ library's answer for any MRZ text: a document from the input.

@@ -10,33 +10,16 @@
 
 #include "app/clients/uBrelmEIDReader.h"
 #include "app/clients/uScanEIDResultHandler.h"
+#include "fuzz/fuzz_checks.h"
 #include "platform/clock.h"
 
 using namespace velmora;
 
-namespace {
-
-void require(bool ok)
-{
-    if (!ok) std::abort();
-}
-
-void requireDateOrNone(plat::DateValue d)
-{
-    if (d == 0) return;
-    const plat::DateParts p = plat::decodeDateTime(d);
-    require(plat::isValidDate(p.year, p.month, p.day));
-}
-
-}  // namespace
+using namespace fuzzcheck;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool fixed = [] {
-        plat::setFixedNow(plat::encodeDate(2026, 6, 15));
-        return true;
-    }();
-    (void)fixed;
+    fixToday();
     static TBrelmEIDReader reader;
     static TBrelmEIDReader copy;
     const std::string text(reinterpret_cast<const char*>(data), size);

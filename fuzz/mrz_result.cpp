@@ -7,25 +7,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_checks.h"
 #include "mrz_client/uLintaraHandler.h"
 #include "mrz_client/uLintaraResultData.h"
 #include "platform/clock.h"
 
 using lintara::TLintaraResult;
 
+using namespace fuzzcheck;
+
 namespace {
-
-void require(bool ok)
-{
-    if (!ok) std::abort();
-}
-
-void requireDateOrNone(plat::DateValue d)
-{
-    if (d == 0) return;
-    const plat::DateParts p = plat::decodeDateTime(d);
-    require(plat::isValidDate(p.year, p.month, p.day));
-}
 
 void readAll(TLintaraResult& r)
 {
@@ -68,11 +59,7 @@ void readAll(TLintaraResult& r)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool fixed = [] {
-        plat::setFixedNow(plat::encodeDate(2026, 6, 15));
-        return true;
-    }();
-    (void)fixed;
+    fixToday();
     const std::string text(reinterpret_cast<const char*>(data), size);
     TLintaraResult result(text);
     readAll(result);

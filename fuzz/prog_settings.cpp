@@ -9,15 +9,13 @@
 #include <tuple>
 
 #include "app/uProgSettings.h"
+#include "fuzz/fuzz_checks.h"
 #include "platform/app_folders.h"
 #include "platform/registry_store.h"
 
-namespace {
+using namespace fuzzcheck;
 
-void require(bool ok)
-{
-    if (!ok) std::abort();
-}
+namespace {
 
 auto fields(const velmora::TProgSettings& s)
 {

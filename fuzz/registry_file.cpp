@@ -8,18 +8,16 @@
 #include <map>
 #include <string>
 
+#include "fuzz/fuzz_checks.h"
 #include "platform/app_folders.h"
 #include "platform/registry_store.h"
+
+using namespace fuzzcheck;
 
 namespace {
 
 const char kKey[] = "Software\\brelm\\fuzz";
 const char kAdded[] = "zz-added-by-the-fuzzer";
-
-void require(bool ok)
-{
-    if (!ok) std::abort();
-}
 
 struct Read {
     bool isInt = false, isText = false;

@@ -2,9 +2,17 @@
 // reports as a finding with its input.
 #pragma once
 
-#include <cstdlib>
+#include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/app_folders.h"
 #include "platform/clock.h"
+#include "platform/registry_store.h"
 
 namespace fuzzcheck {
 
@@ -29,6 +37,28 @@ inline void fixToday()
         return true;
     }();
     (void)fixed;
+}
+
+// The file of a store key below a config folder of this run's own (made on
+// the first call), so a target never touches the user's keys.
+inline std::string keyFileOfOwnConfig(const char* keyPath)
+{
+    static const bool made = [] {
+        char dir[] = "/tmp/fuzz-config-XXXXXX";
+        require(::mkdtemp(dir) != nullptr);
+        ::setenv("XDG_CONFIG_HOME", dir, 1);
+        return true;
+    }();
+    (void)made;
+    const std::string f = plat::RegistryKey::filePathFor(keyPath);
+    require(plat::ensureDirectory(plat::dirName(f)));
+    return f;
+}
+
+inline void writeWholeFile(const std::string& file, const uint8_t* data, size_t size)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
 }  // namespace fuzzcheck

@@ -28,18 +28,8 @@ auto fields(const velmora::TProgSettings& s)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string file = [] {
-        char dir[] = "/tmp/fuzz-settings-XXXXXX";
-        require(::mkdtemp(dir) != nullptr);
-        ::setenv("XDG_CONFIG_HOME", dir, 1);
-        const std::string f = plat::RegistryKey::filePathFor(velmora::kVelmoraSettingsKey);
-        require(plat::ensureDirectory(plat::dirName(f)));
-        return f;
-    }();
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    static const std::string file = keyFileOfOwnConfig(velmora::kVelmoraSettingsKey);
+    writeWholeFile(file, data, size);
     velmora::TProgSettings loaded;
     velmora::LoadSettings(loaded);
     require(velmora::SaveSettings(loaded));

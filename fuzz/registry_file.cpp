@@ -53,18 +53,8 @@ bool sameIgnoringCase(const std::string& a, const std::string& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string file = [] {
-        char dir[] = "/tmp/fuzz-registry-XXXXXX";
-        require(::mkdtemp(dir) != nullptr);
-        ::setenv("XDG_CONFIG_HOME", dir, 1);
-        const std::string f = plat::RegistryKey::filePathFor(kKey);
-        require(plat::ensureDirectory(plat::dirName(f)));
-        return f;
-    }();
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    static const std::string file = keyFileOfOwnConfig(kKey);
+    writeWholeFile(file, data, size);
     auto key = plat::RegistryKey::open(kKey, false);
     if (!key) return 0;
     const auto before = readAll(*key);

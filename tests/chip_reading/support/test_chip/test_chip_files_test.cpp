@@ -1,5 +1,6 @@
 // Files of the test chip: access gating, SELECT and READ BINARY (B0 and B1
 // past 32 KB), the secure-messaging session's rules and each fault hook.
+#include "lds_fixtures.h"
 #include "sm_terminal.h"
 #include "test_chip.h"
 
@@ -11,13 +12,6 @@ namespace {
 const std::string kMrzKey = "L898902C<369080619406236";
 const Bytes kEfCom = fromHex("60145F0104303130365F36063034303030305C026175");
 const Bytes kCardAccess = fromHex("31143012060A04007F0007020204020202010202010D");
-
-Bytes bigFile(std::size_t size)
-{
-    Bytes b(size);
-    for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<uint8_t>(i * 7 + i / 251);
-    return b;
-}
 
 uint16_t swOf(const Bytes& r)
 {
@@ -87,7 +81,7 @@ TEST(TestChipFiles, AccessGating)
 // offset object 54; in plain and under secure messaging.
 TEST(TestChipFiles, ReadsPast32KbWithOddReadBinary)
 {
-    const Bytes dg2 = bigFile(40 * 1024);
+    const Bytes dg2 = lds::sizedFile(0x75, 40 * 1024);
     for (Access access : {Access::None, Access::Bac}) {
         SCOPED_TRACE(access == Access::None ? "plain" : "BAC");
         Profile p = passportWith({{0x0102, dg2}});
@@ -326,6 +320,29 @@ TEST(TestChipFiles, AccessTampers)
         const Bytes auth = pp.tx(fromHex(
             "008200002872C29C2371CC9BDB65B779B8E8D37B29ECC154AA56A8799FAE2F498F76ED92F25F1448EEA8AD90A728"));
         c.check(challenge, auth);
+    }
+}
+
+// The file builders make what they say: the published EF.COM, files of an
+// exact size whose length field agrees.
+TEST(TestChipFiles, Fixtures)
+{
+    EXPECT_EQ(toHex(lds::efCom({0x61, 0x75}, "0106")), toHex(kEfCom));
+    EXPECT_EQ(toHex(lds::dg1("P<UTO")), "61085F1F05503C55544F");
+    for (std::size_t size : {2u, 129u, 130u, 131u, 258u, 259u, 300u, 40960u}) {
+        SCOPED_TRACE(size);
+        const Bytes f = lds::sizedFile(0x75, size);
+        ASSERT_EQ(f.size(), size);
+        std::size_t header = 2;
+        std::size_t length = f[1];
+        if (f[1] == 0x81) {
+            header = 3;
+            length = f[2];
+        } else if (f[1] == 0x82) {
+            header = 4;
+            length = std::size_t{f[2]} << 8 | f[3];
+        }
+        EXPECT_EQ(header + length, size);
     }
 }
 

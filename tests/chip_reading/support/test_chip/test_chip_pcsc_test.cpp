@@ -1,5 +1,6 @@
 // The test chip as a card in a real reader: pcscd with the vpcd driver (the
 // rig of scripts/chip-rig), driven with raw pcsclite calls.
+#include "lds_fixtures.h"
 #include "sm_terminal.h"
 #include "test_chip.h"
 #include "vpcd_card.h"
@@ -12,14 +13,6 @@ namespace {
 
 const std::string kMrzKey = "L898902C<369080619406236";
 const Bytes kEfCom = fromHex("60145F0104303130365F36063034303030305C026175");
-
-Bytes filled(uint8_t tag, std::size_t size)
-{
-    // tag 82 hi lo content: a file of exactly `size` bytes.
-    Bytes b{tag, 0x82, static_cast<uint8_t>((size - 4) >> 8), static_cast<uint8_t>(size - 4)};
-    for (std::size_t i = 4; i < size; ++i) b.push_back(static_cast<uint8_t>(i ^ (i >> 8)));
-    return b;
-}
 
 class PcscConnection {
 public:
@@ -76,12 +69,10 @@ private:
 // with a wrong MRZ key nothing but refusals comes back.
 TEST(TestChipPcsc, PassportThroughARealReader)
 {
-    const Bytes dg1 = fromHex(
-        "615B5F1F58503C55544F4552494B53534F4E3C3C414E4E413C4D415249413C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C"
-        "3C3C"
-        "4C383938393032433355544F363930383036314639343036323336"
-        "5A453138343232364233433C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C");
-    const Bytes dg2 = filled(0x75, 40 * 1024);
+    const Bytes dg1 = lds::dg1(
+        "P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<"
+        "L898902C<3UTO6908061F9406236ZE184226B<<<<<10");
+    const Bytes dg2 = lds::sizedFile(0x75, 40 * 1024);
     TestChip chip(passportProfile({{0x011E, kEfCom}, {0x0101, dg1}, {0x0102, dg2}}, kMrzKey));
     VpcdCard card(chip);
     std::string error;
@@ -115,6 +106,13 @@ TEST(TestChipPcsc, PassportThroughARealReader)
         EXPECT_EQ(toHex(tx(fromHex("00A4020C020101"))), "6982");
     }
     EXPECT_GT(card.apduCount(), 100u);
+
+    // A second card cannot go into the occupied slot.
+    TestChip other(passportProfile({}, kMrzKey));
+    VpcdCard intruder(other);
+    EXPECT_FALSE(intruder.insert(error));
+    EXPECT_NE(error.find("busy"), std::string::npos) << error;
+
     card.remove();
     EXPECT_FALSE(card.inserted());
 }

@@ -139,7 +139,7 @@ bool VpcdCard::insert(std::string& error)
         }
         // Another card in the slot would answer in our place.
         std::string busy;
-        if (!waitForCardState(options_.reader, false, std::chrono::milliseconds(3000), busy)) {
+        if (!waitForCardState(options_.reader, false, std::chrono::milliseconds(1000), busy)) {
             error = "reader \"" + options_.reader + "\" is busy with another card: " + busy;
             return false;
         }

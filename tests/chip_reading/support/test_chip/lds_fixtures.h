@@ -1,0 +1,22 @@
+// Small builders for the files a test chip serves: BER-TLV objects, EF.COM,
+// DG1 from an MRZ, and files of an exact size.
+#pragma once
+
+#include "test_chip_crypto.h"
+
+#include <string>
+
+namespace testchip::lds {
+
+// Tag (one or two bytes, e.g. 0x61 or 0x5F1F), BER length, value.
+Bytes tlv(uint32_t tag, ByteView value);
+// ICAO EF.COM: 60 { 5F01 LDS version, 5F36 Unicode version, 5C tag list }.
+Bytes efCom(const Bytes& tags, const std::string& ldsVersion = "0107",
+            const std::string& unicodeVersion = "040000");
+// ICAO DG1: 61 { 5F1F MRZ } (the MRZ's lines joined without line breaks).
+Bytes dg1(const std::string& mrz);
+// A file of exactly `totalSize` bytes: `tag` (one byte), its BER length and
+// varied content bytes (so that a misplaced chunk shows).
+Bytes sizedFile(uint8_t tag, std::size_t totalSize);
+
+}  // namespace testchip::lds

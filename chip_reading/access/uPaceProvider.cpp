@@ -66,10 +66,12 @@ GroupPtr groupOf(const EVP_PKEY* key)
 
 std::vector<uint8_t> pointBytes(const EC_GROUP* group, const EC_POINT* point)
 {
-    const std::size_t n = EC_POINT_point2oct(group, point, POINT_CONVERSION_UNCOMPRESSED, nullptr, 0, nullptr);
+    const std::size_t n =
+        EC_POINT_point2oct(group, point, POINT_CONVERSION_UNCOMPRESSED, nullptr, 0, nullptr);
     if (n == 0) return {};
     std::vector<uint8_t> out(n);
-    if (EC_POINT_point2oct(group, point, POINT_CONVERSION_UNCOMPRESSED, out.data(), n, nullptr) != n) return {};
+    if (EC_POINT_point2oct(group, point, POINT_CONVERSION_UNCOMPRESSED, out.data(), n, nullptr) != n)
+        return {};
     return out;
 }
 
@@ -109,7 +111,8 @@ TEvpPKeyPtr keyOnGroup(const EC_GROUP* group, const BIGNUM* priv, const EC_POINT
              OSSL_PARAM_BLD_push_octet_string(bld.get(), OSSL_PKEY_PARAM_EC_GENERATOR, generator.data(),
                                               generator.size()) == 1 &&
              OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_EC_ORDER, EC_GROUP_get0_order(group)) == 1 &&
-             OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_EC_COFACTOR, EC_GROUP_get0_cofactor(group)) == 1;
+             OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_EC_COFACTOR, EC_GROUP_get0_cofactor(group)) ==
+                 1;
     }
     if (ok && pub) {
         pubBytes = pointBytes(group, pub);
@@ -273,7 +276,8 @@ std::vector<uint8_t> TPaceProvider::AESEnc(std::span<const uint8_t> akey, std::s
     return aesCbc(akey, aiv, amessage, true);
 }
 
-std::vector<uint8_t> TPaceProvider::AESECBEnc(std::span<const uint8_t> akey, std::span<const uint8_t> amessage)
+std::vector<uint8_t> TPaceProvider::AESECBEnc(std::span<const uint8_t> akey,
+                                              std::span<const uint8_t> amessage)
 {
     std::vector<uint8_t> out;
     for (std::size_t i = 0; i + 16 <= amessage.size(); i += 16) {
@@ -294,7 +298,8 @@ TEvpPKeyPtr TPaceProvider::terminalKey(TPaceKeyRole role, EVP_PKEY* params)
     std::vector<uint8_t> scalar = fKeySource ? fKeySource(role) : std::vector<uint8_t>{};
     TEvpPKeyPtr key;
     if (!scalar.empty() && agreementAlg == "ECDH") {
-        GroupPtr group = role == TPaceKeyRole::Mapping ? GroupPtr(EC_GROUP_new_by_curve_name(paramSpec)) : groupOf(params);
+        GroupPtr group =
+            role == TPaceKeyRole::Mapping ? GroupPtr(EC_GROUP_new_by_curve_name(paramSpec)) : groupOf(params);
         if (group) key = keyPairFromScalar(group.get(), scalar);
     } else if (role == TPaceKeyRole::Mapping) {
         key = paceInfo->createMappingKey();
@@ -302,7 +307,8 @@ TEvpPKeyPtr TPaceProvider::terminalKey(TPaceKeyRole role, EVP_PKEY* params)
         // params carry the mapped generator as explicit parameters.
         PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, params, nullptr));
         EVP_PKEY* out = nullptr;
-        if (ctx && EVP_PKEY_keygen_init(ctx.get()) == 1 && EVP_PKEY_keygen(ctx.get(), &out) == 1) key.reset(out);
+        if (ctx && EVP_PKEY_keygen_init(ctx.get()) == 1 && EVP_PKEY_keygen(ctx.get(), &out) == 1)
+            key.reset(out);
     }
     wipe(scalar);
     if (!key) ERR_clear_error();
@@ -314,7 +320,8 @@ std::vector<uint8_t> TPaceProvider::generalAuthenticate(std::span<const uint8_t>
     const TTLVByteArray body = wrapDataObject(0x7C, data);
     const uint8_t cla = last ? 0x00 : 0x10;
     TTagError error;
-    std::unique_ptr<TResponseAPDU> response = fReader.Send(TISO7816APDU(cla, 0x86, 0x00, 0x00, body, le, true), error);
+    std::unique_ptr<TResponseAPDU> response =
+        fReader.Send(TISO7816APDU(cla, 0x86, 0x00, 0x00, body, le, true), error);
     if (error.isError() && error.p1 == 0x67 && error.p2 == 0x00)
         response = fReader.Send(TISO7816APDU(cla, 0x86, 0x00, 0x00, body), error);
     fReader.LOG("General Auth: ", error.isOK() ? "OK" : error.description(), "");
@@ -452,7 +459,8 @@ TEvpPKeyPtr TPaceProvider::ecdhMapping(EVP_PKEY* mappingKey, std::span<const uin
     // its providers by name, with the standard generator.
     GroupPtr mappedGroup(EC_GROUP_dup(group.get()));
     TEvpPKeyPtr params;
-    if (mappedGroup && EC_GROUP_set_generator(mappedGroup.get(), mapped.get(), order.get(), cofactor.get()) == 1) {
+    if (mappedGroup &&
+        EC_GROUP_set_generator(mappedGroup.get(), mapped.get(), order.get(), cofactor.get()) == 1) {
         EC_GROUP_set_curve_name(mappedGroup.get(), NID_undef);
         EC_GROUP_set_asn1_flag(mappedGroup.get(), OPENSSL_EC_EXPLICIT_CURVE);
         params = keyOnGroup(mappedGroup.get(), nullptr, nullptr);
@@ -499,7 +507,8 @@ TEvpPKeyPtr TPaceProvider::stepKeyAgreement(EVP_PKEY* mappedParams, TEvpPKeyPtr&
 TStep4SessKeys TPaceProvider::stepMutualAuthentication(EVP_PKEY* own, EVP_PKEY* chip)
 {
     fReader.LOG("PACE Step 4 Key Exchange", "", "");
-    fShared = deriveSharedSecret(own, chip, [this](const std::string& t, const std::string& d) { addPaceError(t, d); });
+    fShared = deriveSharedSecret(own, chip,
+                                 [this](const std::string& t, const std::string& d) { addPaceError(t, d); });
     if (fShared.empty()) return {};
     fReader.LOG("Got shared Secret", "", "");
     TStep4SessKeys keys{SMKeyGenerator::deriveKey(fShared, cipherAlg, keyLength, 1),
@@ -520,7 +529,8 @@ TStep4SessKeys TPaceProvider::stepMutualAuthentication(EVP_PKEY* own, EVP_PKEY* 
     }
     const std::vector<uint8_t> expected = authToken(own, keys.macKey);
     fReader.LOG("Got PICC Token  ", "", hexDump(fTPICC));
-    if (expected.size() != fTPICC.size() || CRYPTO_memcmp(expected.data(), fTPICC.data(), expected.size()) != 0)
+    if (expected.size() != fTPICC.size() ||
+        CRYPTO_memcmp(expected.data(), fTPICC.data(), expected.size()) != 0)
         return {};
     return keys;
 }
@@ -548,7 +558,8 @@ std::vector<uint8_t> TPaceProvider::extractPiccToken(std::span<const uint8_t> co
     return in.readValue();
 }
 
-TSMProvider* TPaceProvider::performPACE(const TAccessKeySpec& accessKey, TAccessControlInfo&, TTagError& Error)
+TSMProvider* TPaceProvider::performPACE(const TAccessKeySpec& accessKey, TAccessControlInfo&,
+                                        TTagError& Error)
 {
     fReader.LOG("Performing PACE", "", "");
     Error = newTagError(tetPaceFailed, "", -1, -1);
@@ -613,8 +624,8 @@ TSMProvider* TPaceProvider::performPACE(const TAccessKeySpec& accessKey, TAccess
     if (!fSessKeys.encKey.empty() && fSessKeys.encKey.size() == fSessKeys.macKey.size()) {
         fReader.LOG("Create Pace SM Provider", cipherAlg, "");
         const std::vector<uint8_t> ssc(8, 0x00);
-        fReader.setNewSecMessager(std::make_unique<TSecureMessaging>(fSessKeys.encKey, fSessKeys.macKey, ssc,
-                                                                     cipherAlg == "DESede" ? smaDES : smaAES));
+        fReader.setNewSecMessager(std::make_unique<TSecureMessaging>(
+            fSessKeys.encKey, fSessKeys.macKey, ssc, cipherAlg == "DESede" ? smaDES : smaAES));
         Error = noTagError();
     } else {
         addPaceError("PACE", "Failed to get final MAC en ENC keys");

@@ -71,7 +71,8 @@ public:
     // read session's errors as a tetPACEError; a malformed chip answer is
     // such a fault too, never an exception. Returns the reader's provider
     // once MSE:Set AT succeeded, else none. accessInfo is the caller's.
-    TSMProvider* performPACE(const TAccessKeySpec& accessKey, TAccessControlInfo& accessInfo, TTagError& Error);
+    TSMProvider* performPACE(const TAccessKeySpec& accessKey, TAccessControlInfo& accessInfo,
+                             TTagError& Error);
 
     void setKeySource(TPaceKeySource source) { fKeySource = std::move(source); }
 

@@ -29,14 +29,15 @@ std::string digestFor(const std::string& cipherName, int32_t keyLen)
 
 }  // namespace
 
-std::vector<uint8_t> SMKeyGenerator::deriveKey(std::span<const uint8_t> keySeed, const std::string& cipherName,
-                                               int32_t keyLen, int32_t mode)
+std::vector<uint8_t> SMKeyGenerator::deriveKey(std::span<const uint8_t> keySeed,
+                                               const std::string& cipherName, int32_t keyLen, int32_t mode)
 {
     return deriveKey(keySeed, cipherName, keyLen, {}, mode, 0);
 }
 
-std::vector<uint8_t> SMKeyGenerator::deriveKey(std::span<const uint8_t> keySeed, const std::string& cipherName,
-                                               int32_t keyLen, std::span<const uint8_t> nonce, int32_t mode,
+std::vector<uint8_t> SMKeyGenerator::deriveKey(std::span<const uint8_t> keySeed,
+                                               const std::string& cipherName, int32_t keyLen,
+                                               std::span<const uint8_t> nonce, int32_t mode,
                                                int32_t /*paceKeyRef*/)
 {
     const std::string digest = digestFor(cipherName, keyLen);

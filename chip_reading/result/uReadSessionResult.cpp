@@ -65,9 +65,9 @@ void TReadSessionResult::setMRZ(const std::string& aMRZ, bool clearFirst)
         const std::string nfc = mrzResults->NFCID();
         if (nfc == "NFC_ICAO") docType = docICAO;
         if (nfc == "NFC_EDL") docType = docEUEDL;
-        // The parse document holds the MRZ and the holder's data: it goes only
-        // to a log the caller asked for.
-        log("MRZ", "", mrzResults->asJson(true));
+        // The parse document holds the key MRZ text and the holder's data, so
+        // the log gets only what kind of document it was.
+        log("MRZ", mrzResults->IsValid() ? "valid" : "not valid", mrzResults->DocCode() + " " + nfc);
     }
 }
 

@@ -50,7 +50,7 @@ public:
     void clear();
     // CR and LF removed and trimmed into ocrMRZ, parsed by the MRZ parser,
     // docType from the result's NFC type. Without a parser there is no
-    // result (docUNKNOWN).
+    // result (docUNKNOWN). The log line names the kind of document only.
     void setMRZ(const std::string& aMRZ, bool clearFirst);
     void setMrzParser(TMrzParser parser) { fMrzParser = std::move(parser); }
 

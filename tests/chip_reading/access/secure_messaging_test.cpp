@@ -31,6 +31,20 @@ struct Answer {
     std::string do87Override;  // hex replacing the whole DO87
 };
 
+Answer ans(std::string plain, bool pad = true, uint8_t indicator = 0x01, std::string sw99 = "9000",
+           Answer::Mac mac = Answer::Good, std::string trailing = "", std::string do87Override = "")
+{
+    Answer a;
+    a.plain = std::move(plain);
+    a.pad = pad;
+    a.indicator = indicator;
+    a.sw99 = std::move(sw99);
+    a.mac = mac;
+    a.trailing = std::move(trailing);
+    a.do87Override = std::move(do87Override);
+    return a;
+}
+
 std::string protectedAnswer(const Answer& a, Bytes ssc)
 {
     TBacProvider::IncSSC(ssc);
@@ -134,39 +148,28 @@ TEST(SecureMessaging, ProtectedResponsesThatFailTheirChecksGiveNoResponse)
         const char* data;  // for the good ones
     };
     const Case cases[] = {
-        {"a proper answer", {"60145F01"}, tetNoError, "60145F01"},
-        {"seven bytes padded with 80 alone", {"01020304050607"}, tetNoError, "01020304050607"},
-        {"no data, status only", {""}, tetNoError, ""},
-        {"a flipped MAC byte",
-         {"60145F01", true, 1, "9000", Answer::Flipped},
-         tetInvalidResponseChecksum,
+        {"a proper answer", ans("60145F01"), tetNoError, "60145F01"},
+        {"seven bytes padded with 80 alone", ans("01020304050607"), tetNoError, "01020304050607"},
+        {"no data, status only", ans(""), tetNoError, ""},
+        {"a flipped MAC byte", ans("60145F01", true, 1, "9000", Answer::Flipped), tetInvalidResponseChecksum,
          nullptr},
-        {"a DO8E of 4 bytes",
-         {"60145F01", true, 1, "9000", Answer::Four},
-         tetInvalidResponseChecksum,
+        {"a DO8E of 4 bytes", ans("60145F01", true, 1, "9000", Answer::Four), tetInvalidResponseChecksum,
          nullptr},
-        {"a DO8E of 0 bytes",
-         {"60145F01", true, 1, "9000", Answer::Zero},
-         tetInvalidResponseChecksum,
+        {"a DO8E of 0 bytes", ans("60145F01", true, 1, "9000", Answer::Zero), tetInvalidResponseChecksum,
          nullptr},
-        {"no DO8E", {"60145F01", true, 1, "9000", Answer::None}, tetMissingMandatoryFields, nullptr},
-        {"no DO99", {"60145F01", true, 1, ""}, tetMissingMandatoryFields, nullptr},
-        {"a DO99 of 3 bytes", {"60145F01", true, 1, "900000"}, tetMissingMandatoryFields, nullptr},
-        {"indicator 02", {"60145F01", true, 2}, tetD087Malformed, nullptr},
+        {"no DO8E", ans("60145F01", true, 1, "9000", Answer::None), tetMissingMandatoryFields, nullptr},
+        {"no DO99", ans("60145F01", true, 1, ""), tetMissingMandatoryFields, nullptr},
+        {"a stray byte between DO99 and DO8E", ans("60145F01", true, 1, "900000"), tetMissingMandatoryFields,
+         nullptr},
+        {"indicator 02", ans("60145F01", true, 2), tetD087Malformed, nullptr},
         {"a DO87 longer than the answer",
-         {"", true, 1, "9000", Answer::Good, "", "877F01AABBCCDDEEFF0011"},
-         tetD087Malformed,
-         nullptr},
-        {"a cryptogram that is no whole block",
-         {"", true, 1, "9000", Answer::Good, "", "870501AABBCCDD"},
-         tetD087Malformed,
-         nullptr},
-        {"a plaintext without its 80", {"0102030405060708", false}, tetMissingMandatoryFields, nullptr},
-        {"bytes after the MAC",
-         {"60145F01", true, 1, "9000", Answer::Good, "00"},
-         tetInvalidResponseChecksum,
-         nullptr},
-        {"62 82 inside a 90 00", {"60145F01", true, 1, "6282"}, tetResponseError, nullptr},
+         ans("", true, 1, "9000", Answer::Good, "", "877F01AABBCCDDEEFF0011"), tetD087Malformed, nullptr},
+        {"a cryptogram that is no whole block", ans("", true, 1, "9000", Answer::Good, "", "870501AABBCCDD"),
+         tetD087Malformed, nullptr},
+        {"a plaintext without its 80", ans("0102030405060708", false), tetMissingMandatoryFields, nullptr},
+        {"bytes after the MAC", ans("60145F01", true, 1, "9000", Answer::Good, "00"),
+         tetInvalidResponseChecksum, nullptr},
+        {"62 82 inside a 90 00", ans("60145F01", true, 1, "6282"), tetResponseError, nullptr},
     };
     for (const Case& c : cases) {
         TScanSessionConfig config;
@@ -192,7 +195,7 @@ TEST(SecureMessaging, UnwrapHandsBackTheGivenResponseOnAFailure)
     auto sm = exampleSM();
     TTagError error;
     sm->wrap(TISO7816APDU(0x00, 0xB0, 0x00, 0x00, {}, 4), error);
-    const Bytes raw = hex(protectedAnswer({"60145F01", true, 1, "9000", Answer::Flipped}, sm->ssc));
+    const Bytes raw = hex(protectedAnswer(ans("60145F01", true, 1, "9000", Answer::Flipped), sm->ssc));
     auto given = std::make_unique<TResponseAPDU>(raw);
     const TResponseAPDU* address = given.get();
     const auto back = sm->unwrap(std::move(given), error);

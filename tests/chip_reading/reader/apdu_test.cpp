@@ -33,7 +33,9 @@ TEST(CommandApdu, EncodesShortForms)
     };
     for (const Case& c : cases) {
         const Bytes wire = c.apdu.AsData();
-        if (c.wire) EXPECT_EQ(c.wire, toHex(wire)) << c.what;
+        if (c.wire) {
+            EXPECT_EQ(c.wire, toHex(wire)) << c.what;
+        }
         EXPECT_EQ(wire.size(), c.apdu.size()) << c.what;
     }
     EXPECT_EQ(260u, TISO7816APDU(0x00, 0xD6, 0x00, 0x00, Bytes(255, 0xAB)).size());
@@ -113,7 +115,9 @@ TEST(ResponseApdu, SplitsDataAndStatusWord)
         EXPECT_EQ(c.sw1, r.sw1);
         EXPECT_EQ(c.sw2, r.sw2);
         EXPECT_EQ(c.ok, r.isOK());
-        if (c.raw.size() >= 2) EXPECT_EQ(toHex(c.raw), toHex(r.asData()));
+        if (c.raw.size() >= 2) {
+            EXPECT_EQ(toHex(c.raw), toHex(r.asData()));
+        }
     }
     EXPECT_EQ("File not found - 01026a82", TResponseAPDU(hex("01026A82")).toString());
 }

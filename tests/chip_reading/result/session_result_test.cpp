@@ -92,8 +92,16 @@ TEST(ReadSessionResult, SetsTheMrzAndTheDocumentFamily)
     parser.add(resfix::mrzOf(holder), resfix::icaoDocument(holder));
 
     TReadSessionResult result;
+    std::string log;
+    result.LogCallBack = [&](const std::string& l, const std::string& s, const std::string& d) {
+        log += l + s + d;
+    };
     result.setMrzParser(parser.parser());
     result.setMRZ("  " + resfix::linesOf(holder) + "\r\n", true);
+    // Neither the MRZ nor its key text goes to the log.
+    EXPECT_FALSE(log.empty());
+    EXPECT_EQ(std::string::npos, log.find(resfix::kmrzOf(holder)));
+    EXPECT_EQ(std::string::npos, log.find("ERIKSSON"));
     EXPECT_EQ(resfix::mrzOf(holder), result.ocrMRZ);
     EXPECT_EQ(docICAO, result.docType);
     EXPECT_FALSE(result.hasResults());  // no EF.COM list yet

@@ -1,6 +1,7 @@
 // 3DES secure messaging: the worked example's protected commands and
 // responses, and every way a protected response can fail its checks.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include "channel_support.h"
 #include "chip_reading/access/uBacProvider.h"
@@ -226,4 +227,65 @@ TEST(SecureMessaging, BaseProviderIsNotImplemented)
     error = noTagError();
     base.unwrap(std::make_unique<TResponseAPDU>(hex("9000")), error);
     EXPECT_EQ(tetNotImplemented, error.error);
+}
+
+namespace {
+
+// AES secure messaging computed here with OpenSSL alone (ICAO 9303-11 9.8):
+// 16-byte blocks, the counter as 8 zero bytes and the 8 SSC bytes, the IV
+// the counter block encrypted under KSenc, AES-CMAC cut to 8 bytes.
+Bytes aesRun(const char* name, const Bytes& key, const Bytes& iv, const Bytes& data, bool encrypt)
+{
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name, nullptr);
+    Bytes out(data.size() + 16);
+    int n = 0, m = 0;
+    EVP_CipherInit_ex(ctx, cipher, nullptr, key.data(), iv.empty() ? nullptr : iv.data(), encrypt);
+    EVP_CIPHER_CTX_set_padding(ctx, 0);
+    EVP_CipherUpdate(ctx, out.data(), &n, data.data(), static_cast<int>(data.size()));
+    EVP_CipherFinal_ex(ctx, out.data() + n, &m);
+    out.resize(static_cast<std::size_t>(n + m));
+    EVP_CIPHER_free(cipher);
+    EVP_CIPHER_CTX_free(ctx);
+    return out;
+}
+
+Bytes cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+}  // namespace
+
+TEST(SecureMessaging, AesFramingMatchesAnIndependentComputation)
+{
+    const Bytes kEnc = hex("F5F0E35C0D7161EE6724EE513A0D9A7F");
+    const Bytes kMac = hex("FE251C7858B356B24514B3BD5F4297D1");
+    TSecureMessaging sm(kEnc, kMac, hex("0000000000000000"), smaAES);
+    TTagError error;
+    const auto wrapped = sm.wrap(TISO7816APDU(0x00, 0xA4, 0x02, 0x0C, hex("011E")), error);
+    ASSERT_TRUE(error.isOK());
+
+    const Bytes block1 = hex("00000000000000000000000000000001");
+    const Bytes iv1 = aesRun("AES-128-ECB", kEnc, {}, block1, true);
+    const Bytes crypt = aesRun("AES-128-CBC", kEnc, iv1, hex("011E8000000000000000000000000000"), true);
+    const Bytes do87 = cat({hex("8711"), hex("01"), crypt});
+    const Bytes n = smPad(cat({block1, hex("0CA4020C800000000000000000000000"), do87}), 16);
+    const Bytes fullMac = smMacAes(kMac, n);
+    const Bytes cc(fullMac.begin(), fullMac.begin() + 8);
+    EXPECT_EQ(toHex(cat({hex("0CA4020C1D"), do87, hex("8E08"), cc, hex("00")})), toHex(wrapped->AsData()));
+
+    // The chip's answer with data under counter 2.
+    const Bytes block2 = hex("00000000000000000000000000000002");
+    const Bytes iv2 = aesRun("AES-128-ECB", kEnc, {}, block2, true);
+    const Bytes answerCrypt = aesRun("AES-128-CBC", kEnc, iv2, hex("60145F01800000000000000000000000"), true);
+    const Bytes answer87 = cat({hex("8711"), hex("01"), answerCrypt});
+    const Bytes do99 = hex("99029000");
+    const Bytes mac = smMacAes(kMac, smPad(cat({block2, answer87, do99}), 16));
+    const Bytes raw = cat({answer87, do99, hex("8E08"), Bytes(mac.begin(), mac.begin() + 8), hex("9000")});
+    const auto plain = sm.unwrap(std::make_unique<TResponseAPDU>(raw), error);
+    EXPECT_TRUE(error.isOK()) << error.description();
+    EXPECT_EQ("60145F01", toHex(plain->data));
 }

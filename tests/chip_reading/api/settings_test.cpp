@@ -61,7 +61,9 @@ TEST(ReadSettings, TableOfNamesNumbersTypesAndDefaults)
                                                                 : "T";
         EXPECT_STREQ(r.type, type) << r.name;
         EXPECT_EQ(r.number, info.number) << r.name;
-        if (r.value) EXPECT_EQ(r.value, config.propAsString(r.name, "?")) << r.name;
+        if (r.value) {
+            EXPECT_EQ(r.value, config.propAsString(r.name, "?")) << r.name;
+        }
         // The number finds the setting only through functions of its own type.
         if (r.number >= 0) {
             EXPECT_EQ(

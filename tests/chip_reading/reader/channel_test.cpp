@@ -9,6 +9,7 @@
 #include "chip_reading/access/uBacProvider.h"
 #include "chip_reading/access/uSecureMessaging.h"
 #include "chip_reading/api/uProgressHandler.h"
+#include "lds_fixtures.h"
 
 using namespace sorvane;
 using namespace channel_test;
@@ -67,7 +68,7 @@ private:
 
 Bytes lengthFile(std::size_t total)
 {
-    return channel_test::lengthFile(0x60, total);
+    return testchip::lds::sizedFile(0x60, total);
 }
 
 struct Channel {
@@ -153,7 +154,9 @@ TEST(FileRead, FailuresGiveNoData)
         EXPECT_TRUE(data.empty()) << c.what;
         EXPECT_LE(ch.card.reads.size(), 3u) << c.what;
         ASSERT_EQ(c.listedErrors, ch.reader.sessionResults().internalErrorList.size()) << c.what;
-        if (c.listedErrors) EXPECT_FALSE(ch.reader.sessionResults().internalErrorList[0].breaking) << c.what;
+        if (c.listedErrors) {
+            EXPECT_FALSE(ch.reader.sessionResults().internalErrorList[0].breaking) << c.what;
+        }
     }
 }
 
@@ -290,4 +293,35 @@ TEST(Send, LogsNoFileContentOrKeys)
     EXPECT_NE(std::string::npos, log.find("PROTECTED APDU"));
     for (const char* secret : {"5f0104303130", "303130365f36", "979ec13b", "f1cb1f1f"})
         EXPECT_EQ(std::string::npos, log.find(secret)) << secret;
+}
+
+TEST(Send, InternalAuthenticateAsksFor256Bytes)
+{
+    namespace d = appendix_d;
+    TScanSessionConfig config;
+    ScriptedTransport card;
+    card.add(
+        "00880000080102030405060708"
+        "00",
+        "A1A2A3A49000");
+    card.add(
+        "00880000080102030405060708"
+        "00",
+        "6A88");
+    ChannelReader reader(card, config);
+    TTagError error;
+    EXPECT_EQ("A1A2A3A4", toHex(reader.doInternalAuthenticate(hex("0102030405060708"), error)));
+    EXPECT_TRUE(error.isOK());
+    EXPECT_TRUE(reader.doInternalAuthenticate(hex("0102030405060708"), error).empty());
+    EXPECT_EQ(tetResponseError, error.error);
+
+    // Protected, the expected length 256 travels as DO97 01 00.
+    card.add("", "6A88");
+    reader.setNewSecMessager(
+        std::make_unique<TSecureMessaging>(hex(d::kKsEnc), hex(d::kKsMac), hex(d::kSsc), smaDES));
+    reader.doInternalAuthenticate(hex("0102030405060708"), error);
+    const Bytes wire = hex(card.sent().back());
+    EXPECT_EQ("0C880000", toHex(std::span(wire).first(4)));
+    EXPECT_EQ("970100", toHex(std::span(wire).subspan(5 + 19, 3)));
+    EXPECT_EQ(0u, card.left());
 }

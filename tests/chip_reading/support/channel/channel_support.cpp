@@ -1,5 +1,7 @@
 #include "channel_support.h"
 
+#include "lds_fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,34 +44,21 @@ Bytes ScriptedTransport::SendPduToCard(std::span<const uint8_t> command)
     }
     Step step = fSteps.front();
     fSteps.pop_front();
-    if (!step.expect.empty()) EXPECT_EQ(toHex(hex(step.expect)), text) << "command " << fSent.size();
+    if (!step.expect.empty()) {
+        EXPECT_EQ(toHex(hex(step.expect)), text) << "command " << fSent.size();
+    }
     return hex(step.answer);
-}
-
-Bytes lengthFile(uint8_t tag, std::size_t total)
-{
-    Bytes f{tag};
-    const std::size_t header = total <= 0x7F + 2 ? 2 : total <= 0xFF + 3 ? 3 : 4;
-    const std::size_t content = total - header;
-    if (header == 2) f.push_back(static_cast<uint8_t>(content));
-    if (header == 3) f.insert(f.end(), {0x81, static_cast<uint8_t>(content)});
-    if (header == 4)
-        f.insert(f.end(), {0x82, static_cast<uint8_t>(content >> 8), static_cast<uint8_t>(content)});
-    for (std::size_t i = 0; f.size() < total; ++i) f.push_back(static_cast<uint8_t>(i * 7 + 1));
-    return f;
 }
 
 std::map<uint16_t, Bytes> passportFiles(std::size_t dg2Size, std::size_t sodSize)
 {
-    const std::string mrz =
-        "P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<L898902C36UTO7408122F1204159ZE184226B<<<<<10";
-    Bytes dg1 = hex("615B5F1F58");
-    dg1.insert(dg1.end(), mrz.begin(), mrz.end());
     return {
         {0x011E, hex(appendix_d::kEfCom)},
-        {0x0101, dg1},
-        {0x0102, lengthFile(0x75, dg2Size)},
-        {0x011D, lengthFile(0x77, sodSize)},
+        {0x0101,
+         testchip::lds::dg1(
+             "P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<L898902C36UTO7408122F1204159ZE184226B<<<<<10")},
+        {0x0102, testchip::lds::sizedFile(0x75, dg2Size)},
+        {0x011D, testchip::lds::sizedFile(0x77, sodSize)},
     };
 }
 

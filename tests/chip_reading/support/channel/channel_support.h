@@ -59,8 +59,6 @@ private:
     std::vector<std::string> fSent;
 };
 
-// A file of `total` bytes: the tag, a BER length and counting content bytes.
-Bytes lengthFile(uint8_t tag, std::size_t total);
 // A passport's files by identifier: the worked example's EF.COM (DG1, DG2),
 // DG1 with the specimen MRZ, a DG2 of `dg2Size` bytes and an EF.SOD of
 // `sodSize` bytes. Their content is only bytes to move.

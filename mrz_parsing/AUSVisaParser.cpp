@@ -76,10 +76,7 @@ void TAUSVisaParser::writeDataFields(TMrzJson& data)
     data["passportnumber"] = passportNumber;
     const std::string nationalityCode = cleanFiller(passportNationality);
     data["nationalitycode"] = nationalityCode;
-    // The country table keys codes as written in three characters ("D<<").
-    std::string lookup = nationalityCode;
-    if (!lookup.empty() && lookup.size() < 3) lookup.append(3 - lookup.size(), '<');
-    data["nationalityname"] = countryName(lookup);
+    data["nationalityname"] = std::string(countryNameOfField(nationalityCode));
     data["dateofbirth"] = mrzDateText(dateOfBirth, true, kDateFormat, issueProc());
     data["gendercode"] = sex;
     data["gendername"] = genderText(sex);

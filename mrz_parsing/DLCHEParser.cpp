@@ -25,13 +25,6 @@ std::string fillersToBlanks(std::string text)
     return text;
 }
 
-// A three-letter code as the country table keys it, trailing fillers put back.
-std::string countryKey(const std::string& cleaned)
-{
-    if (cleaned.empty() || cleaned.size() >= 3) return cleaned;
-    return cleaned + std::string(3 - cleaned.size(), '<');
-}
-
 }  // namespace
 
 TDLCHEParser::TDLCHEParser(TMrzData& data) : TMrzBaseParser(data)
@@ -63,7 +56,7 @@ void TDLCHEParser::writeDataFields(TMrzJson& data)
 {
     TMrzBaseParser::writeDataFields(data);
     data["issuercode"] = issuingState;
-    data["issuername"] = countryName(countryKey(issuingState));
+    data["issuername"] = std::string(countryNameOfField(issuingState));
     data["pin"] = pincode;
     data["version"] = versionNum;
     data["birthdate"] = mrzDateText(birthDate, true, kDateFormat, issueProc());

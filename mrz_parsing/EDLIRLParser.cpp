@@ -63,7 +63,7 @@ void TEDLIRLParser::writeDataFields(TMrzJson& data)
     data["documentnumber"] = docNumber;
     data["lastname"] = cleanMrzName(lastName);
     data["nationalitycode"] = nationality;
-    data["nationalityname"] = countryName(countryKey(nationality));
+    data["nationalityname"] = std::string(countryNameOfField(nationality));
 }
 
 }  // namespace lintara

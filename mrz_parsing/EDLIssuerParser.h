@@ -16,11 +16,6 @@ public:
     void writeDataFields(TMrzJson& data) override;
 
     std::string issuingAuthority;
-
-protected:
-    // A three-letter code as the country table keys it: cleaning took the
-    // trailing fillers off ("D<<" became "D"), so they are put back.
-    static std::string countryKey(const std::string& cleaned);
 };
 
 }  // namespace lintara

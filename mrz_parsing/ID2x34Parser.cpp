@@ -24,9 +24,8 @@ TID2x34Parser::TID2x34Parser(TMrzData& data) : TTDParser(data)
 void TID2x34Parser::writeDataFields(TMrzJson& data)
 {
     TTDParser::writeDataFields(data);
-    // The country is looked up by the field as written ("D<<" is Germany).
     data["issuercode"] = issuingCountry;
-    data["issuername"] = countryName(getPartValue("issuer"));
+    data["issuername"] = std::string(countryNameOfField(issuingCountry));
 }
 
 bool TID2x34Parser::verifyOrFail(const std::string& id, const std::string& title, const std::string& data,

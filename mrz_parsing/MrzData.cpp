@@ -138,6 +138,7 @@ nlohmann::ordered_json TMrzData::getInvalidCharInfo() const
         const std::string& line = FLines[li];
         for (size_t ci = 0; ci < line.size(); ++ci) {
             if (isMrzChar(line[ci])) continue;
+            if (list.size() == kMaxInvalidCharEntries) return list;
             nlohmann::ordered_json item;
             // One byte, as read: the JSON writer escapes control bytes and
             // replaces a byte that is no UTF-8 character by itself.

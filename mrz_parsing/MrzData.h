@@ -2,6 +2,7 @@
 // when a text counts as valid, and the list of its invalid characters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -20,6 +21,9 @@ enum class TMrzDataState : int32_t {
     dsNonMatchLineLengths = 2,
     dsEmpty = 3,
 };
+
+// The longest invalid-character list a text reports.
+inline constexpr size_t kMaxInvalidCharEntries = 64;
 
 // The MRZ alphabet: "<", "0" to "9" and "A" to "Z". Every other byte
 // (lower case, blanks, control bytes, bytes of 0x80 and above) is invalid.
@@ -59,8 +63,10 @@ public:
     // Empty first, then invalid characters, then line lengths: a text with
     // invalid characters and lines of different lengths reports dsInvalidChars.
     TMrzDataState getDataState() const;
-    // [{"char", "line", "pos"}, ...] of every byte outside the alphabet, line
-    // by line, position by position; line and pos are 1-based.
+    // [{"char", "line", "pos"}, ...] of the bytes outside the alphabet, line
+    // by line, position by position; line and pos are 1-based. At most
+    // kMaxInvalidCharEntries entries: a reader needs the first ones, and a
+    // long text of garbage must not give a document many times its size.
     nlohmann::ordered_json getInvalidCharInfo() const;
 
     // Every line followed by glue ("AB","CD" with LF give "AB\nCD\n").

@@ -1,7 +1,6 @@
 #include "mrz_parsing/TDParser.h"
 
 #include <string_view>
-#include <unordered_map>
 
 #include "mrz_parsing/MrzDataFormatUtils.h"
 #include "mrz_parsing/MrzSettings.h"
@@ -71,23 +70,6 @@ const TMrzPart P_COMPOSITE_CHECK_DIGIT = newMrzPart("cd_comp", 1, 43, PC::NUMERI
 }  // namespace td3
 
 constexpr const char* kDateFormat = "dd-mm-yyyy";
-
-// countryName of a code field. Cleaning took the field's trailing fillers
-// off ("D<<" became "D"), so they are put back before the look-up. The names
-// of the table's codes are made once: countryName walks the whole table.
-std::string icaoCountryName(const std::string& cleaned)
-{
-    static const std::unordered_map<std::string_view, std::string> names = [] {
-        std::unordered_map<std::string_view, std::string> m;
-        for (const TCountryInfo& row : countryTable()) m.emplace(row.code3, countryName(row.code3));
-        return m;
-    }();
-    std::string code = cleaned;
-    if (!code.empty() && code.size() < 3) code.resize(3, '<');
-    const auto it = names.find(code);
-    // A code outside the table stands for itself, as countryName gives it.
-    return it != names.end() ? it->second : cleaned;
-}
 
 std::string fillersToBlanks(std::string text)
 {
@@ -229,12 +211,12 @@ void TTDParser::writeDataFields(TMrzJson& data)
         members.emplace_back(key, std::forward<decltype(value)>(value));
     };
     add("issuercode", issuingCountry);
-    add("issuername", icaoCountryName(issuingCountry));
+    add("issuername", std::string(countryNameOfField(issuingCountry)));
     add("documentnumber", documentNumber);
     add("optional1", optionalData1);
     add("optional2", optionalData2);
     add("nationalitycode", nationality);
-    add("nationalityname", icaoCountryName(nationality));
+    add("nationalityname", std::string(countryNameOfField(nationality)));
     add("gendercode", gender);
     add("gendername", genderText(gender));
     add("personalnumber", personalNumber);

@@ -25,8 +25,7 @@ void TVehicleRegParser::writeDataFields(TMrzJson& data)
 {
     TMrzBaseParser::writeDataFields(data);
     data["issuercode"] = issuingCountry;
-    // Looked up by the field as written ("D<<" is Germany).
-    data["issuername"] = countryName(getPartValue("issue"));
+    data["issuername"] = std::string(countryNameOfField(issuingCountry));
 }
 
 }  // namespace lintara

@@ -167,6 +167,14 @@ int32_t parseLocked(const char* data, int32_t length)
     setThreadResult({});
     if (!data && length > 0) return lsBadArgument;
 
+    if (length > kMaxMrzTextLength) {
+        // No document is anywhere near this long: refused before the whole
+        // text is read, so time, memory and the lock's hold stay small.
+        const auto head = TMrzData::fromRawString(std::string_view(data, kMaxMrzTextLength));
+        setThreadResult(
+            mrzDocumentText(makeErrorJson(200, "Invalid characters", head->getInvalidCharInfo())));
+        return lsInvalidChars;
+    }
     const std::string text = length > 0 ? std::string(data, static_cast<size_t>(length)) : std::string();
     gLibrary.currentData = TMrzData::fromRawString(text);
     TMrzData& mrz = *gLibrary.currentData;

@@ -52,16 +52,16 @@ TDLCHEParser::TDLCHEParser(TMrzData& data) : TMrzBaseParser(data)
     }
 }
 
-void TDLCHEParser::writeDataFields(TMrzJson& data)
+void TDLCHEParser::writeDataFields(TMrzJsonWriter& data)
 {
     TMrzBaseParser::writeDataFields(data);
-    data["issuercode"] = issuingState;
-    data["issuername"] = std::string(countryNameOfField(issuingState));
-    data["pin"] = pincode;
-    data["version"] = versionNum;
-    data["birthdate"] = mrzDateText(birthDate, true, kDateFormat, issueProc());
-    data["firstname"] = cleanMrzName(firstName);
-    data["lastname"] = cleanMrzName(lastName);
+    data.str("issuercode", issuingState);
+    data.str("issuername", countryNameOfField(issuingState));
+    data.str("pin", pincode);
+    data.str("version", versionNum);
+    data.str("birthdate", mrzDateText(birthDate, true, kDateFormat, issueProc()));
+    data.str("firstname", cleanMrzName(firstName));
+    data.str("lastname", cleanMrzName(lastName));
 }
 
 }  // namespace lintara

@@ -6,11 +6,11 @@ namespace lintara {
 
 TEDLIssuerParser::TEDLIssuerParser(TMrzData& data) : TEDLParser(data) {}
 
-void TEDLIssuerParser::writeDataFields(TMrzJson& data)
+void TEDLIssuerParser::writeDataFields(TMrzJsonWriter& data)
 {
     TEDLParser::writeDataFields(data);
-    data["issuercode"] = issuingAuthority;
-    data["issuername"] = std::string(countryNameOfField(issuingAuthority));
+    data.str("issuercode", issuingAuthority);
+    data.str("issuername", countryNameOfField(issuingAuthority));
 }
 
 }  // namespace lintara

@@ -13,7 +13,7 @@ public:
     explicit TEDLIssuerParser(TMrzData& data);
 
     // The licence members, then "issuercode" and "issuername".
-    void writeDataFields(TMrzJson& data) override;
+    void writeDataFields(TMrzJsonWriter& data) override;
 
     std::string issuingAuthority;
 };

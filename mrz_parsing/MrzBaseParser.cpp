@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 #include "mrz_parsing/MrzDataFormatUtils.h"
 #include "mrz_parsing/MrzSettings.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 
 namespace lintara {
@@ -15,6 +17,36 @@ namespace {
 
 constexpr const char* kSuccess = "SUCCESS";
 constexpr const char* kFailed = "FAILED";
+
+// A short text put together on the stack (labels written once and dropped);
+// a longer one moves to the heap.
+class TShortText {
+public:
+    TShortText& operator<<(std::string_view text)
+    {
+        if (!heap.empty() || n + text.size() > sizeof buf) {
+            if (heap.empty()) heap.assign(buf, n);
+            heap += text;
+        } else {
+            std::memcpy(buf + n, text.data(), text.size());
+            n += text.size();
+        }
+        return *this;
+    }
+    TShortText& operator<<(int64_t value)
+    {
+        char digits[24];
+        const auto res = std::to_chars(digits, digits + sizeof digits, value);
+        return *this << std::string_view(digits, static_cast<size_t>(res.ptr - digits));
+    }
+    TShortText& operator<<(int32_t value) { return *this << int64_t{value}; }
+    std::string_view view() const { return heap.empty() ? std::string_view(buf, n) : std::string_view(heap); }
+
+private:
+    char buf[160];
+    size_t n = 0;
+    std::string heap;
+};
 
 [[noreturn]] void abstractCall(const char* operation)
 {
@@ -36,35 +68,35 @@ TMrzBaseParser::~TMrzBaseParser() = default;
 // ---------------------------------------------------------------------------
 // Virtual operations
 
-void TMrzBaseParser::writeDataFields(TMrzJson& data)
+void TMrzBaseParser::writeDataFields(TMrzJsonWriter& data)
 {
-    data["documentcode"] = documentCode;
-    data["documentsubcode"] = documentSubCode;
+    data.str("documentcode", documentCode);
+    data.str("documentsubcode", documentSubCode);
 }
 
-void TMrzBaseParser::buildChecks(TMrzJson& checks)
+void TMrzBaseParser::buildChecks(TMrzJsonWriter& checks)
 {
-    const std::string uid = "check-digits";
-    const std::string title = "MRZ Check Digits";
-    const std::string subtitle = "Check if all checkdigits are correct";
+    const std::string_view uid = "check-digits";
+    const std::string_view title = "MRZ Check Digits";
+    const std::string_view subtitle = "Check if all checkdigits are correct";
     if (allCheckDigitsOK())
-        checks.push_back(makeCheckItem(uid, title, subtitle, "", "", kSuccess, 1));
+        writeCheckItem(checks, uid, title, subtitle, "", "", kSuccess, 1);
     else
-        checks.push_back(
-            makeCheckItem(uid, title, subtitle, "", "One or more checkdigits are invalid", kFailed, 0));
+        writeCheckItem(checks, uid, title, subtitle, "", "One or more checkdigits are invalid", kFailed, 0);
 }
 
-void TMrzBaseParser::buildDetails(TMrzJson& details)
+void TMrzBaseParser::buildDetails(TMrzJsonWriter& details)
 {
-    details.push_back(makeDetailItem("head-mrz-info", "MRZ Info", true, "", "", "", "", -1));
-    const std::string shape =
-        " (" + std::to_string(fRefData->LineCount()) + "x" + std::to_string(fRefData->CharsPerLine()) + ")";
-    details.push_back(makeDetailItem("mrz-type", "MRZ Type", false, docIdName() + shape, "", "", "", -1));
+    writeDetailItem(details, "head-mrz-info", "MRZ Info", true, "", "", "", "", -1);
+    TShortText shape;
+    shape << docIdName() << " (" << fRefData->LineCount() << "x" << fRefData->CharsPerLine() << ")";
+    writeDetailItem(details, "mrz-type", "MRZ Type", false, shape.view(), "", "", "", -1);
     for (const TMRZCheckDigit& cd : fCheckDigitInfo) {
         const bool ok = checkDigitMatches(cd);
-        details.push_back(makeDetailItem(cd.id, cd.title, false, cd.fromData,
-                                         "Read: " + cd.readCD + ", Calc: " + cd.calcCD, "",
-                                         ok ? kSuccess : kFailed, ok ? 1 : 0));
+        TShortText info;
+        info << "Read: " << cd.readCD << ", Calc: " << cd.calcCD;
+        writeDetailItem(details, cd.id, cd.title, false, cd.fromData, info.view(), "", ok ? kSuccess : kFailed,
+                        ok ? 1 : 0);
     }
 }
 
@@ -114,7 +146,13 @@ namespace {
 // inlined (std::string's own append is a library call per piece).
 class TTextOut {
 public:
-    explicit TTextOut(size_t capacity) : buf(capacity, '\0'), p(buf.data()), end(buf.data() + buf.size()) {}
+    // Writes into `buffer`'s storage, which is kept (and grown when needed).
+    explicit TTextOut(std::string&& buffer) : buf(std::move(buffer))
+    {
+        buf.resize(std::max<size_t>(buf.capacity(), kInitialSize));
+        p = buf.data();
+        end = buf.data() + buf.size();
+    }
 
     [[gnu::always_inline]] void append(const char* s, size_t n)
     {
@@ -159,9 +197,11 @@ private:
         end = buf.data() + buf.size();
     }
 
+    static constexpr size_t kInitialSize = 8192;  // a whole document, mostly
+
     std::string buf;
-    char* p;
-    char* end;
+    char* p = nullptr;
+    char* end = nullptr;
 };
 
 void appendIndent(TTextOut& out, size_t level)
@@ -265,107 +305,33 @@ void appendInteger(TTextOut& out, Int value)
     out.append(buf, static_cast<size_t>(res.ptr - buf));
 }
 
-// A value in the layout of the standard writer with an indent of two.
-void appendValue(TTextOut& out, const TMrzJson& v, size_t level)
-{
-    switch (v.type()) {
-        case TMrzJson::value_t::object: {
-            if (v.empty()) {
-                out.append("{}", 2);
-                return;
-            }
-            out.append("{\n", 2);
-            size_t i = 0;
-            for (auto it = v.begin(); it != v.end(); ++it, ++i) {
-                appendIndent(out, level + 1);
-                appendString(out, it.key());
-                out.append(": ", 2);
-                appendValue(out, it.value(), level + 1);
-                if (i + 1 < v.size())
-                    out.append(",\n", 2);
-                else
-                    out += '\n';
-            }
-            appendIndent(out, level);
-            out += '}';
-            return;
-        }
-        case TMrzJson::value_t::array: {
-            if (v.empty()) {
-                out.append("[]", 2);
-                return;
-            }
-            out.append("[\n", 2);
-            size_t i = 0;
-            for (const TMrzJson& item : v) {
-                appendIndent(out, level + 1);
-                appendValue(out, item, level + 1);
-                if (++i < v.size())
-                    out.append(",\n", 2);
-                else
-                    out += '\n';
-            }
-            appendIndent(out, level);
-            out += ']';
-            return;
-        }
-        case TMrzJson::value_t::string:
-            appendString(out, v.get_ref<const TMrzJson::string_t&>());
-            return;
-        case TMrzJson::value_t::boolean:
-            if (v.get<bool>())
-                out.append("true", 4);
-            else
-                out.append("false", 5);
-            return;
-        case TMrzJson::value_t::null:
-            out.append("null", 4);
-            return;
-        case TMrzJson::value_t::number_integer:
-            appendInteger(out, v.get<TMrzJson::number_integer_t>());
-            return;
-        case TMrzJson::value_t::number_unsigned:
-            appendInteger(out, v.get<TMrzJson::number_unsigned_t>());
-            return;
-        default:
-            // Floating point and the rest: the standard writer's own form.
-            out += v.dump(-1, ' ', true, TMrzJson::error_handler_t::replace);
-            return;
-    }
-}
-
 // Writes the document straight to text, laid out as the standard writer
-// lays out the same tree.
-class TTextSink {
+// lays out the same tree with an indent of two.
+class TTextWriter final : public TMrzJsonWriter {
 public:
-    explicit TTextSink(TTextOut& out) : out(out) {}
+    explicit TTextWriter(TTextOut& out) : out(out) {}
 
-    void beginObject(std::string_view key) { open(key, '{'); }
-    void endObject() { close('}'); }
-    void beginArray(std::string_view key) { open(key, '['); }
-    void endArray() { close(']'); }
-    void str(std::string_view key, std::string_view value)
+    void beginObject(std::string_view key) override { open(key, '{'); }
+    void endObject() override { close('}'); }
+    void beginArray(std::string_view key) override { open(key, '['); }
+    void endArray() override { close(']'); }
+    void str(std::string_view key, std::string_view value) override
     {
         head(key);
         appendString(out, value);
     }
-    void integer(std::string_view key, int64_t value)
+    void integer(std::string_view key, int64_t value) override
     {
         head(key);
         appendInteger(out, value);
     }
-    void boolean(std::string_view key, bool value)
+    void boolean(std::string_view key, bool value) override
     {
         head(key);
         if (value)
             out.append("true", 4);
         else
             out.append("false", 5);
-    }
-    void json(std::string_view key, TMrzJson&& value)
-    {
-        head(key);
-        appendValue(out, value, depth);
     }
 
 private:
@@ -392,9 +358,9 @@ private:
     }
     void open(std::string_view key, char bracket)
     {
+        if (depth == frames.size()) throw EMrzError("Result document nested too deeply");
         head(key);
         out += bracket;
-        if (depth == frames.size()) frames.emplace_back();
         frames[depth++] = TFrame{bracket == '{', true};
     }
     void close(char bracket)
@@ -408,45 +374,54 @@ private:
     }
 
     TTextOut& out;
-    std::vector<TFrame> frames;
+    std::array<TFrame, 16> frames{};
     size_t depth = 0;
 };
 
-// Builds the document as a JSON tree.
-class TTreeSink {
+// Passes everything on and notes whether a check item (an object in the
+// "checks" array) has a "stateint" of 0.
+class TCheckStateWatch final : public TMrzJsonWriter {
 public:
-    TMrzJson root;
+    explicit TCheckStateWatch(TMrzJsonWriter& out) : out(out) {}
 
-    void beginObject(std::string_view key) { stack.push_back(&add(key, TMrzJson::object())); }
-    void endObject() { stack.pop_back(); }
-    void beginArray(std::string_view key) { stack.push_back(&add(key, TMrzJson::array())); }
-    void endArray() { stack.pop_back(); }
-    void str(std::string_view key, std::string_view value) { add(key, TMrzJson(std::string(value))); }
-    void integer(std::string_view key, int64_t value) { add(key, TMrzJson(value)); }
-    void boolean(std::string_view key, bool value) { add(key, TMrzJson(value)); }
-    void json(std::string_view key, TMrzJson&& value) { add(key, std::move(value)); }
+    bool anyFailed = false;
+
+    void beginObject(std::string_view key) override
+    {
+        ++depth;
+        out.beginObject(key);
+    }
+    void endObject() override
+    {
+        --depth;
+        out.endObject();
+    }
+    void beginArray(std::string_view key) override
+    {
+        ++depth;
+        out.beginArray(key);
+    }
+    void endArray() override
+    {
+        --depth;
+        out.endArray();
+    }
+    void str(std::string_view key, std::string_view value) override { out.str(key, value); }
+    void integer(std::string_view key, int64_t value) override
+    {
+        if (depth == 1 && value == 0 && key == "stateint") anyFailed = true;
+        out.integer(key, value);
+    }
+    void boolean(std::string_view key, bool value) override { out.boolean(key, value); }
 
 private:
-    // Only the open containers are on the stack, and a container's own
-    // members are never moved while it is open, so the pointers hold.
-    TMrzJson& add(std::string_view key, TMrzJson&& value)
-    {
-        if (stack.empty()) return root = std::move(value);
-        TMrzJson& top = *stack.back();
-        if (top.is_array()) {
-            top.push_back(std::move(value));
-            return top.back();
-        }
-        return top[std::string(key)] = std::move(value);
-    }
-
-    std::vector<TMrzJson*> stack;
+    TMrzJsonWriter& out;
+    int depth = 0;  // within the "checks" array
 };
 
 }  // namespace
 
-template <class Sink>
-void TMrzBaseParser::writeDocument(Sink& s)
+void TMrzBaseParser::writeDocument(TMrzJsonWriter& s)
 {
     // The date functions report into the issue list while the data fields are
     // written; a repeated call starts again from the issues of the parse.
@@ -515,48 +490,48 @@ void TMrzBaseParser::writeDocument(Sink& s)
     s.str("kmrzfixed", getKMRZ(true));
     s.endObject();
 
-    TMrzJson data = TMrzJson::object();
-    writeDataFields(data);
-    s.json("data", std::move(data));
+    s.beginObject("data");
+    writeDataFields(s);
+    s.endObject();
 
     // Taken after the data fields: their date issues belong to the notes.
     s.beginArray("notes");
     for (const std::string& issue : issues) s.str({}, issue);
     s.endArray();
 
-    TMrzJson checks = TMrzJson::array();
+    s.beginArray("checks");
+    TCheckStateWatch checks(s);
     buildChecks(checks);
-    bool overall = true;
-    for (const TMrzJson& check : checks) {
-        const auto it = check.find("stateint");
-        if (it != check.end() && it->is_number() && *it == 0) {
-            overall = false;
-            break;
-        }
-    }
-    s.json("checks", std::move(checks));
-    s.str("overallstateid", overall ? kSuccess : kFailed);
-    s.integer("overallstateint", overall ? 1 : 0);
+    s.endArray();
+    s.str("overallstateid", checks.anyFailed ? kFailed : kSuccess);
+    s.integer("overallstateint", checks.anyFailed ? 0 : 1);
 
-    TMrzJson details = TMrzJson::array();
-    buildDetails(details);
-    s.json("details", std::move(details));
+    s.beginArray("details");
+    buildDetails(s);
+    s.endArray();
     s.endObject();
 }
 
 TMrzJson TMrzBaseParser::asJson()
 {
-    TTreeSink sink;
-    writeDocument(sink);
-    return std::move(sink.root);
+    TMrzJsonTreeWriter tree;
+    writeDocument(tree);
+    return std::move(tree.root);
 }
 
 std::string TMrzBaseParser::asJsonText()
 {
-    TTextOut out(8192);
-    TTextSink sink(out);
-    writeDocument(sink);
-    return out.take();
+    std::string text;
+    writeJsonText(text);
+    return text;
+}
+
+void TMrzBaseParser::writeJsonText(std::string& out)
+{
+    TTextOut text(std::move(out));
+    TTextWriter writer(text);
+    writeDocument(writer);
+    out = text.take();
 }
 
 // ---------------------------------------------------------------------------
@@ -649,40 +624,43 @@ bool TMrzBaseParser::digitsOnly(std::string_view text, bool fillerAllowed)
 // ---------------------------------------------------------------------------
 // Result items
 
-TMrzJson TMrzBaseParser::makeCheckItem(const std::string& uid, const std::string& title,
-                                       const std::string& subtitle, const std::string& info,
-                                       const std::string& reason, const std::string& state, int32_t stateint)
+void TMrzBaseParser::writeCheckItem(TMrzJsonWriter& out, std::string_view uid, std::string_view title,
+                                    std::string_view subtitle, std::string_view info, std::string_view reason,
+                                    std::string_view state, int32_t stateint)
 {
-    // Members appended in place: the keys are fixed and distinct.
-    TMrzJson item = TMrzJson::object();
-    auto& members = item.get_ref<TMrzJson::object_t&>();
-    members.reserve(7);
-    members.emplace_back("uid", uid);
-    members.emplace_back("title", title);
-    members.emplace_back("subtitle", subtitle);
-    members.emplace_back("info", info);
-    members.emplace_back("reason", reason);
-    members.emplace_back("state", state);
-    members.emplace_back("stateint", stateint);
-    return item;
+    out.beginObject();
+    out.str("uid", uid);
+    out.str("title", title);
+    out.str("subtitle", subtitle);
+    out.str("info", info);
+    out.str("reason", reason);
+    out.str("state", state);
+    out.integer("stateint", stateint);
+    out.endObject();
 }
 
-TMrzJson TMrzBaseParser::makeDetailItem(const std::string& uid, const std::string& title, bool isheader,
-                                        const std::string& subtitle, const std::string& info,
-                                        const std::string& icon, const std::string& stateid, int32_t stateint)
+void TMrzBaseParser::writeDetailItem(TMrzJsonWriter& out, std::string_view uid, std::string_view title,
+                                     bool isheader, std::string_view subtitle, std::string_view info,
+                                     std::string_view icon, std::string_view stateid, int32_t stateint)
 {
-    TMrzJson item = TMrzJson::object();
-    auto& members = item.get_ref<TMrzJson::object_t&>();
-    members.reserve(8);
-    members.emplace_back("isheader", isheader);
-    members.emplace_back("uid", uid);
-    members.emplace_back("title", title);
-    members.emplace_back("subtitle", subtitle);
-    members.emplace_back("info", info);
-    members.emplace_back("icon", icon);
-    members.emplace_back("stateid", stateid);
-    members.emplace_back("stateint", stateint);
-    return item;
+    out.beginObject();
+    out.boolean("isheader", isheader);
+    out.str("uid", uid);
+    out.str("title", title);
+    out.str("subtitle", subtitle);
+    out.str("info", info);
+    out.str("icon", icon);
+    out.str("stateid", stateid);
+    out.integer("stateint", stateint);
+    out.endObject();
+}
+
+void TMrzBaseParser::writeExpiryCheck(TMrzJsonWriter& checks, std::string_view expiryDate)
+{
+    const plat::DateValue expiry = parseMrzDate(expiryDate, false);
+    const bool valid = !isNoDate(expiry) && plat::now() < expiry;
+    writeCheckItem(checks, "doc-valid-period", "Document Expiration", "Check if document has not expired", "", "",
+                   valid ? kSuccess : kFailed, valid ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------

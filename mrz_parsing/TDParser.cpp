@@ -4,7 +4,6 @@
 
 #include "mrz_parsing/MrzDataFormatUtils.h"
 #include "mrz_parsing/MrzSettings.h"
-#include "platform/clock.h"
 
 namespace lintara {
 
@@ -201,61 +200,52 @@ void TTDParser::postParse()
     }
 }
 
-void TTDParser::writeDataFields(TMrzJson& data)
+void TTDParser::writeDataFields(TMrzJsonWriter& data)
 {
     TMrzBaseParser::writeDataFields(data);
-    // None of these keys is in the object yet: they are appended in place.
-    auto& members = data.get_ref<TMrzJson::object_t&>();
-    members.reserve(members.size() + 20);
-    const auto add = [&members](const char* key, auto&& value) {
-        members.emplace_back(key, std::forward<decltype(value)>(value));
-    };
-    add("issuercode", issuingCountry);
-    add("issuername", std::string(countryNameOfField(issuingCountry)));
-    add("documentnumber", documentNumber);
-    add("optional1", optionalData1);
-    add("optional2", optionalData2);
-    add("nationalitycode", nationality);
-    add("nationalityname", std::string(countryNameOfField(nationality)));
-    add("gendercode", gender);
-    add("gendername", genderText(gender));
-    add("personalnumber", personalNumber);
-    add("firstname", cleanMrzName(firstName));
-    add("lastname", cleanMrzName(lastName));
+    // A Dutch personal number that passes the eleven test is the "bsn" and
+    // also stands in "optional1".
+    const bool bsn = issuingCountry == "NLD" && !personalNumber.empty() && elevenTestOk(personalNumber);
+    data.str("issuercode", issuingCountry);
+    data.str("issuername", countryNameOfField(issuingCountry));
+    data.str("documentnumber", documentNumber);
+    data.str("optional1", bsn ? personalNumber : optionalData1);
+    data.str("optional2", optionalData2);
+    data.str("nationalitycode", nationality);
+    data.str("nationalityname", countryNameOfField(nationality));
+    data.str("gendercode", gender);
+    data.str("gendername", genderText(gender));
+    data.str("personalnumber", personalNumberField());
+    data.str("firstname", cleanMrzName(firstName));
+    data.str("lastname", cleanMrzName(lastName));
     std::string rest, prefix;
     splitSurnamePrefix(lastName, rest, prefix);
-    add("parsedlastname", std::move(rest));
-    add("parsednameprefix", std::move(prefix));
-    add("initials", makeInitials(firstName));
+    data.str("parsedlastname", rest);
+    data.str("parsednameprefix", prefix);
+    data.str("initials", makeInitials(firstName));
 
     const TMrzIssueProc onIssue = issueProc();
-    add("expirationdate", mrzDateText(dateOfExpiry, false, kDateFormat, onIssue));
+    data.str("expirationdate", mrzDateText(dateOfExpiry, false, kDateFormat, onIssue));
     const TIcaoDate birth = parseIcaoDate(dateOfBirth, true);
-    add("birthdate", icaoDateText(birth));
+    data.str("birthdate", icaoDateText(birth));
     const std::optional<int32_t> age = AgeInYears(icaoDateToDateTime(birth, onIssue));
     // No whole-number age for a birth date that is unknown: "000000", no
     // calendar date, or a year written as fillers. A reader that finds no
     // "age" gives no verdict of age.
     const bool yearKnown = rawDateOfBirth.size() >= 2 && digitsOnly(rawDateOfBirth.substr(0, 2), false);
-    if (age && yearKnown) add("age", *age);
-
-    if (issuingCountry == "NLD" && !personalNumber.empty() && elevenTestOk(personalNumber)) {
-        add("bsn", personalNumber);
-        data["optional1"] = personalNumber;  // in its place
-    }
+    if (age && yearKnown) data.integer("age", *age);
+    if (bsn) data.str("bsn", personalNumber);
 }
 
-void TTDParser::buildChecks(TMrzJson& checks)
+std::string_view TTDParser::personalNumberField() const
+{
+    return personalNumber;
+}
+
+void TTDParser::buildChecks(TMrzJsonWriter& checks)
 {
     TMrzBaseParser::buildChecks(checks);
-    // Valid up to the day before the expiry date: the expiry day itself fails
-    // from its first moment (00:00 included), and an expiry that is no date
-    // always fails.
-    const plat::DateValue expiry = parseMrzDate(dateOfExpiry, false);
-    const bool valid = !isNoDate(expiry) && plat::now() < expiry;
-    checks.push_back(makeCheckItem("doc-valid-period", "Document Expiration",
-                                   "Check if document has not expired", "", "", valid ? "SUCCESS" : "FAILED",
-                                   valid ? 1 : 0));
+    writeExpiryCheck(checks, dateOfExpiry);
 }
 
 void TTDParser::readBirthGenderExpiry(const TMrzPart& birth, const TMrzPart& birthCheck,

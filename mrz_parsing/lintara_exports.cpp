@@ -186,8 +186,10 @@ int32_t parseLocked(const char* data, int32_t length)
         TMrzParserHandler handler;
         gLibrary.currentParser = handler.parseData(mrz);
         if (gLibrary.currentParser) {
-            // Written straight to text: the same bytes as mrzDocumentText(asJson()).
-            setThreadResult(gLibrary.currentParser->asJsonText());
+            // Written straight to text (the same bytes as
+            // mrzDocumentText(asJson())), into the thread's own buffer.
+            tResult.generation = gLibrary.generation;
+            gLibrary.currentParser->writeJsonText(tResult.text);
             return lsOK;
         }
     } catch (...) {

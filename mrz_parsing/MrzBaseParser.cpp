@@ -48,6 +48,8 @@ private:
     std::string heap;
 };
 
+const TMrzCorrector kCorrector{};
+
 [[noreturn]] void abstractCall(const char* operation)
 {
     throw EMrzError(std::string("Abstract operation: ") + operation);
@@ -58,9 +60,11 @@ private:
 TMrzBaseParser::TMrzBaseParser(TMrzData& data)
     : fRawData(data.getCompiledData("\n")),
       fRefData(&data),
-      MrzDocTypesProvider(std::make_unique<TMrzDocTypes>()),
-      MrzCorrectorProvider(std::make_unique<TMrzCorrector>())
+      MrzDocTypesProvider(&TMrzDocTypes::standard()),
+      MrzCorrectorProvider(&kCorrector)
 {
+    fAllParts.reserve(16);
+    fCheckDigitInfo.reserve(8);
 }
 
 TMrzBaseParser::~TMrzBaseParser() = default;
@@ -609,9 +613,11 @@ void TMrzBaseParser::ClearCheckDigitInfo()
 
 std::string TMrzBaseParser::cleanPart(std::string_view text)
 {
-    std::string out = trimMrzText(text);
-    while (!out.empty() && out.back() == '<') out.pop_back();
-    return out;
+    const auto trimmed = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    while (!text.empty() && trimmed(text.front())) text.remove_prefix(1);
+    while (!text.empty() && trimmed(text.back())) text.remove_suffix(1);
+    while (!text.empty() && text.back() == '<') text.remove_suffix(1);
+    return std::string(text);
 }
 
 bool TMrzBaseParser::digitsOnly(std::string_view text, bool fillerAllowed)
@@ -671,7 +677,7 @@ std::string TMrzBaseParser::docIdCode() const
     return documentCode + "-" + documentSubCode + "-" + mrzTypeName(mrzType());
 }
 
-std::string TMrzBaseParser::docIdName() const
+std::string_view TMrzBaseParser::docIdName() const
 {
     return MrzDocTypesProvider->findNiceDocType(mrzType(), documentCode, documentSubCode);
 }
@@ -710,11 +716,14 @@ std::string TMrzBaseParser::getPart(TMrzData& data, const TMrzPart& part, bool k
                           static_cast<int64_t>(part.offset) + part.length;
     if (!fits) throw EMrzError("Invalid Part: " + partDescription(part));
 
-    std::string value =
-        data.GetLine(part.line).substr(static_cast<size_t>(part.offset), static_cast<size_t>(part.length));
+    std::string_view value = std::string_view(data.GetLine(part.line))
+                                 .substr(static_cast<size_t>(part.offset), static_cast<size_t>(part.length));
+    std::string corrected;
     if (mrzParams().usecorrector && part.corrector != TMrzPartCorrentionType::NONE) {
-        value = MrzCorrectorProvider->correct(part.corrector, value);
-        if (data.replacePart(part, value)) {
+        corrected = MrzCorrectorProvider->correct(part.corrector, value);
+        // The line may change below: from here on the value is the copy.
+        value = corrected;
+        if (data.replacePart(part, corrected)) {
             fDidCorrect = true;
             fCorrectedData = data.getCompiledData("\n");
         }
@@ -724,12 +733,16 @@ std::string TMrzBaseParser::getPart(TMrzData& data, const TMrzPart& part, bool k
         const auto it = std::find_if(fAllParts.begin(), fAllParts.end(),
                                      [&](const TMrzPart& p) { return p.id == part.id; });
         TMrzPart& slot = it != fAllParts.end() ? *it : fAllParts.emplace_back();
-        slot = part;
-        slot.val = value;
+        slot.id = part.id;
+        slot.line = part.line;
+        slot.offset = part.offset;
+        slot.corrector = part.corrector;
+        slot.length = part.length;
+        slot.val.assign(value);
     }
 
     if (FAutoCleanParts && part.length >= 2 && !keepRaw) return cleanPart(value);
-    return value;
+    return std::string(value);
 }
 
 std::string TMrzBaseParser::getPart(const TMrzPart& part, bool keepRaw)

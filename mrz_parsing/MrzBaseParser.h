@@ -142,7 +142,7 @@ public:
     // code + "-" + sub code + "-" + type name ("P-<-TD3").
     std::string docIdCode() const;
     // The document's plain-word name from the document type table.
-    std::string docIdName() const;
+    std::string_view docIdName() const;
     // documentCode is not empty and mrzType is not UNKNOWN.
     bool isValidDocument() const;
 
@@ -215,8 +215,9 @@ protected:
     std::string fCorrectedData;
     bool fDidCorrect = false;
     TMrzData* fRefData;  // not owned
-    std::unique_ptr<TMrzDocTypes> MrzDocTypesProvider;
-    std::unique_ptr<TMrzCorrector> MrzCorrectorProvider;
+    // Shared by every parser: neither holds any state of a parse.
+    const TMrzDocTypes* MrzDocTypesProvider;
+    const TMrzCorrector* MrzCorrectorProvider;
     std::vector<TMrzPart> fAllParts;
     std::vector<std::string> issues;
     std::string documentCode;

@@ -41,6 +41,9 @@ public:
     // by its length (75-120 and divisible by 3: three lines; else 60-100 and
     // even: two lines; else one line). Every line is trimmed.
     static std::unique_ptr<TMrzData> fromRawString(std::string_view text);
+    // fromRawString into this object: the lines it held are replaced, their
+    // storage reused.
+    void readRaw(std::string_view text);
     // One line per entry, each trimmed, in order.
     static std::unique_ptr<TMrzData> fromItems(const std::vector<std::string>& items);
 

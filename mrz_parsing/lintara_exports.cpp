@@ -118,6 +118,8 @@ public:
     // The data is declared first so that it outlives the parser reading it.
     std::unique_ptr<TMrzData> currentData;
     std::unique_ptr<TMrzBaseParser> currentParser;
+    // The providers hold no state of a parse: made once, at the first parse.
+    std::unique_ptr<TMrzParserHandler> handler;
     // Bumped by MRZ_Done: every thread's result text counts as empty after it.
     uint64_t generation = 1;
     TOwnFileLoader ownFile;
@@ -144,6 +146,13 @@ void setThreadResult(std::string text)
     tResult.text = std::move(text);
 }
 
+// Empties the calling thread's result text, keeping its buffer for the next.
+void clearThreadResult()
+{
+    tResult.generation = gLibrary.generation;
+    tResult.text.clear();
+}
+
 // The two-call text protocol.
 int32_t copyOut(const std::string& text, char* buffer, int32_t* length)
 {
@@ -163,9 +172,11 @@ int32_t copyOut(const std::string& text, char* buffer, int32_t* length)
 int32_t parseLocked(const char* data, int32_t length)
 {
     gLibrary.currentParser.reset();
-    gLibrary.currentData.reset();
-    setThreadResult({});
-    if (!data && length > 0) return lsBadArgument;
+    clearThreadResult();
+    if (!data && length > 0) {
+        gLibrary.currentData.reset();
+        return lsBadArgument;
+    }
 
     if (length > kMaxMrzTextLength) {
         // No document is anywhere near this long: refused before the whole
@@ -175,16 +186,18 @@ int32_t parseLocked(const char* data, int32_t length)
             mrzDocumentText(makeErrorJson(200, "Invalid characters", head->getInvalidCharInfo())));
         return lsInvalidChars;
     }
-    const std::string text = length > 0 ? std::string(data, static_cast<size_t>(length)) : std::string();
-    gLibrary.currentData = TMrzData::fromRawString(text);
+    // The MRZ data of the last parse is read anew in place: its lines keep
+    // their storage.
+    if (!gLibrary.currentData) gLibrary.currentData = std::make_unique<TMrzData>();
     TMrzData& mrz = *gLibrary.currentData;
+    mrz.readRaw(length > 0 ? std::string_view(data, static_cast<size_t>(length)) : std::string_view());
     if (!mrz.isOK()) {
         setThreadResult(mrzDocumentText(errorJsonForDataState(mrz)));
         return statusForDataState(mrz.getDataState());
     }
     try {
-        TMrzParserHandler handler;
-        gLibrary.currentParser = handler.parseData(mrz);
+        if (!gLibrary.handler) gLibrary.handler = std::make_unique<TMrzParserHandler>();
+        gLibrary.currentParser = gLibrary.handler->parseData(mrz);
         if (gLibrary.currentParser) {
             // Written straight to text (the same bytes as
             // mrzDocumentText(asJson())), into the thread's own buffer.

@@ -566,8 +566,8 @@ std::string TMrzBaseParser::checkDigitPlusData(std::string_view data)
     return out;
 }
 
-bool TMrzBaseParser::verifyCheckDigit(const std::string& id, const std::string& title,
-                                      const std::string& data, const std::string& read)
+bool TMrzBaseParser::verifyCheckDigit(const std::string& id, const std::string& title, std::string data,
+                                      const std::string& read)
 {
     const std::string r = trimMrzText(read);
     bool ok = false;
@@ -579,15 +579,14 @@ bool TMrzBaseParser::verifyCheckDigit(const std::string& id, const std::string& 
         ok = true;
         calc = "<";
     }
-    addCheckDigitInfo(id, title, data, read, calc);
+    addCheckDigitInfo(id, title, std::move(data), read, calc);
     return ok;
 }
 
-void TMrzBaseParser::addCheckDigitInfo(const std::string& id, const std::string& title,
-                                       const std::string& fromData, const std::string& readCD,
-                                       const std::string& calcCD)
+void TMrzBaseParser::addCheckDigitInfo(const std::string& id, const std::string& title, std::string fromData,
+                                       const std::string& readCD, const std::string& calcCD)
 {
-    TMRZCheckDigit record{id, title, fromData, readCD, calcCD};
+    TMRZCheckDigit record{id, title, std::move(fromData), readCD, calcCD};
     const auto it = std::find_if(fCheckDigitInfo.begin(), fCheckDigitInfo.end(),
                                  [&](const TMRZCheckDigit& r) { return r.title == title; });
     if (it != fCheckDigitInfo.end())
@@ -618,6 +617,16 @@ std::string TMrzBaseParser::cleanPart(std::string_view text)
     while (!text.empty() && trimmed(text.back())) text.remove_suffix(1);
     while (!text.empty() && text.back() == '<') text.remove_suffix(1);
     return std::string(text);
+}
+
+std::string TMrzBaseParser::joined(std::initializer_list<std::string_view> pieces)
+{
+    size_t size = 0;
+    for (std::string_view piece : pieces) size += piece.size();
+    std::string out;
+    out.reserve(size);
+    for (std::string_view piece : pieces) out += piece;
+    return out;
 }
 
 bool TMrzBaseParser::digitsOnly(std::string_view text, bool fillerAllowed)

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -115,6 +116,8 @@ public:
     // Trims blanks and control characters from both ends, then every
     // trailing "<" ("AB<<<" gives "AB", "<<<" gives "").
     static std::string cleanPart(std::string_view text);
+    // The pieces one after the other (one allocation at most).
+    static std::string joined(std::initializer_list<std::string_view> pieces);
     // Every character a digit, or "<" when fillerAllowed; true for "".
     static bool digitsOnly(std::string_view text, bool fillerAllowed);
 
@@ -191,10 +194,10 @@ protected:
     // the outcome: a single digit is compared; a "<" passes while
     // ignorefillernonzero is on (recorded calc "<"); anything else fails
     // (recorded calc "*"). The record keeps `read` as given.
-    bool verifyCheckDigit(const std::string& id, const std::string& title, const std::string& data,
+    bool verifyCheckDigit(const std::string& id, const std::string& title, std::string data,
                           const std::string& read);
     // A record with the same title is replaced in place, otherwise appended.
-    void addCheckDigitInfo(const std::string& id, const std::string& title, const std::string& fromData,
+    void addCheckDigitInfo(const std::string& id, const std::string& title, std::string fromData,
                            const std::string& readCD, const std::string& calcCD);
     // Removes the first record with that id, if any.
     void removeCheckDigitInfo(std::string_view id);

@@ -145,9 +145,10 @@ void TTDParser::readName(TMrzData& data, const TMrzPart& namePart)
     }
 }
 
-void TTDParser::verifyComposite(const std::string& compositeData)
+void TTDParser::verifyComposite(std::string compositeData)
 {
-    isCompositeCheckDigitCorrect = verifyCheckDigit("comp", "Composite", compositeData, checkDigitComposite);
+    isCompositeCheckDigitCorrect =
+        verifyCheckDigit("comp", "Composite", std::move(compositeData), checkDigitComposite);
 }
 
 bool TTDParser::keyCheckDigitsOk() const
@@ -159,10 +160,10 @@ bool TTDParser::keyCheckDigitsOk() const
 std::string TTDParser::getTDKmrz(bool fix) const
 {
     if (fix)
-        return checkDigitPlusData(documentNumber) + checkDigitPlusData(rawDateOfBirth) +
-               checkDigitPlusData(rawDateOfExpiry);
-    return documentNumber + checkDigitDocnumber + rawDateOfBirth + checkDigitDateOfBirth + rawDateOfExpiry +
-           checkDigitExpiryDate;
+        return joined({checkDigitPlusData(documentNumber), checkDigitPlusData(rawDateOfBirth),
+                       checkDigitPlusData(rawDateOfExpiry)});
+    return joined({documentNumber, checkDigitDocnumber, rawDateOfBirth, checkDigitDateOfBirth, rawDateOfExpiry,
+                   checkDigitExpiryDate});
 }
 
 bool TTDParser::datesNumeric() const
@@ -286,9 +287,9 @@ TTD1Parser::TTD1Parser(TMrzData& data) : TTDParser(data)
 
     // Upper line from the number on, then the dates with their check digits
     // and the second optional data (ICAO 9303), the dates as written.
-    verifyComposite(getPart(P_DOCUMENT_NUMBER, true) + getPart(P_DOCUMENT_NUMBER_CHECK_DIGIT, true) +
-                    getPartValue("opt1") + rawDateOfBirth + checkDigitDateOfBirth + rawDateOfExpiry +
-                    checkDigitExpiryDate + optionalData2);
+    verifyComposite(joined({getPart(P_DOCUMENT_NUMBER, true), getPart(P_DOCUMENT_NUMBER_CHECK_DIGIT, true),
+                            getPartValue("opt1"), rawDateOfBirth, checkDigitDateOfBirth, rawDateOfExpiry,
+                            checkDigitExpiryDate, optionalData2}));
 
     readName(data, P_NAME_IDENTIFIERS);
 }
@@ -312,9 +313,9 @@ TTD2Parser::TTD2Parser(TMrzData& data) : TTDParser(data)
     nationality = getPart(P_NATIONALITY);
     checkDigitComposite = getPart(P_COMPOSITE_CHECK_DIGIT);
 
-    verifyComposite(getPart(P_DOCUMENT_NUMBER, true) + getPart(P_DOCUMENT_NUMBER_CHECK_DIGIT, true) +
-                    rawDateOfBirth + checkDigitDateOfBirth + rawDateOfExpiry + checkDigitExpiryDate +
-                    getPartValue("opt1"));
+    verifyComposite(joined({getPart(P_DOCUMENT_NUMBER, true), getPart(P_DOCUMENT_NUMBER_CHECK_DIGIT, true),
+                            rawDateOfBirth, checkDigitDateOfBirth, rawDateOfExpiry, checkDigitExpiryDate,
+                            getPartValue("opt1")}));
 
     readName(data, P_NAME_IDENTIFIERS);
 }
@@ -339,9 +340,9 @@ TTD3Parser::TTD3Parser(TMrzData& data) : TTDParser(data)
     optionalData1 = getPart(P_OPTIONAL_DATA);
     checkDigitComposite = getPart(P_COMPOSITE_CHECK_DIGIT);
 
-    verifyComposite(getPart(P_DOCUMENT_NUMBER, true) + getPart(P_DOCUMENT_NUMBER_CHECK_DIGIT, true) +
-                    rawDateOfBirth + checkDigitDateOfBirth + rawDateOfExpiry + checkDigitExpiryDate +
-                    getPartValue("opt1"));
+    verifyComposite(joined({getPart(P_DOCUMENT_NUMBER, true), getPart(P_DOCUMENT_NUMBER_CHECK_DIGIT, true),
+                            rawDateOfBirth, checkDigitDateOfBirth, rawDateOfExpiry, checkDigitExpiryDate,
+                            getPartValue("opt1")}));
 }
 
 }  // namespace lintara

@@ -75,7 +75,7 @@ protected:
     bool datesNumeric() const;
 
     // The composite check over the given data, recorded as "comp".
-    void verifyComposite(const std::string& compositeData);
+    void verifyComposite(std::string compositeData);
     // The "personalnumber" of the data: personalNumber here.
     virtual std::string_view personalNumberField() const;
 };

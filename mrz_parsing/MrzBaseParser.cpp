@@ -146,14 +146,38 @@ std::string TMrzBaseParser::residenceOptionalData() const
 
 namespace {
 
-// The text being written: a growing byte buffer whose small appends are
-// inlined (std::string's own append is a library call per piece).
+// n bytes from s to d, for the many short pieces of a document: fixed-size
+// copies that overlap instead of a library call (every read stays within s).
+[[gnu::always_inline]] inline void copyShort(char* d, const char* s, size_t n)
+{
+    if (n >= 16) {
+        if (n > 32) {
+            std::memcpy(d, s, n);
+            return;
+        }
+        std::memcpy(d, s, 16);
+        std::memcpy(d + n - 16, s + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(d, s, 8);
+        std::memcpy(d + n - 8, s + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(d, s, 4);
+        std::memcpy(d + n - 4, s + n - 4, 4);
+    } else if (n > 0) {
+        d[0] = s[0];
+        d[n / 2] = s[n / 2];
+        d[n - 1] = s[n - 1];
+    }
+}
+
+// The text being written: a byte buffer of this thread that is kept from
+// one document to the next (so it is neither allocated nor cleared again),
+// whose small appends are inlined.
 class TTextOut {
 public:
-    // Writes into `buffer`'s storage, which is kept (and grown when needed).
-    explicit TTextOut(std::string&& buffer) : buf(std::move(buffer))
+    TTextOut() : buf(scratch())
     {
-        buf.resize(std::max<size_t>(buf.capacity(), kInitialSize));
+        if (buf.size() < kInitialSize) buf.resize(kInitialSize);
         p = buf.data();
         end = buf.data() + buf.size();
     }
@@ -161,7 +185,7 @@ public:
     [[gnu::always_inline]] void append(const char* s, size_t n)
     {
         if (static_cast<size_t>(end - p) < n) grow(n);
-        std::memcpy(p, s, n);
+        copyShort(p, s, n);
         p += n;
     }
     // s between double quotes.
@@ -169,7 +193,7 @@ public:
     {
         if (static_cast<size_t>(end - p) < s.size() + 2) grow(s.size() + 2);
         *p++ = '"';
-        std::memcpy(p, s.data(), s.size());
+        copyShort(p, s.data(), s.size());
         p += s.size();
         *p++ = '"';
     }
@@ -185,14 +209,18 @@ public:
         append(s);
         return *this;
     }
-    // The text written; the buffer is spent.
-    std::string take()
-    {
-        buf.resize(static_cast<size_t>(p - buf.data()));
-        return std::move(buf);
-    }
+    // The text written, copied into `out` (whose storage is reused).
+    void copyTo(std::string& out) const { out.assign(buf.data(), static_cast<size_t>(p - buf.data())); }
 
 private:
+    static constexpr size_t kInitialSize = 8192;  // a whole document, mostly
+
+    static std::string& scratch()
+    {
+        thread_local std::string buffer;
+        return buffer;
+    }
+
     void grow(size_t n)
     {
         const size_t used = static_cast<size_t>(p - buf.data());
@@ -201,19 +229,24 @@ private:
         end = buf.data() + buf.size();
     }
 
-    static constexpr size_t kInitialSize = 8192;  // a whole document, mostly
-
-    std::string buf;
+    std::string& buf;
     char* p = nullptr;
     char* end = nullptr;
 };
 
-void appendIndent(TTextOut& out, size_t level)
+// A line break and the indent of `level` (two blanks a level), in one piece.
+void appendBreakIndent(TTextOut& out, size_t level)
 {
-    static constexpr char kSpaces[] = "                                ";
+    static constexpr char kBreak[] = "\n                                ";
+    constexpr size_t kBlanks = sizeof kBreak - 2;
     size_t n = level * 2;
-    for (; n > sizeof kSpaces - 1; n -= sizeof kSpaces - 1) out.append(kSpaces, sizeof kSpaces - 1);
-    out.append(kSpaces, n);
+    if (n <= kBlanks) {
+        out.append(kBreak, n + 1);
+        return;
+    }
+    out.append(kBreak, kBlanks + 1);
+    for (n -= kBlanks; n > kBlanks; n -= kBlanks) out.append(kBreak + 1, kBlanks);
+    out.append(kBreak + 1, n);
 }
 
 // What each byte needs inside a JSON string: nothing, an escape, or the
@@ -349,12 +382,9 @@ private:
     {
         if (depth == 0) return;
         TFrame& f = frames[depth - 1];
-        if (f.empty)
-            out += '\n';
-        else
-            out.append(",\n", 2);
+        if (!f.empty) out += ',';
         f.empty = false;
-        appendIndent(out, depth);
+        appendBreakIndent(out, depth);
         if (f.object) {
             appendString(out, key);
             out.append(": ", 2);
@@ -370,10 +400,7 @@ private:
     void close(char bracket)
     {
         const bool empty = frames[--depth].empty;
-        if (!empty) {
-            out += '\n';
-            appendIndent(out, depth);
-        }
+        if (!empty) appendBreakIndent(out, depth);
         out += bracket;
     }
 
@@ -532,10 +559,11 @@ std::string TMrzBaseParser::asJsonText()
 
 void TMrzBaseParser::writeJsonText(std::string& out)
 {
-    TTextOut text(std::move(out));
+    out.clear();
+    TTextOut text;
     TTextWriter writer(text);
     writeDocument(writer);
-    out = text.take();
+    text.copyTo(out);
 }
 
 // ---------------------------------------------------------------------------

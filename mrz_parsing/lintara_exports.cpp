@@ -8,6 +8,7 @@
 
 #include "mrz_client/uOwnFileLoader.h"
 #include "mrz_parsing/MrzBaseParser.h"
+#include "mrz_parsing/MrzICAODate.h"
 #include "mrz_parsing/MrzParserHandler.h"
 #include "mrz_parsing/MrzSettings.h"
 #include "platform/json_text.h"
@@ -196,6 +197,7 @@ int32_t parseLocked(const char* data, int32_t length)
         return statusForDataState(mrz.getDataState());
     }
     try {
+        const TMrzTodayScope today;  // one day for the whole document
         if (!gLibrary.handler) gLibrary.handler = std::make_unique<TMrzParserHandler>();
         gLibrary.currentParser = gLibrary.handler->parseData(mrz);
         if (gLibrary.currentParser) {

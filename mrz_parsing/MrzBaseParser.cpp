@@ -198,6 +198,14 @@ public:
         *p++ = '"';
     }
     void append(std::string_view s) { append(s.data(), s.size()); }
+    // The first n (at most 64) bytes of a block of 64 readable bytes: one
+    // fixed-size copy, of which only n bytes count.
+    [[gnu::always_inline]] void appendFromBlock(const char* block, size_t n)
+    {
+        if (static_cast<size_t>(end - p) < 64) grow(64);
+        std::memcpy(p, block, 64);
+        p += n;
+    }
     [[gnu::always_inline]] TTextOut& operator+=(char c)
     {
         if (p == end) grow(1);
@@ -237,11 +245,11 @@ private:
 // A line break and the indent of `level` (two blanks a level), in one piece.
 void appendBreakIndent(TTextOut& out, size_t level)
 {
-    static constexpr char kBreak[] = "\n                                ";
+    static constexpr char kBreak[] = "\n                                                               ";
     constexpr size_t kBlanks = sizeof kBreak - 2;
     size_t n = level * 2;
     if (n <= kBlanks) {
-        out.append(kBreak, n + 1);
+        out.appendFromBlock(kBreak, n + 1);
         return;
     }
     out.append(kBreak, kBlanks + 1);
@@ -266,36 +274,13 @@ constexpr std::array<uint8_t, 256> makeByteClasses()
 }
 constexpr std::array<uint8_t, 256> kByteClass = makeByteClasses();
 
-// The length of the start of s that certainly needs no escape, found eight
-// bytes at a time; the rest (fewer than eight bytes, or from the word that
-// holds a byte to look at) is left to the byte table.
-size_t plainPrefix(std::string_view s)
-{
-    constexpr uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr uint64_t kHighs = 0x8080808080808080ULL;
-    // Whether some byte of x is zero (exact for "some").
-    const auto hasZero = [](uint64_t x) { return ((x - kOnes) & ~x & kHighs) != 0; };
-    if (s.size() < 16) return 0;  // keys and codes: the byte table is quicker
-    size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        uint64_t x;
-        std::memcpy(&x, s.data() + i, 8);
-        // Bytes of 0x80 and above, below 0x20, and the four to escape.
-        const bool special = (x & kHighs) != 0 || ((x - kOnes * 0x20) & ~x & kHighs) != 0 ||
-                             hasZero(x ^ (kOnes * '"')) || hasZero(x ^ (kOnes * '\\')) ||
-                             hasZero(x ^ (kOnes * '/')) || hasZero(x ^ (kOnes * 0x7F));
-        if (special) break;
-    }
-    return i;
-}
-
 // A JSON string as the standard writer escapes it with ASCII output, and
 // every "/" as "\/".
 void appendString(TTextOut& out, std::string_view s)
 {
     const auto cls = [](char c) { return kByteClass[static_cast<unsigned char>(c)]; };
     // Most texts (keys, MRZ fields) need no escape at all: copy them whole.
-    size_t plain = plainPrefix(s);
+    size_t plain = 0;
     while (plain < s.size() && cls(s[plain]) == kPlain) ++plain;
     if (plain == s.size()) {
         out.appendQuoted(s);

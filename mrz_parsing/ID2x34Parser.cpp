@@ -21,7 +21,6 @@ TID2x34Parser::TID2x34Parser(TMrzData& data) : TTDParser(data)
     issuingCountry = getPart(P_ISSUER);
 }
 
-
 bool TID2x34Parser::verifyOrFail(const std::string& id, const std::string& title, const std::string& data,
                                  const std::string& read)
 {

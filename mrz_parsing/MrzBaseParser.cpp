@@ -99,8 +99,8 @@ void TMrzBaseParser::buildDetails(TMrzJsonWriter& details)
         const bool ok = checkDigitMatches(cd);
         TShortText info;
         info << "Read: " << cd.readCD << ", Calc: " << cd.calcCD;
-        writeDetailItem(details, cd.id, cd.title, false, cd.fromData, info.view(), "", ok ? kSuccess : kFailed,
-                        ok ? 1 : 0);
+        writeDetailItem(details, cd.id, cd.title, false, cd.fromData, info.view(), "",
+                        ok ? kSuccess : kFailed, ok ? 1 : 0);
     }
 }
 
@@ -710,8 +710,8 @@ void TMrzBaseParser::writeExpiryCheck(TMrzJsonWriter& checks, std::string_view e
 {
     const plat::DateValue expiry = parseMrzDate(expiryDate, false);
     const bool valid = !isNoDate(expiry) && plat::now() < expiry;
-    writeCheckItem(checks, "doc-valid-period", "Document Expiration", "Check if document has not expired", "", "",
-                   valid ? kSuccess : kFailed, valid ? 1 : 0);
+    writeCheckItem(checks, "doc-valid-period", "Document Expiration", "Check if document has not expired", "",
+                   "", valid ? kSuccess : kFailed, valid ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------

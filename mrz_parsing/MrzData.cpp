@@ -53,7 +53,8 @@ void TMrzData::readRaw(std::string_view text)
         if (count == FLines.size()) FLines.emplace_back();
         std::string& line = FLines[count++];
         line.assign(piece);
-        if (piece.find('\r') != std::string_view::npos) line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+        if (piece.find('\r') != std::string_view::npos)
+            line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
     };
     if (t.find('\n') != std::string_view::npos) {
         size_t start = 0;

@@ -162,8 +162,8 @@ std::string TTDParser::getTDKmrz(bool fix) const
     if (fix)
         return joined({checkDigitPlusData(documentNumber), checkDigitPlusData(rawDateOfBirth),
                        checkDigitPlusData(rawDateOfExpiry)});
-    return joined({documentNumber, checkDigitDocnumber, rawDateOfBirth, checkDigitDateOfBirth, rawDateOfExpiry,
-                   checkDigitExpiryDate});
+    return joined({documentNumber, checkDigitDocnumber, rawDateOfBirth, checkDigitDateOfBirth,
+                   rawDateOfExpiry, checkDigitExpiryDate});
 }
 
 bool TTDParser::datesNumeric() const

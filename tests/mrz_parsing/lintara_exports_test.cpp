@@ -250,14 +250,14 @@ TEST_F(LintaraExports, LongTextsAndTheInvalidCharacterListAreBounded)
     const Case cases[] = {
         {"a megabyte of invalid bytes", std::string(mb, '\xE9'), listEntries},
         {"a megabyte of valid characters", std::string(mb, '<'), 0},
-        {"a megabyte of lines of 44", [] {
+        {"a megabyte of lines of 44",
+         [] {
              std::string t;
              while (t.size() < (1 << 20)) t += std::string(44, 'A') + "\n";
              return t;
          }(),
          0},
-        {"invalid bytes just within the length",
-         std::string(longestText, 'x'), listEntries},
+        {"invalid bytes just within the length", std::string(longestText, 'x'), listEntries},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -37,8 +37,8 @@ public:
         lintara::TMrzBaseParser::buildChecks(checks);
         for (size_t i = 0; i < extraChecks.size(); ++i) {
             const int s = extraChecks[i];
-            writeCheckItem(checks, "extra-" + std::to_string(i), "Extra", "", "", "", s ? "SUCCESS" : "FAILED",
-                           s);
+            writeCheckItem(checks, "extra-" + std::to_string(i), "Extra", "", "", "",
+                           s ? "SUCCESS" : "FAILED", s);
         }
     }
 

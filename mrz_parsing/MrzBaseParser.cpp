@@ -8,7 +8,6 @@
 
 #include "mrz_parsing/MrzDataFormatUtils.h"
 #include "mrz_parsing/MrzSettings.h"
-#include "platform/clock.h"
 #include "platform/console.h"
 
 namespace lintara {
@@ -709,7 +708,9 @@ void TMrzBaseParser::writeDetailItem(TMrzJsonWriter& out, std::string_view uid, 
 void TMrzBaseParser::writeExpiryCheck(TMrzJsonWriter& checks, std::string_view expiryDate)
 {
     const plat::DateValue expiry = parseMrzDate(expiryDate, false);
-    const bool valid = !isNoDate(expiry) && plat::now() < expiry;
+    // The expiry is a whole day, so "now is before it" is "today is before
+    // it" (and today is read once per parse).
+    const bool valid = !isNoDate(expiry) && mrzToday() < expiry;
     writeCheckItem(checks, "doc-valid-period", "Document Expiration", "Check if document has not expired", "",
                    "", valid ? kSuccess : kFailed, valid ? 1 : 0);
 }

@@ -173,6 +173,11 @@ std::optional<int32_t> AgeInYears(plat::DateValue birthDate)
     return age;
 }
 
+plat::DateValue mrzToday()
+{
+    return currentToday();
+}
+
 TMrzTodayScope::TMrzTodayScope() : outer(tScopeToday)
 {
     tScopeToday = plat::today();

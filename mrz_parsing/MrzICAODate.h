@@ -64,6 +64,10 @@ std::string mrzDateText(std::string_view text, bool isBirthDate, std::string_vie
 // must then give no verdict of age, never a number.
 std::optional<int32_t> AgeInYears(plat::DateValue birthDate);
 
+// Today (whole days): the day of the innermost open TMrzTodayScope of this
+// thread, else the clock's.
+plat::DateValue mrzToday();
+
 // While it is open, the functions above take "today" on this thread from the
 // clock as it was when the scope opened: a document is read against one day,
 // and the clock (a time-zone conversion) is read once instead of per date.

@@ -197,6 +197,16 @@ public:
         *p++ = '"';
     }
     void append(std::string_view s) { append(s.data(), s.size()); }
+    // s between double quotes, then ": ".
+    [[gnu::always_inline]] void appendKeyQuoted(std::string_view s)
+    {
+        if (static_cast<size_t>(end - p) < s.size() + 5) grow(s.size() + 5);
+        *p++ = '"';
+        copyShort(p, s.data(), s.size());
+        p += s.size();
+        std::memcpy(p, "\": ", 4);  // four bytes copied, three kept
+        p += 3;
+    }
     // The first n (at most 64) bytes of a block of 64 readable bytes: one
     // fixed-size copy, of which only n bytes count.
     [[gnu::always_inline]] void appendFromBlock(const char* block, size_t n)
@@ -341,6 +351,19 @@ void appendString(TTextOut& out, std::string_view s)
     out += '"';
 }
 
+// A member's key and the ": " after it; keys are nearly always plain.
+void appendKey(TTextOut& out, std::string_view key)
+{
+    size_t plain = 0;
+    while (plain < key.size() && kByteClass[static_cast<unsigned char>(key[plain])] == kPlain) ++plain;
+    if (plain == key.size()) {
+        out.appendKeyQuoted(key);
+        return;
+    }
+    appendString(out, key);
+    out.append(": ", 2);
+}
+
 template <class Int>
 void appendInteger(TTextOut& out, Int value)
 {
@@ -392,10 +415,7 @@ private:
         if (!f.empty) out += ',';
         f.empty = false;
         appendBreakIndent(out, depth);
-        if (f.object) {
-            appendString(out, key);
-            out.append(": ", 2);
-        }
+        if (f.object) appendKey(out, key);
     }
     void open(std::string_view key, char bracket)
     {

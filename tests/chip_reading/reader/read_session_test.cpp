@@ -134,3 +134,198 @@ INSTANTIATE_TEST_SUITE_P(AccessOrders, WholeSession, testing::Values(
     AccessCase{"PlainLicence", ChipKind::PlainLicence,  2, true,  Method::PLAIN,{1, 1, 0, 0, 0, 0, 0, 0}, false, false}),
     [](const testing::TestParamInfo<AccessCase>& info) { return std::string(info.param.name); });
 // clang-format on
+
+namespace {
+
+struct CheckCase {
+    const char* name;
+    ChipSpec spec;
+    // Expected states: passive authentication, EF.SOD signature integrity,
+    // signer against the CSCA store, active authentication.
+    const char* pa;
+    const char* integrity;
+    const char* csca;
+    const char* aa;
+};
+
+class SessionChecks : public testing::TestWithParam<CheckCase> {};
+
+}  // namespace
+
+TEST_P(SessionChecks, GiveTheirStates)
+{
+    const CheckCase& c = GetParam();
+    Session s(c.spec);
+    auto reader = s.makeReader();
+    ASSERT_NE(nullptr, reader->doRead(s.hostMrz));
+    const TReadSessionResult& rs = reader->sessionResults();
+    EXPECT_EQ(Method::BAC, rs.accessControlInfo.usedMethod);
+    const TAuthenticationResultData& auth = rs.authenticationResults;
+    EXPECT_EQ(c.pa, stateName(auth.passiveAuth.state));
+    EXPECT_EQ(c.integrity, stateName(auth.sodDataIntegrity.state));
+    EXPECT_EQ(c.csca, stateName(auth.socCSCADSStatus.state));
+    EXPECT_EQ(c.aa, stateName(auth.activeAuth.state));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Passport, SessionChecks, testing::Values(
+    CheckCase{"EcdsaActiveAuth", {.aa = testchip::AaSigning::Ecdsa}, "asPASSED", "asPASSED", "asPASSED", "asPASSED"},
+    CheckCase{"RsaSha256ActiveAuth", {.aa = testchip::AaSigning::RsaSha256}, "asPASSED", "asPASSED", "asPASSED", "asPASSED"},
+    CheckCase{"AlteredFace", {.alteredDGs = {2}}, "asFAILED", "asPASSED", "asPASSED", "asPASSED"},
+    CheckCase{"ForgedSigner", {.forgedSigner = true}, "asPASSED", "asPASSED", "asFAILED", "asPASSED"},
+    CheckCase{"ForeignActiveAuthKey", {.foreignAAKey = true}, "asPASSED", "asPASSED", "asPASSED", "asFAILED"}),
+    [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(ReadSession, ADataGroupThatDoesNotParseEndsTheSession)
+{
+    // The parser's exception is not caught: the reader service turns it into
+    // the error document. The groups before it were read.
+    Session s(ChipSpec{.brokenDGs = {2}});
+    auto reader = s.makeReader();
+    EXPECT_THROW(reader->doRead(s.hostMrz), EChipDataError);
+    EXPECT_EQ(1u, reader->sessionResults().rawDGS.count(1));
+}
+
+TEST(ReadSession, AnApplicationThatCannotBeSelectedEndsTheSessionAtOnce)
+{
+    Session s(ChipSpec{});
+    s.chip.addTamper(testchip::Tamper{.kind = testchip::Tamper::Kind::Status, .ins = 0xA4, .sw = 0x6A82});
+    auto reader = s.makeReader();
+    ASSERT_NE(nullptr, reader->doRead(s.hostMrz));
+    const TReadSessionResult& rs = reader->sessionResults();
+    ASSERT_EQ(1u, rs.internalErrorList.size());
+    EXPECT_EQ(tetCantSelectApplication, rs.internalErrorList[0].error);
+    EXPECT_EQ("Cannot select application on Chip", rs.internalErrorList[0].msg);
+    EXPECT_TRUE(rs.internalErrorList[0].breaking);
+    EXPECT_EQ(1u, s.chip.exchanges().size());  // no master file, no access control
+    EXPECT_EQ(Method::UNKNOWN, rs.accessControlInfo.usedMethod);
+}
+
+TEST(ReadSession, FailedAccessControlEndsTheSessionWithError20)
+{
+    struct Case {
+        const char* name;
+        ChipKind kind;
+        bool skipPace;
+        bool wrongKey;
+    };
+    for (const Case& c : {Case{"wrong BAC key", ChipKind::BacPassport, false, true},
+                          Case{"PACE-only chip, PACE skipped", ChipKind::PacePassport, true, false},
+                          Case{"wrong PACE key", ChipKind::PacePassport, false, true},
+                          Case{"wrong BAP key", ChipKind::BapLicence, false, true}}) {
+        SCOPED_TRACE(c.name);
+        Session s(ChipSpec{.kind = c.kind});
+        s.config.setBool(csSkipPace, c.skipPace);
+        if (c.wrongKey) s.chip.updateProfile([](testchip::Profile& p) { p.mrzKey[0] ^= 1; });
+        auto reader = s.makeReader();
+        ASSERT_NE(nullptr, reader->doRead(s.hostMrz));
+        const TReadSessionResult& rs = reader->sessionResults();
+        EXPECT_TRUE(hasError(rs, tetAccescControlFailed, true)) << testing::PrintToString(errorTexts(rs));
+        EXPECT_TRUE(rs.comBytes.empty());
+        EXPECT_TRUE(rs.rawDGS.empty());
+        EXPECT_EQ(Method::UNKNOWN, rs.accessControlInfo.usedMethod);
+        EXPECT_EQ(asUNKNOWN, rs.authenticationResults.passiveAuth.state);
+    }
+}
+
+TEST(ReadSession, WithoutEfSodTheGroupsComeFromEfComAndNothingIsChecked)
+{
+    Session s(ChipSpec{.withoutSod = true});
+    auto reader = s.makeReader();
+    TScanSessionResult* result = reader->doRead(s.hostMrz);
+    ASSERT_NE(nullptr, result);
+    const TReadSessionResult& rs = reader->sessionResults();
+    EXPECT_EQ((std::vector<int32_t>{1, 2, 7, 15}), readDGs(rs));
+    EXPECT_TRUE(rs.sodBytes.empty());
+    EXPECT_FALSE(hasError(rs, tetAccescControlFailed, true));
+    EXPECT_EQ(asUNKNOWN, rs.authenticationResults.passiveAuth.state);
+    EXPECT_EQ(asUNKNOWN, rs.authenticationResults.activeAuth.state);
+    EXPECT_TRUE(result->documentResultData.faceImages.empty());  // no dissection
+    const std::vector<uint8_t> ins = instructions(s.chip);
+    EXPECT_EQ(0, std::count(ins.begin(), ins.end(), 0x88));
+}
+
+TEST(ReadSession, TheSettingsChooseTheGroupsAndTheLastChecks)
+{
+    struct Case {
+        const char* name;
+        int32_t readMask;
+        bool checkMrz;
+        bool checkAge;
+        int32_t ageLow;
+        std::vector<int32_t> read;
+        TAuthenticationState mrz;
+        TAuthenticationState age;
+    };
+    for (const Case& c : {
+             Case{"DG1 and DG2 only", 6, true, true, 18, {1, 2}, asPASSED, asPASSED},
+             Case{"checks off", 0x0FFFFFFF, false, false, 18, {1, 2, 7, 15}, asNOT_EXECUTED, asNOT_EXECUTED},
+             Case{"too young", 0x0FFFFFFF, true, true, 200, {1, 2, 7, 15}, asPASSED, asFAILED},
+             // Without DG1 the chip gives no MRZ to compare.
+             Case{"no DG1", 4, true, true, 18, {2}, asNOT_EXECUTED, asPASSED},
+         }) {
+        SCOPED_TRACE(c.name);
+        Session s(ChipSpec{});
+        s.config.setInt(csReadICAODGs, c.readMask);
+        s.config.setBool(csCheckMRZMaAtch, c.checkMrz);
+        s.config.setBool(csCheckAge, c.checkAge);
+        s.config.setInt(csAgeLowThres, c.ageLow);
+        s.config.setInt(csAgeHighThres, std::max(c.ageLow, 18));
+        auto reader = s.makeReader();
+        ASSERT_NE(nullptr, reader->doRead(s.hostMrz));
+        const TReadSessionResult& rs = reader->sessionResults();
+        EXPECT_EQ(c.read, readDGs(rs));
+        EXPECT_EQ(c.mrz, rs.authenticationResults.mrzCompare.state);
+        EXPECT_EQ(c.age, rs.authenticationResults.ageCheck.state);
+    }
+}
+
+TEST(DocumentReaders, MapTheirFiles)
+{
+    Session passport(ChipSpec{});
+    Session licence(ChipSpec{.kind = ChipKind::BapLicence});
+    auto p = passport.makeReader();
+    auto l = licence.makeReader();
+    struct Case {
+        TMRTDReader* reader;
+        int32_t dg;
+        int32_t tag;
+        TFileId fid;
+        const char* desc;
+    };
+    for (const Case& c : {
+             Case{p.get(), 1, 0x61, 0x0101, "DG1 (MRZ)"},
+             Case{p.get(), 2, 0x75, 0x0102, "DG2 (Face)"},
+             Case{p.get(), 3, 0x63, 0x0103, "Unsupported ICAO DG\\(dg)"},
+             Case{p.get(), 15, 0x6F, 0x010F, "DG15 (AA)"},
+             Case{p.get(), 17, -1, 0x0100, "Unsupported ICAO DG\\(dg)"},
+             Case{l.get(), 1, 0x61, 0x0001, "DG1 (License Holder Info)"},
+             Case{l.get(), 2, 0x6B, 0x0002, "Unknown EUDL DG \\(dg)"},
+             Case{l.get(), 10, 0x3F, 0x000A, "Unknown EUDL DG \\(dg)"},
+             Case{l.get(), 11, 0x6D, 0x000B, "DG11 (AHolder Info)"},
+             Case{l.get(), 13, 0x6F, 0x000D, "DG13 (AA)"},
+             Case{l.get(), 0, -1, 0x0000, "Unknown EUDL DG \\(dg)"},
+         }) {
+        SCOPED_TRACE(c.dg);
+        EXPECT_EQ(c.tag, c.reader->DG2TAG(c.dg));
+        EXPECT_EQ(c.fid, c.reader->fidFromDG(c.dg));
+        EXPECT_EQ(c.desc, c.reader->groupNameDesc(c.dg));
+        if (c.tag > 0) EXPECT_EQ(c.dg, c.reader->TAG2DG(c.tag));
+        EXPECT_EQ(c.tag > 0 ? c.dg : 255, c.reader->DGFromfid(c.fid));
+    }
+    EXPECT_EQ(-1, p->TAG2DG(0x77));  // EF.SOD is no data group
+    EXPECT_EQ(255, p->DGFromfid(0x011D));
+    EXPECT_EQ(15, p->AADG());
+    EXPECT_EQ(13, l->AADG());
+    EXPECT_EQ((TIntArr{1, 2, 7, 11, 12, 14, 15}), p->allSuppDGs());
+    EXPECT_EQ((TIntArr{1, 5, 6, 11, 12, 13, 14}), l->allSuppDGs());
+    // The mask is a signed value: bit 31 never passes; numbers wrap at 32.
+    passport.config.setInt(csReadICAODGs, static_cast<int32_t>(0x80000006u));
+    EXPECT_EQ((TIntArr{2, 1, 33}), p->filterSupportedDGs({2, 3, 1, 31, 33}));
+    licence.config.setInt(csReadEUDLDGs, 66);
+    EXPECT_EQ((TIntArr{1, 6}), l->filterSupportedDGs({1, 5, 6, 14}));
+    EXPECT_EQ("00a4040c07a0000002471001", p->appSelectAPDU().AsHexString());
+    EXPECT_EQ("00a4040c0ba00000045645444c2d3031", l->appSelectAPDU().AsHexString());
+    EXPECT_EQ("00a4000c023f00", l->masterFileApdu().AsHexString());
+}

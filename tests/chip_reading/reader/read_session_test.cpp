@@ -177,6 +177,22 @@ INSTANTIATE_TEST_SUITE_P(Passport, SessionChecks, testing::Values(
     [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
+TEST(ReadSession, ASecondSessionOnTheSameReaderStartsAfresh)
+{
+    Session s(ChipSpec{});
+    auto reader = s.makeReader();
+    ASSERT_NE(nullptr, reader->doRead(s.hostMrz));
+    s.chip.reset();
+    TScanSessionResult* second = reader->doRead(s.hostMrz);
+    ASSERT_NE(nullptr, second);
+    const TReadSessionResult& rs = reader->sessionResults();
+    EXPECT_TRUE(rs.internalErrorList.empty()) << rs.dumpErrors();
+    EXPECT_EQ(4u, rs.rawDGS.size());
+    EXPECT_EQ(asPASSED, rs.authenticationResults.passiveAuth.state);
+    EXPECT_EQ(s.lastName, second->documentResultData.lastName);
+    EXPECT_EQ(2u, second->documentResultData.faceImages.size());
+}
+
 TEST(ReadSession, ADataGroupThatDoesNotParseEndsTheSession)
 {
     // The parser's exception is not caught: the reader service turns it into

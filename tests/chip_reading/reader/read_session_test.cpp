@@ -345,3 +345,42 @@ TEST(DocumentReaders, MapTheirFiles)
     EXPECT_EQ("00a4040c0ba00000045645444c2d3031", l->appSelectAPDU().AsHexString());
     EXPECT_EQ("00a4000c023f00", l->masterFileApdu().AsHexString());
 }
+
+TEST(ReadSession, ReportsProgressThroughToTheEnd)
+{
+    Session s(ChipSpec{});
+    std::vector<std::string> titles;
+    double last = 0;
+    const int owner = 0;
+    installProgressReceiver(&owner, [&](const std::string& title, double overall, double) {
+        if (titles.empty() || titles.back() != title) titles.push_back(title);
+        last = overall;
+    });
+    auto reader = s.makeReader();
+    ASSERT_NE(nullptr, reader->doRead(s.hostMrz));
+    removeProgressReceiver(&owner);
+    for (const char* step : {"Setup Access", "Read Security Information", "EF.SOD", "DG1 (MRZ)", "DG2 (Face)",
+                             "DG15 (AA)", "Process Authentication", "done"})
+        EXPECT_NE(titles.end(), std::find(titles.begin(), titles.end(), step)) << step;
+    EXPECT_EQ("done", titles.back());
+    EXPECT_NEAR(1.0, last, 1e-9);
+}
+
+TEST(ReadSession, TheLogsCarryNoKeyAndNoHolderData)
+{
+    for (ChipKind kind : {ChipKind::BacPassport, ChipKind::PacePassport}) {
+        Session s(ChipSpec{.kind = kind});
+        s.config.setBool(csLogReading, true);
+        s.config.setBool(csLogAPDUs, true);
+        auto reader = s.makeReader();
+        std::string log;
+        reader->OnLogMessage = [&](const std::string& l, const std::string& st, const std::string& d) {
+            log += l + "|" + st + "|" + d + "\n";
+        };
+        ASSERT_NE(nullptr, reader->doRead(s.hostMrz));
+        EXPECT_FALSE(log.empty());
+        EXPECT_EQ(std::string::npos, log.find(s.keyMrz));
+        EXPECT_EQ(std::string::npos, log.find("ERIKSSON"));
+        EXPECT_EQ(std::string::npos, log.find("L898902C"));
+    }
+}

@@ -17,15 +17,6 @@ namespace authtest {
 
 using namespace sorvane;
 
-namespace {
-
-void check(bool ok, const char* what)
-{
-    if (!ok) throw std::runtime_error(std::string("auth fixture: ") + what);
-}
-
-}  // namespace
-
 Bytes signedContainer(const ContainerSpec& spec)
 {
     TBrelmSignedDataFile file(spec.constant);

@@ -99,7 +99,9 @@ TEST_P(WholeSession, OpensReadsAuthenticatesAndDissects)
     EXPECT_FALSE(rs.sodBytes.empty());
     EXPECT_EQ(std::vector<int32_t>(s.signedDGs.begin(), s.signedDGs.end()), readDGs(rs));
     EXPECT_EQ(rs.sodDGs, std::vector<int32_t>(s.signedDGs.begin(), s.signedDGs.end()));
-    if (c.kind == ChipKind::PacePassport) EXPECT_FALSE(rs.cardAccessBytes.empty());
+    if (c.kind == ChipKind::PacePassport) {
+        EXPECT_FALSE(rs.cardAccessBytes.empty());
+    }
 
     // Authentication.
     const TAuthenticationResultData& auth = rs.authenticationResults;
@@ -114,7 +116,9 @@ TEST_P(WholeSession, OpensReadsAuthenticatesAndDissects)
     EXPECT_EQ(s.lastName, data.lastName);
     EXPECT_EQ(isLicence(c.kind) ? docEUEDL : docICAO, data.docType);
     EXPECT_FALSE(data.faceImages.empty());
-    if (!isLicence(c.kind)) EXPECT_EQ(s.documentNo, data.documentNumber);
+    if (!isLicence(c.kind)) {
+        EXPECT_EQ(s.documentNo, data.documentNumber);
+    }
     EXPECT_EQ("asPASSED", stateName(auth.mrzCompare.state));
     EXPECT_EQ("asPASSED", stateName(auth.ageCheck.state));
 }
@@ -327,7 +331,9 @@ TEST(DocumentReaders, MapTheirFiles)
         EXPECT_EQ(c.tag, c.reader->DG2TAG(c.dg));
         EXPECT_EQ(c.fid, c.reader->fidFromDG(c.dg));
         EXPECT_EQ(c.desc, c.reader->groupNameDesc(c.dg));
-        if (c.tag > 0) EXPECT_EQ(c.dg, c.reader->TAG2DG(c.tag));
+        if (c.tag > 0) {
+            EXPECT_EQ(c.dg, c.reader->TAG2DG(c.tag));
+        }
         EXPECT_EQ(c.tag > 0 ? c.dg : 255, c.reader->DGFromfid(c.fid));
     }
     EXPECT_EQ(-1, p->TAG2DG(0x77));  // EF.SOD is no data group

@@ -39,9 +39,9 @@ struct ChipSpec {
     // EF.SOD signed by a document signer of a CSCA the container lacks.
     bool forgedSigner = false;
     // Data groups served changed after EF.SOD hashed them.
-    std::set<int> alteredDGs;
+    std::set<int> alteredDGs{};
     // Data groups replaced by bytes their parser refuses (hashed as served).
-    std::set<int> brokenDGs;
+    std::set<int> brokenDGs{};
     // A DG2 of about this many bytes (0: the small fixture's DG2).
     std::size_t dg2Size = 0;
     // EF.SOD left off the chip.

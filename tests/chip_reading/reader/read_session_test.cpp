@@ -56,6 +56,7 @@ struct AccessCase {
     ChipKind kind;
     int32_t accessMode;
     bool skipPace;
+    bool smartMode;
     Method used;
     // The record's flags: has/did of plain, BAC, PACE, BAP.
     std::array<bool, 8> flags;
@@ -76,6 +77,7 @@ TEST_P(WholeSession, OpensReadsAuthenticatesAndDissects)
     Session s(ChipSpec{.kind = c.kind});
     s.config.setInt(csAccessMode, c.accessMode);
     s.config.setBool(csSkipPace, c.skipPace);
+    s.config.setBool(csAgeModeSmartScan, c.smartMode);
     auto reader = s.makeReader();
     TScanSessionResult* result = reader->doRead(s.hostMrz);
     ASSERT_NE(nullptr, result);
@@ -125,17 +127,18 @@ TEST_P(WholeSession, OpensReadsAuthenticatesAndDissects)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(AccessOrders, WholeSession, testing::Values(
-    //                   kind                      mode  skip   used          plain        bac          pace         bap          PACE   BAC
-    AccessCase{"BacFast",      ChipKind::BacPassport,   1, false, Method::BAC,  {0, 0, 1, 1, 0, 0, 0, 0}, false, true},
-    AccessCase{"BacSecure",    ChipKind::BacPassport,   2, false, Method::BAC,  {0, 0, 1, 1, 0, 0, 0, 0}, false, true},
-    AccessCase{"BacSecureSkip",ChipKind::BacPassport,   2, true,  Method::BAC,  {0, 0, 1, 1, 0, 0, 0, 0}, false, true},
-    AccessCase{"PaceFast",     ChipKind::PacePassport,  1, false, Method::PACE, {0, 0, 0, 0, 1, 1, 0, 0}, true,  true},
-    AccessCase{"PaceSecure",   ChipKind::PacePassport,  2, false, Method::PACE, {0, 0, 0, 0, 1, 1, 0, 0}, true,  false},
-    AccessCase{"PlainFast",    ChipKind::PlainPassport, 1, false, Method::PLAIN,{1, 1, 0, 0, 0, 0, 0, 0}, false, false},
-    AccessCase{"PlainSecure",  ChipKind::PlainPassport, 2, false, Method::PLAIN,{1, 1, 0, 0, 0, 0, 0, 0}, false, false},
-    AccessCase{"BapFast",      ChipKind::BapLicence,    1, false, Method::BAP,  {0, 0, 0, 0, 0, 0, 1, 1}, false, true},
-    AccessCase{"BapSecure",    ChipKind::BapLicence,    2, false, Method::BAP,  {0, 0, 0, 0, 0, 0, 1, 1}, false, true},
-    AccessCase{"PlainLicence", ChipKind::PlainLicence,  2, true,  Method::PLAIN,{1, 1, 0, 0, 0, 0, 0, 0}, false, false}),
+    // name, kind, access mode, skipPace, ageModeSmartScan, method used, record flags (has/did: plain, BAC, PACE, BAP), PACE tried, BAC tried
+    AccessCase{"BacFast",      ChipKind::BacPassport,   1, false, false, Method::BAC,  {0, 0, 1, 1, 0, 0, 0, 0}, false, true},
+    AccessCase{"BacSecure",    ChipKind::BacPassport,   2, false, false, Method::BAC,  {0, 0, 1, 1, 0, 0, 0, 0}, false, true},
+    AccessCase{"BacSecureSkip",ChipKind::BacPassport,   2, true, false,  Method::BAC,  {0, 0, 1, 1, 0, 0, 0, 0}, false, true},
+    AccessCase{"PaceFast",     ChipKind::PacePassport,  1, false, false, Method::PACE, {0, 0, 0, 0, 1, 1, 0, 0}, true,  true},
+    AccessCase{"PaceSecureSmart", ChipKind::PacePassport, 2, false, true, Method::PACE, {0, 0, 0, 0, 1, 1, 0, 0}, true, true},
+    AccessCase{"PaceSecure",   ChipKind::PacePassport,  2, false, false, Method::PACE, {0, 0, 0, 0, 1, 1, 0, 0}, true,  false},
+    AccessCase{"PlainFast",    ChipKind::PlainPassport, 1, false, false, Method::PLAIN,{1, 1, 0, 0, 0, 0, 0, 0}, false, false},
+    AccessCase{"PlainSecure",  ChipKind::PlainPassport, 2, false, false, Method::PLAIN,{1, 1, 0, 0, 0, 0, 0, 0}, false, false},
+    AccessCase{"BapFast",      ChipKind::BapLicence,    1, false, false, Method::BAP,  {0, 0, 0, 0, 0, 0, 1, 1}, false, true},
+    AccessCase{"BapSecure",    ChipKind::BapLicence,    2, false, false, Method::BAP,  {0, 0, 0, 0, 0, 0, 1, 1}, false, true},
+    AccessCase{"PlainLicence", ChipKind::PlainLicence,  2, true, false,  Method::PLAIN,{1, 1, 0, 0, 0, 0, 0, 0}, false, false}),
     [](const testing::TestParamInfo<AccessCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
@@ -220,6 +223,22 @@ TEST(ReadSession, AnApplicationThatCannotBeSelectedEndsTheSessionAtOnce)
     EXPECT_TRUE(rs.internalErrorList[0].breaking);
     EXPECT_EQ(1u, s.chip.exchanges().size());  // no master file, no access control
     EXPECT_EQ(Method::UNKNOWN, rs.accessControlInfo.usedMethod);
+}
+
+TEST(ReadSession, WithoutAMasterFileTheSessionGoesOn)
+{
+    Session s(ChipSpec{});
+    // The second SELECT is the master file's.
+    s.chip.addTamper(
+        testchip::Tamper{.kind = testchip::Tamper::Kind::Status, .ins = 0xA4, .skip = 1, .sw = 0x6A82});
+    auto reader = s.makeReader();
+    ASSERT_NE(nullptr, reader->doRead(s.hostMrz));
+    const TReadSessionResult& rs = reader->sessionResults();
+    ASSERT_EQ(1u, rs.internalErrorList.size()) << rs.dumpErrors();
+    EXPECT_EQ(tetNoMasterFileSelected, rs.internalErrorList[0].error);
+    EXPECT_FALSE(rs.internalErrorList[0].breaking);
+    EXPECT_EQ(Method::BAC, rs.accessControlInfo.usedMethod);
+    EXPECT_EQ(asPASSED, rs.authenticationResults.passiveAuth.state);
 }
 
 TEST(ReadSession, FailedAccessControlEndsTheSessionWithError20)

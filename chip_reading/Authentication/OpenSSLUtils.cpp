@@ -271,8 +271,17 @@ plat::DateValue TX509Certificate::NotAfter() const
 
 bool TX509Certificate::IsExpired() const
 {
-    const time_t notBefore = asn1TimeSeconds(X509_get0_notBefore(fCertificate));
-    const time_t notAfter = asn1TimeSeconds(X509_get0_notAfter(fCertificate));
+    // A validity bound that is no real date or time (the certificate comes
+    // from the chip) cannot show the certificate valid: it counts as expired
+    // instead of ending the file's decoding with an error of its own kind.
+    time_t notBefore = 0;
+    time_t notAfter = 0;
+    try {
+        notBefore = asn1TimeSeconds(X509_get0_notBefore(fCertificate));
+        notAfter = asn1TimeSeconds(X509_get0_notAfter(fCertificate));
+    } catch (const std::range_error&) {
+        return true;
+    }
     const time_t now = currentUtcSeconds();
     return now < notBefore || now > notAfter;
 }

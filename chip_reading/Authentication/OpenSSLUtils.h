@@ -82,7 +82,8 @@ public:
     std::string Serial() const;
     plat::DateValue NotBefore() const;  // UTC
     plat::DateValue NotAfter() const;   // UTC
-    // True when now (in UTC) is before NotBefore or after NotAfter.
+    // True when now (in UTC) is before NotBefore or after NotAfter, or when a
+    // bound holds digits that make no valid date or time.
     bool IsExpired() const;
     // OpenSSL's printed form, lines ended by CR LF.
     std::string Text() const;

@@ -363,6 +363,24 @@ TEST(X509Certificate, ExpiryOnTheRealClock)
     EXPECT_TRUE(wrap(w.futureDs.get())->IsExpired());
 }
 
+// A chip's certificate may carry a validity bound that is no date at all
+// (month 13): it is expired, never an exception out of the file decoder.
+TEST(X509Certificate, ABoundThatIsNoDateCountsAsExpired)
+{
+    const World& w = world();
+    for (const bool notAfter : {false, true}) {
+        SCOPED_TRACE(notAfter ? "notAfter" : "notBefore");
+        testpki::CertPtr cert(X509_dup(w.ds.get()));
+        ASSERT_NE(cert, nullptr);
+        ASN1_TIME* bound = notAfter ? X509_getm_notAfter(cert.get()) : X509_getm_notBefore(cert.get());
+        const std::string text = "301315111700Z";
+        ASSERT_EQ(ASN1_STRING_set(bound, text.data(), static_cast<int>(text.size())), 1);
+        bool expired = false;
+        EXPECT_NO_THROW(expired = wrap(cert.get())->IsExpired());
+        EXPECT_TRUE(expired);
+    }
+}
+
 // ------------------------------------------------------------------ signed data
 
 TEST(PKCS7, EfSodSignedDataOpensVerifiesAndChainsToTheCsca)

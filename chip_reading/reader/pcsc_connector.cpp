@@ -2,6 +2,7 @@
 
 #include <PCSC/pcsclite.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -40,6 +41,12 @@ void TPCSCConnector::Init()
         rv = SCardListReaders(ctx, nullptr, buffer.data(), &size);
     }
     SCardReleaseContext(ctx);
+    if (rv == SCARD_E_NO_READERS_AVAILABLE) {
+        // The last reader went: a stale list would offer readers that are gone.
+        fReaders.clear();
+        fUseReader = -1;
+        return;
+    }
     if (rv != SCARD_S_SUCCESS) {
         reportError(kPcscErrorInit, rv);
         return;
@@ -107,12 +114,15 @@ std::vector<uint8_t> TPCSCConnector::SendPduToCard(std::span<const uint8_t> comm
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        uint8_t buffer[kReceiveBuffer];
-        DWORD received = sizeof(buffer);
+        std::vector<uint8_t> buffer(kReceiveBuffer);
+        DWORD received = static_cast<DWORD>(buffer.size());
         ++fTransmits;
-        rv = SCardTransmit(fCard, pci, command.data(), static_cast<DWORD>(command.size()), nullptr, buffer,
-                           &received);
-        if (rv == SCARD_S_SUCCESS) return std::vector<uint8_t>(buffer, buffer + received);
+        rv = SCardTransmit(fCard, pci, command.data(), static_cast<DWORD>(command.size()), nullptr,
+                           buffer.data(), &received);
+        if (rv == SCARD_S_SUCCESS) {
+            buffer.resize(std::min<std::size_t>(received, buffer.size()));
+            return buffer;
+        }
     }
     reportError(kPcscErrorTransmit, rv);
     return {'c', 'c'};

@@ -34,9 +34,18 @@ public:
     int32_t DG2TAG(int32_t) const override { return 0; }
     int32_t TAG2DG(int32_t) const override { return 0; }
     int32_t AADG() const override { return 0; }
-    std::unique_ptr<TCOMFileBase> getComFile(bool& e) override { return e = true, nullptr; }
-    std::unique_ptr<TSodFileBase> getSodFile(bool& e) override { return e = true, nullptr; }
-    std::unique_ptr<TCVCAFile> getCVCAFile(bool& e) override { return e = true, nullptr; }
+    std::unique_ptr<TCOMFileBase> getComFile(TTagError& e) override
+    {
+        return e = newTagError(tetNotImplemented, "", -1, -1), nullptr;
+    }
+    std::unique_ptr<TSodFileBase> getSodFile(TTagError& e) override
+    {
+        return e = newTagError(tetNotImplemented, "", -1, -1), nullptr;
+    }
+    std::unique_ptr<TCVCAFile> getCVCAFile(TTagError& e) override
+    {
+        return e = newTagError(tetNotImplemented, "", -1, -1), nullptr;
+    }
     TFileId fidFromDG(int32_t) const override { return 0; }
     uint8_t DGFromfid(TFileId) const override { return 0; }
     TISO7816APDU appSelectAPDU() const override { return TISO7816APDU(0x00, 0xA4, 0x04, 0x0C); }

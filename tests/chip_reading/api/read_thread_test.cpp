@@ -150,7 +150,7 @@ struct Rig {
     Rig()
     {
         manager = std::make_unique<TDLLManager>(
-            [this](TMRTDDocType type, TCardTransport&, TScanSessionConfig&) {
+            [this](TMRTDDocType type, TCardTransport&, TScanSessionConfig&, const TMrzParser&) {
                 return std::make_unique<ScriptedSession>(script, type);
             },
             std::make_unique<ScriptedConnection>(listings));

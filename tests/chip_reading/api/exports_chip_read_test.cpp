@@ -1,6 +1,7 @@
 // Whole chip reads through the exports only: the test chip as a card behind
 // pcscd + vpcd (scripts/chip-rig), read with BAC and with PACE, the result
-// document handed to the host's callback with progress before it.
+// document handed to the host's callback with progress before it; a licence
+// with BAP; a wrong MRZ.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -148,3 +149,101 @@ TEST_P(ExportsChipRead, APassportThroughTheExports)
 INSTANTIATE_TEST_SUITE_P(Access, ExportsChipRead,
                          ::testing::Values(Access{"Bac", 1, false, "BAC"}, Access{"Pace", 2, true, "PACE"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+void capture(const char* text, int32_t length, void* user)
+{
+    static_cast<std::string*>(user)->assign(text, static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+TEST(ExportsLicenceRead, ALicenceWithBap)
+{
+    const SorvaneLib& k = sorvane();
+    ASSERT_TRUE(k.ok()) << k.error;
+    const std::string problem = testchip::chipRigProblem(kReader);
+    ASSERT_TRUE(problem.empty()) << problem;
+    k.Done();
+    ASSERT_EQ(0, k.init());
+
+    const std::string line = "D1NLD11234567890ABCDEFGHIJKLM5";
+    std::string parsed;
+    ASSERT_EQ(0, k.ParseMRZ(line.data(), static_cast<int32_t>(line.size()), capture, &parsed));
+    const auto mrzDoc = nlohmann::json::parse(parsed, nullptr, false);
+    ASSERT_TRUE(mrzDoc.is_object()) << parsed;
+    ASSERT_EQ("NFC_EDL", mrzDoc.value("nfctypeid", "")) << parsed;
+    const std::string key = mrzDoc["status"].value("kmrzfixed", "");
+    ASSERT_FALSE(key.empty()) << parsed;
+
+    testchip::TestChip chip(testchip::licenceProfile({{0x001E, testchip::lds::efCom({})}}, key));
+    testchip::VpcdCard card(chip);
+    std::string error;
+    ASSERT_TRUE(card.insert(error)) << error;
+
+    Host host;
+    ASSERT_EQ(0, k.SetNFCResultCallBack(&Host::onResult, &host));
+    ASSERT_GE(k.DeviceCount(), 1);
+    ASSERT_EQ(0, k.ReadNFC(line.data(), static_cast<int32_t>(line.size()), kReader.data(),
+                           static_cast<int32_t>(kReader.size())));
+    {
+        std::unique_lock<std::mutex> lock(host.m);
+        host.cv.wait(lock, [&] { return !host.results.empty(); });
+    }
+    EXPECT_EQ(0, k.Done());
+    ASSERT_EQ(1u, host.results.size());
+    const std::string& text = host.results[0];
+    const auto doc = nlohmann::ordered_json::parse(text, nullptr, false);
+    ASSERT_TRUE(doc.is_object()) << text;
+    EXPECT_FALSE(doc.contains("iserror")) << text;
+    EXPECT_EQ(line, doc["scan"].value("inputmrz", "")) << text;
+    // The chip was opened with BAP: EXTERNAL AUTHENTICATE, then EF.COM
+    // under secure messaging.
+    bool authenticated = false, securedRead = false;
+    for (const testchip::Exchange& x : chip.exchanges()) {
+        if (x.plain && x.plain->ins == 0x82 && x.response.size() > 2) authenticated = true;
+        if (authenticated && x.secured && x.plain && x.plain->ins == 0xB0) securedRead = true;
+    }
+    EXPECT_TRUE(authenticated);
+    EXPECT_TRUE(securedRead);
+    EXPECT_EQ("60125f0104303130375f36063034303030305c00", doc["rawinfo"]["EF"].value("COM", "")) << text;
+}
+
+TEST(ExportsWrongMrz, AWrongMrzGivesNoChipData)
+{
+    const SorvaneLib& k = sorvane();
+    ASSERT_TRUE(k.ok()) << k.error;
+    const std::string problem = testchip::chipRigProblem(kReader);
+    ASSERT_TRUE(problem.empty()) << problem;
+    testchip::TestChip chip(testchip::passportProfile(passportFiles(), kKeyMrz));
+    testchip::VpcdCard card(chip);
+    std::string error;
+    ASSERT_TRUE(card.insert(error)) << error;
+    k.Done();
+    ASSERT_EQ(0, k.init());
+    Host host;
+    ASSERT_EQ(0, k.SetNFCResultCallBack(&Host::onResult, &host));
+    // Another document's MRZ, valid in itself.
+    const std::string mrz =
+        "P<UTOSMITH<<JOHN<<<<<<<<<<<<<<<<<<<<<<<<<<<<\nX123456785UTO8001014M3012316<<<<<<<<<<<<<<04";
+    ASSERT_GE(k.DeviceCount(), 1);
+    ASSERT_EQ(0, k.ReadNFC(mrz.data(), static_cast<int32_t>(mrz.size()), kReader.data(),
+                           static_cast<int32_t>(kReader.size())));
+    {
+        std::unique_lock<std::mutex> lock(host.m);
+        host.cv.wait(lock, [&] { return !host.results.empty(); });
+    }
+    EXPECT_EQ(0, k.Done());
+    ASSERT_EQ(1u, host.results.size());
+    // The document with the failed access in its issues, nothing of the chip.
+    const std::string& text = host.results[0];
+    const auto doc = nlohmann::ordered_json::parse(text, nullptr, false);
+    ASSERT_TRUE(doc.is_object()) << text;
+    EXPECT_FALSE(doc["issues"].empty()) << text;
+    EXPECT_EQ("", doc["scan"].value("chipmrz", "?")) << text;
+    EXPECT_TRUE(doc["rawinfo"]["EF"].empty()) << text;
+    EXPECT_TRUE(doc["photos"].empty()) << text;
+    EXPECT_EQ(std::string::npos, text.find("ERIKSSON"));
+    for (const testchip::Exchange& x : chip.exchanges()) EXPECT_FALSE(x.secured);
+}

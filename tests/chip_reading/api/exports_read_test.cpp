@@ -187,3 +187,61 @@ TEST_F(ExportsRead, DoneDuringAReadReturnsAfterItsResult)
     EXPECT_EQ(1u, host.results.size());
     EXPECT_EQ(1, read("NOT AN MRZ"));
 }
+
+namespace {
+
+std::atomic<int> gResults{0};
+
+void countResult(const char*, int32_t, void*)
+{
+    ++gResults;
+}
+
+}  // namespace
+
+TEST_F(ExportsRead, ManyHostThreadsWithDoneAndInitAmongThem)
+{
+    std::atomic<int> accepted{0};
+    std::atomic<bool> go{false};
+    gResults = 0;
+    std::vector<std::thread> hosts;
+    const std::string mrz = "NOT AN MRZ";
+    for (int t = 0; t < 4; ++t) {
+        hosts.emplace_back([&, t] {
+            while (!go) std::this_thread::yield();
+            for (int i = 0; i < 30; ++i) {
+                switch ((i + t) % 5) {
+                    case 0:
+                        if (read(mrz) == 0) ++accepted;
+                        break;
+                    case 1:
+                        k().DeviceCount();
+                        break;
+                    case 2:
+                        k().SETConfigBool(1, i % 2);
+                        k().SetReadDG(i % 16, 1 + i % 2, i % 3);
+                        k().PrivacyAllowNone();
+                        break;
+                    case 3:
+                        k().SetNFCResultCallBack(countResult, nullptr);
+                        break;
+                    default:
+                        // Only one host thread closes and reopens the library.
+                        if (t == 0) {
+                            k().Done();
+                            k().init();
+                        }
+                        break;
+                }
+            }
+        });
+    }
+    go = true;
+    for (std::thread& h : hosts) h.join();
+    EXPECT_EQ(0, k().SetNFCResultCallBack(countResult, nullptr));
+    EXPECT_EQ(0, k().Done());
+    // A read that Done dropped before the thread took it up gets no result;
+    // no read ever gets two.
+    EXPECT_LE(gResults.load(), accepted.load());
+    EXPECT_EQ(1, k().DeviceName(0, nullptr, nullptr));
+}

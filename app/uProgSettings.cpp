@@ -100,7 +100,9 @@ std::string GetDataFolder()
 {
     // Per user, below the XDG data home: never a machine-wide folder that
     // other users could write, and never a root-level fallback.
-    const std::string dir = plat::dataHome() + "/brelm/velmora";
+    const std::string home = plat::dataHome();
+    if (home.empty()) return {};
+    const std::string dir = home + "/brelm/velmora";
     (void)plat::ensureDirectory(dir);
     return dir + "/";
 }
@@ -222,7 +224,8 @@ std::optional<std::string> programFromExecValue(const std::string& value)
 
 std::string AutoStartEntryPath()
 {
-    return plat::configHome() + "/autostart/velmora.desktop";
+    const std::string home = plat::configHome();
+    return home.empty() ? std::string() : home + "/autostart/velmora.desktop";
 }
 
 bool IsAutoStartFor(const std::string& programPath)
@@ -254,6 +257,7 @@ bool IsAutoStartFor(const std::string& programPath)
 void SetAutoStartFor(bool flag, const std::string& programPath)
 {
     const std::string file = AutoStartEntryPath();
+    if (file.empty()) return;
     if (!flag) {
         ::unlink(file.c_str());
         return;

@@ -45,6 +45,7 @@ bool SaveSettings(const TProgSettings& settings);
 
 // The program's data folder, $XDG_DATA_HOME/brelm/velmora/ (ends in "/"),
 // created with its parents when missing; a failure to create it is ignored.
+// "" when the user has no home folder (plat::homeDirProblem says why).
 std::string GetDataFolder();
 
 // Start with the desktop session: the autostart entry
@@ -58,6 +59,7 @@ void SetAutoStart(bool flag);
 // The same for a given program path (what the two above use; tests use it).
 bool IsAutoStartFor(const std::string& programPath);
 void SetAutoStartFor(bool flag, const std::string& programPath);
+// "" when the user has no home folder: then there is no entry to read or write.
 std::string AutoStartEntryPath();
 
 // Loads the global record when made and saves it when destroyed: the program

@@ -1,6 +1,8 @@
 // The cost of one MRZ document as a host pays it: MRZ_Parse, then
 // MRZ_GetResult twice (length, then text), over a mixed set of TD1, TD2 and
 // TD3 texts, through liblintara.so loaded by absolute path. One thread.
+// Also counts the heap allocations per document: this program's operator new
+// serves the library too.
 // Usage: bench_mrz [documents]
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -10,12 +12,68 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "mrz_parsing/lintara_api.h"
 
 using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Allocations made through operator new since the start (one thread).
+unsigned long long gAllocations = 0;
+
+void* countedAlloc(std::size_t size)
+{
+    ++gAllocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    return countedAlloc(size);
+}
+void* operator new[](std::size_t size)
+{
+    return countedAlloc(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return countedAlloc(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return countedAlloc(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -91,15 +149,19 @@ int main(int argc, char** argv)
 
     for (long i = 0; i < 20000; ++i) one(kTexts[static_cast<size_t>(i) % kTexts.size()]);  // warm-up
     bytes = 0;
+    const unsigned long long allocationsStart = gAllocations;
     const auto start = Clock::now();
     const double cpuStart = threadSeconds();
     for (long i = 0; i < documents; ++i) one(kTexts[static_cast<size_t>(i) % kTexts.size()]);
     const double cpu = threadSeconds() - cpuStart;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const unsigned long long allocations = gAllocations - allocationsStart;
 
     std::printf("bench_mrz (%s build): %ld documents (%zu TD1/TD2/TD3 texts), %.1f KiB JSON each\n",
                 BRELM_BUILD_TYPE, documents, kTexts.size(), static_cast<double>(bytes) / documents / 1024.0);
     std::printf("MRZ_Parse + MRZ_GetResult x2: %.2f us CPU, %.2f us wall per document (aim: at most 6 us)\n",
                 cpu * 1e6 / static_cast<double>(documents), seconds * 1e6 / static_cast<double>(documents));
+    std::printf("heap allocations: %.1f per document (aim: at most 10)\n",
+                static_cast<double>(allocations) / static_cast<double>(documents));
     return 0;
 }

@@ -1,9 +1,11 @@
 // Card answers from the input, to the command channel reading a whole file:
-// in plain or under 3DES secure messaging (the first byte chooses), each
-// answer a length byte and that many bytes. Nothing may be read past an
-// answer, no exception may come out, and a failed read returns no bytes.
-// With bit 4 of the first byte the answers go to a whole session instead:
-// the reader service reads a passport (or, with bit 8, a licence) from a
+// in plain or under 3DES secure messaging, or after PACE run on the answers
+// first (the first byte chooses), each answer a length byte and that many
+// bytes. Nothing may be read past an answer, no exception may come out, PACE
+// either succeeds with secure messaging or fails with tetPaceFailed, and a
+// failed read returns no bytes.
+// With bit 16 of the first byte the answers go to a whole session instead:
+// the reader service reads a passport (or, with bit 32, a licence) from a
 // card that answers only from the input, and the result text is built; a
 // read may end in an exception (the read thread turns it into the error
 // document), never in a crash.
@@ -11,8 +13,11 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "chip_reading/access/uBACKeySpec.h"
+#include "chip_reading/access/uPaceProvider.h"
 #include "chip_reading/access/uSecureMessaging.h"
 #include "chip_reading/reader/uMrtdReader.h"
 #include "chip_reading/reader/uNFCReaderService.h"
@@ -127,8 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         card.answers.emplace_back(data + pos + 1, data + pos + 1 + n);
         pos += 1 + n;
     }
-    if (data[0] & 4) {
-        wholeSession(card, (data[0] & 8) != 0);
+    if (data[0] & 16) {
+        wholeSession(card, (data[0] & 32) != 0);
         return 0;
     }
     TScanSessionConfig config;
@@ -141,6 +146,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                                0x80, 0x6B, 0x89, 0xDC, 0x57, 0x9D, 0xC1, 0xF8};
         const uint8_t ssc[] = {0x88, 0x70, 0x22, 0x12, 0x0C, 0x06, 0xC2, 0x26};
         reader.setNewSecMessager(std::make_unique<TSecureMessaging>(enc, mac, ssc, smaDES));
+    }
+    if (data[0] & 4) {
+        // The PACE worked example's protocol (AES-128 on brainpoolP256r1) or
+        // 3DES on prime256v1, with its fixed terminal keys (keygen per input
+        // would slow the search).
+        const std::vector<uint8_t> aes = {0x31, 0x14, 0x30, 0x12, 0x06, 0x0A, 0x04, 0x00, 0x7F, 0x00, 0x07,
+                                          0x02, 0x02, 0x04, 0x02, 0x02, 0x02, 0x01, 0x02, 0x02, 0x01, 0x0D};
+        std::vector<uint8_t> cardAccess = aes;
+        if (data[0] & 8) {
+            cardAccess[15] = 0x01;
+            cardAccess[21] = 0x0C;
+        }
+        const TCardAccessFile file(cardAccess);
+        TPaceProvider pace(&file, reader);
+        pace.setKeySource([](TPaceKeyRole role) {
+            const char* hex = role == TPaceKeyRole::Mapping
+                                  ? "7F4EF07B9EA82FD78AD689B38D0BC78CF21F249D953BC46F4C6E19259C010F99"
+                                  : "A73FB703AC1436A18E0CFA5ABB3F7BEC7A070E7A6788486BEE230C4A22762595";
+            std::vector<uint8_t> k;
+            for (int i = 0; hex[i]; i += 2)
+                k.push_back(static_cast<uint8_t>(std::stoi(std::string(hex + i, 2), nullptr, 16)));
+            return k;
+        });
+        TAccessControlInfo info;
+        TTagError paceError;
+        const TSMProvider* before = reader.secureMessaging();
+        pace.performPACE(TBacKeySpec("T22000129364081251010318"), info, paceError);
+        const TSMProvider* after = reader.secureMessaging();
+        // Success installs a new provider; a failure leaves the one in force.
+        if (paceError.isOK() ? (after == nullptr || after == before)
+                             : (paceError.error != tetPaceFailed || after != before))
+            std::abort();
     }
     TTagError error;
     const TTLVByteArray file = reader.selectFileAndRead(0x011E, error, "EF.COM", (data[0] & 2) != 0);

@@ -8,7 +8,8 @@
 #include "app/lang/bork.h"
 #include "app/lang/uLangIniFile.h"
 
-using namespace velmora;
+using velmora::BorkText;
+using velmora::TLangIniFile;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

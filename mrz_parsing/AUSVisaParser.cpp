@@ -66,24 +66,21 @@ TAUSVisaParser::TAUSVisaParser(TMrzData& data) : TMrzBaseParser(data)
     classes = getPart(P_CLASSES);
 }
 
-void TAUSVisaParser::writeDataFields(TMrzJson& data)
+void TAUSVisaParser::writeDataFields(TMrzJsonWriter& data)
 {
     TMrzBaseParser::writeDataFields(data);
-    data["visanumber"] = visaNumber;
-    data["numerofpersons"] = decimalOrZero(personAmount);
-    data["firstname"] = cleanMrzName(firstName);
-    data["lastname"] = cleanMrzName(lastName);
-    data["passportnumber"] = passportNumber;
+    data.str("visanumber", visaNumber);
+    data.integer("numerofpersons", decimalOrZero(personAmount));
+    data.str("firstname", cleanMrzName(firstName));
+    data.str("lastname", cleanMrzName(lastName));
+    data.str("passportnumber", passportNumber);
     const std::string nationalityCode = cleanFiller(passportNationality);
-    data["nationalitycode"] = nationalityCode;
-    // The country table keys codes as written in three characters ("D<<").
-    std::string lookup = nationalityCode;
-    if (!lookup.empty() && lookup.size() < 3) lookup.append(3 - lookup.size(), '<');
-    data["nationalityname"] = countryName(lookup);
-    data["dateofbirth"] = mrzDateText(dateOfBirth, true, kDateFormat, issueProc());
-    data["gendercode"] = sex;
-    data["gendername"] = genderText(sex);
-    data["classes"] = classes;
+    data.str("nationalitycode", nationalityCode);
+    data.str("nationalityname", countryNameOfField(nationalityCode));
+    data.str("dateofbirth", mrzDateText(dateOfBirth, true, kDateFormat, issueProc()));
+    data.str("gendercode", sex);
+    data.str("gendername", genderText(sex));
+    data.str("classes", classes);
 }
 
 }  // namespace lintara

@@ -15,7 +15,7 @@ public:
     explicit TAUSVisaParser(TMrzData& data);
 
     // The two members of every parser, then the visa's fields; no "age".
-    void writeDataFields(TMrzJson& data) override;
+    void writeDataFields(TMrzJsonWriter& data) override;
     bool allCheckDigitsOK() const override { return true; }
     bool assumeKeyDataOk() const override { return true; }
     std::string getKMRZ(bool) const override { return {}; }

@@ -25,13 +25,6 @@ std::string fillersToBlanks(std::string text)
     return text;
 }
 
-// A three-letter code as the country table keys it, trailing fillers put back.
-std::string countryKey(const std::string& cleaned)
-{
-    if (cleaned.empty() || cleaned.size() >= 3) return cleaned;
-    return cleaned + std::string(3 - cleaned.size(), '<');
-}
-
 }  // namespace
 
 TDLCHEParser::TDLCHEParser(TMrzData& data) : TMrzBaseParser(data)
@@ -59,16 +52,16 @@ TDLCHEParser::TDLCHEParser(TMrzData& data) : TMrzBaseParser(data)
     }
 }
 
-void TDLCHEParser::writeDataFields(TMrzJson& data)
+void TDLCHEParser::writeDataFields(TMrzJsonWriter& data)
 {
     TMrzBaseParser::writeDataFields(data);
-    data["issuercode"] = issuingState;
-    data["issuername"] = countryName(countryKey(issuingState));
-    data["pin"] = pincode;
-    data["version"] = versionNum;
-    data["birthdate"] = mrzDateText(birthDate, true, kDateFormat, issueProc());
-    data["firstname"] = cleanMrzName(firstName);
-    data["lastname"] = cleanMrzName(lastName);
+    data.str("issuercode", issuingState);
+    data.str("issuername", countryNameOfField(issuingState));
+    data.str("pin", pincode);
+    data.str("version", versionNum);
+    data.str("birthdate", mrzDateText(birthDate, true, kDateFormat, issueProc()));
+    data.str("firstname", cleanMrzName(firstName));
+    data.str("lastname", cleanMrzName(lastName));
 }
 
 }  // namespace lintara

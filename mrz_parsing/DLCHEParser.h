@@ -16,7 +16,7 @@ public:
 
     // The base members, then "issuercode", "issuername", "pin", "version",
     // "birthdate", "firstname" and "lastname". No "age".
-    void writeDataFields(TMrzJson& data) override;
+    void writeDataFields(TMrzJsonWriter& data) override;
     // Nothing is verified, so everything counts as correct.
     bool allCheckDigitsOK() const override { return true; }
     bool assumeKeyDataOk() const override { return true; }

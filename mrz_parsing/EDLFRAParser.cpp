@@ -1,7 +1,6 @@
 #include "mrz_parsing/EDLFRAParser.h"
 
 #include "mrz_parsing/MrzDataFormatUtils.h"
-#include "platform/clock.h"
 
 namespace lintara {
 
@@ -61,25 +60,19 @@ TEDLFRAParser::TEDLFRAParser(TMrzData& data) : TEDLIssuerParser(data)
     if (lineChangedSinceComposite()) readComposite();
 }
 
-void TEDLFRAParser::writeDataFields(TMrzJson& data)
+void TEDLFRAParser::writeDataFields(TMrzJsonWriter& data)
 {
     TEDLIssuerParser::writeDataFields(data);
-    data["documentnumber"] = docNumber;
-    data["compositesmall"] = compositeSmall;
-    data["expirationdate"] = mrzDateText(expirationDate, false, kDateFormat, issueProc());
-    data["lastname"] = cleanMrzName(lastName);
+    data.str("documentnumber", docNumber);
+    data.str("compositesmall", compositeSmall);
+    data.str("expirationdate", mrzDateText(expirationDate, false, kDateFormat, issueProc()));
+    data.str("lastname", cleanMrzName(lastName));
 }
 
-void TEDLFRAParser::buildChecks(TMrzJson& checks)
+void TEDLFRAParser::buildChecks(TMrzJsonWriter& checks)
 {
     TEDLIssuerParser::buildChecks(checks);
-    // Valid up to the day before the expiry date: the expiry day itself fails
-    // from its first moment, and an expiry that is no date always fails.
-    const plat::DateValue expiry = parseMrzDate(expirationDate, false);
-    const bool valid = !isNoDate(expiry) && plat::now() < expiry;
-    checks.push_back(makeCheckItem("doc-valid-period", "Document Expiration",
-                                   "Check if document has not expired", "", "", valid ? "SUCCESS" : "FAILED",
-                                   valid ? 1 : 0));
+    writeExpiryCheck(checks, expirationDate);
 }
 
 }  // namespace lintara

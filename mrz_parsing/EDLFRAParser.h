@@ -20,9 +20,9 @@ public:
 
     // The issuer members, then "documentnumber", "compositesmall",
     // "expirationdate" and "lastname".
-    void writeDataFields(TMrzJson& data) override;
+    void writeDataFields(TMrzJsonWriter& data) override;
     // The base item, then "doc-valid-period" on the expiry date.
-    void buildChecks(TMrzJson& checks) override;
+    void buildChecks(TMrzJsonWriter& checks) override;
     // The composite and the short composite check digits.
     bool allCheckDigitsOK() const override { return isCompositCheckDigitOk && checkDigitCompositeSmallOk; }
     TMRZType mrzType() const override { return TMRZType::EUDL_FRA; }

@@ -57,13 +57,13 @@ TEDLIRLParser::TEDLIRLParser(TMrzData& data) : TEDLIssuerParser(data)
     if (lineChangedSinceComposite()) readComposite(false);
 }
 
-void TEDLIRLParser::writeDataFields(TMrzJson& data)
+void TEDLIRLParser::writeDataFields(TMrzJsonWriter& data)
 {
     TEDLIssuerParser::writeDataFields(data);
-    data["documentnumber"] = docNumber;
-    data["lastname"] = cleanMrzName(lastName);
-    data["nationalitycode"] = nationality;
-    data["nationalityname"] = countryName(countryKey(nationality));
+    data.str("documentnumber", docNumber);
+    data.str("lastname", cleanMrzName(lastName));
+    data.str("nationalitycode", nationality);
+    data.str("nationalityname", countryNameOfField(nationality));
 }
 
 }  // namespace lintara

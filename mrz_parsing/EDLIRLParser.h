@@ -20,7 +20,7 @@ public:
 
     // The issuer members, then "documentnumber", "lastname",
     // "nationalitycode" and "nationalityname".
-    void writeDataFields(TMrzJson& data) override;
+    void writeDataFields(TMrzJsonWriter& data) override;
     bool plausibleCorrect() const override { return false; }
     TMRZType mrzType() const override { return TMRZType::EUDL_IRL; }
 

@@ -6,17 +6,11 @@ namespace lintara {
 
 TEDLIssuerParser::TEDLIssuerParser(TMrzData& data) : TEDLParser(data) {}
 
-void TEDLIssuerParser::writeDataFields(TMrzJson& data)
+void TEDLIssuerParser::writeDataFields(TMrzJsonWriter& data)
 {
     TEDLParser::writeDataFields(data);
-    data["issuercode"] = issuingAuthority;
-    data["issuername"] = countryName(countryKey(issuingAuthority));
-}
-
-std::string TEDLIssuerParser::countryKey(const std::string& cleaned)
-{
-    if (cleaned.empty() || cleaned.size() >= 3) return cleaned;
-    return cleaned + std::string(3 - cleaned.size(), '<');
+    data.str("issuercode", issuingAuthority);
+    data.str("issuername", countryNameOfField(issuingAuthority));
 }
 
 }  // namespace lintara

@@ -13,14 +13,9 @@ public:
     explicit TEDLIssuerParser(TMrzData& data);
 
     // The licence members, then "issuercode" and "issuername".
-    void writeDataFields(TMrzJson& data) override;
+    void writeDataFields(TMrzJsonWriter& data) override;
 
     std::string issuingAuthority;
-
-protected:
-    // A three-letter code as the country table keys it: cleaning took the
-    // trailing fillers off ("D<<" became "D"), so they are put back.
-    static std::string countryKey(const std::string& cleaned);
 };
 
 }  // namespace lintara

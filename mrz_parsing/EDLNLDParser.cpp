@@ -19,11 +19,11 @@ TEDLNLDParser::TEDLNLDParser(TMrzData& data) : TEDLIssuerParser(data)
     isDocNumRBWCheck = dutchLicenceNumberOk(documentNumber);
 }
 
-void TEDLNLDParser::writeDataFields(TMrzJson& data)
+void TEDLNLDParser::writeDataFields(TMrzJsonWriter& data)
 {
     TEDLIssuerParser::writeDataFields(data);
-    data["documentnumber"] = documentNumber;
-    data["versionid"] = bapCode;
+    data.str("documentnumber", documentNumber);
+    data.str("versionid", bapCode);
 }
 
 }  // namespace lintara

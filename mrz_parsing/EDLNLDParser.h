@@ -14,7 +14,7 @@ public:
     explicit TEDLNLDParser(TMrzData& data);
 
     // The issuer members, then "documentnumber" and "versionid".
-    void writeDataFields(TMrzJson& data) override;
+    void writeDataFields(TMrzJsonWriter& data) override;
     // The composite check digit and the licence number's own test.
     bool allCheckDigitsOK() const override { return isCompositCheckDigitOk && isDocNumRBWCheck; }
     TMRZType mrzType() const override { return TMRZType::EUDL_NLD; }

@@ -35,10 +35,10 @@ bool TEDLParser::lineChangedSinceComposite() const
     return fRefData->GetLine(P_COMPOSITE_DATA.line) != fCompositeLine;
 }
 
-void TEDLParser::writeDataFields(TMrzJson& data)
+void TEDLParser::writeDataFields(TMrzJsonWriter& data)
 {
     TMrzBaseParser::writeDataFields(data);
-    data["composite"] = compositeData;
+    data.str("composite", compositeData);
 }
 
 std::string TEDLParser::getKMRZ(bool) const

@@ -18,7 +18,7 @@ public:
     explicit TEDLParser(TMrzData& data);
 
     // The base members, then "composite".
-    void writeDataFields(TMrzJson& data) override;
+    void writeDataFields(TMrzJsonWriter& data) override;
     bool allCheckDigitsOK() const override { return isCompositCheckDigitOk; }
     bool assumeKeyDataOk() const override { return isCompositCheckDigitOk; }
     // The key part for either value of fix: a licence's key carries no check

@@ -21,14 +21,6 @@ TID2x34Parser::TID2x34Parser(TMrzData& data) : TTDParser(data)
     issuingCountry = getPart(P_ISSUER);
 }
 
-void TID2x34Parser::writeDataFields(TMrzJson& data)
-{
-    TTDParser::writeDataFields(data);
-    // The country is looked up by the field as written ("D<<" is Germany).
-    data["issuercode"] = issuingCountry;
-    data["issuername"] = countryName(getPartValue("issuer"));
-}
-
 bool TID2x34Parser::verifyOrFail(const std::string& id, const std::string& title, const std::string& data,
                                  const std::string& read)
 {

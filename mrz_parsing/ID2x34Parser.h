@@ -11,10 +11,6 @@
 namespace lintara {
 
 class TID2x34Parser : public TTDParser {
-public:
-    // The ICAO fields, then "issuercode" and "issuername" once more.
-    void writeDataFields(TMrzJson& data) override;
-
 protected:
     explicit TID2x34Parser(TMrzData& data);
 

@@ -45,11 +45,15 @@ TID2x34SVKParser::TID2x34SVKParser(TMrzData& data) : TID2x34Parser(data)
     isCompositeCheckDigitCorrect = verifyOrFail("comp", "Composite", composite, checkDigitComposite);
 }
 
-void TID2x34SVKParser::writeDataFields(TMrzJson& data)
+void TID2x34SVKParser::writeDataFields(TMrzJsonWriter& data)
 {
     TID2x34Parser::writeDataFields(data);
-    data["personalnumber"] = personalNumber;
-    data["composite"] = composite;
+    data.str("composite", composite);
+}
+
+std::string_view TID2x34SVKParser::personalNumberField() const
+{
+    return personalNumber;
 }
 
 bool TID2x34SVKParser::allCheckDigitsOK() const

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "mrz_parsing/ID2x34Parser.h"
 
@@ -14,9 +15,9 @@ class TID2x34SVKParser : public TID2x34Parser {
 public:
     explicit TID2x34SVKParser(TMrzData& data);
 
-    // As the 2x34 base, then "personalnumber" (the card's own, in place of
-    // the ICAO one) and "composite".
-    void writeDataFields(TMrzJson& data) override;
+    // The ICAO data fields with the card's own "personalnumber", then
+    // "composite".
+    void writeDataFields(TMrzJsonWriter& data) override;
     // Personal number, composite, birth date, expiry date and document number.
     bool allCheckDigitsOK() const override;
     bool assumeKeyDataOk() const override { return keyCheckDigitsOk(); }
@@ -24,6 +25,10 @@ public:
     bool plausibleCorrect() const override { return datesNumeric(); }
     TMRZType mrzType() const override { return TMRZType::SVK_2x34; }
 
+protected:
+    std::string_view personalNumberField() const override;
+
+public:
     // The card's own personal number; it hides the ICAO parsers' field of
     // the same name, which stays empty for this card.
     std::string personalNumber;

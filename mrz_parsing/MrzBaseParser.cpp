@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 #include "mrz_parsing/MrzDataFormatUtils.h"
@@ -16,6 +17,38 @@ namespace {
 constexpr const char* kSuccess = "SUCCESS";
 constexpr const char* kFailed = "FAILED";
 
+// A short text put together on the stack (labels written once and dropped);
+// a longer one moves to the heap.
+class TShortText {
+public:
+    TShortText& operator<<(std::string_view text)
+    {
+        if (!heap.empty() || n + text.size() > sizeof buf) {
+            if (heap.empty()) heap.assign(buf, n);
+            heap += text;
+        } else {
+            std::memcpy(buf + n, text.data(), text.size());
+            n += text.size();
+        }
+        return *this;
+    }
+    TShortText& operator<<(int64_t value)
+    {
+        char digits[24];
+        const auto res = std::to_chars(digits, digits + sizeof digits, value);
+        return *this << std::string_view(digits, static_cast<size_t>(res.ptr - digits));
+    }
+    TShortText& operator<<(int32_t value) { return *this << int64_t{value}; }
+    std::string_view view() const { return heap.empty() ? std::string_view(buf, n) : std::string_view(heap); }
+
+private:
+    char buf[160];
+    size_t n = 0;
+    std::string heap;
+};
+
+const TMrzCorrector kCorrector{};
+
 [[noreturn]] void abstractCall(const char* operation)
 {
     throw EMrzError(std::string("Abstract operation: ") + operation);
@@ -26,9 +59,11 @@ constexpr const char* kFailed = "FAILED";
 TMrzBaseParser::TMrzBaseParser(TMrzData& data)
     : fRawData(data.getCompiledData("\n")),
       fRefData(&data),
-      MrzDocTypesProvider(std::make_unique<TMrzDocTypes>()),
-      MrzCorrectorProvider(std::make_unique<TMrzCorrector>())
+      MrzDocTypesProvider(&TMrzDocTypes::standard()),
+      MrzCorrectorProvider(&kCorrector)
 {
+    fAllParts.reserve(16);
+    fCheckDigitInfo.reserve(8);
 }
 
 TMrzBaseParser::~TMrzBaseParser() = default;
@@ -36,35 +71,35 @@ TMrzBaseParser::~TMrzBaseParser() = default;
 // ---------------------------------------------------------------------------
 // Virtual operations
 
-void TMrzBaseParser::writeDataFields(TMrzJson& data)
+void TMrzBaseParser::writeDataFields(TMrzJsonWriter& data)
 {
-    data["documentcode"] = documentCode;
-    data["documentsubcode"] = documentSubCode;
+    data.str("documentcode", documentCode);
+    data.str("documentsubcode", documentSubCode);
 }
 
-void TMrzBaseParser::buildChecks(TMrzJson& checks)
+void TMrzBaseParser::buildChecks(TMrzJsonWriter& checks)
 {
-    const std::string uid = "check-digits";
-    const std::string title = "MRZ Check Digits";
-    const std::string subtitle = "Check if all checkdigits are correct";
+    const std::string_view uid = "check-digits";
+    const std::string_view title = "MRZ Check Digits";
+    const std::string_view subtitle = "Check if all checkdigits are correct";
     if (allCheckDigitsOK())
-        checks.push_back(makeCheckItem(uid, title, subtitle, "", "", kSuccess, 1));
+        writeCheckItem(checks, uid, title, subtitle, "", "", kSuccess, 1);
     else
-        checks.push_back(
-            makeCheckItem(uid, title, subtitle, "", "One or more checkdigits are invalid", kFailed, 0));
+        writeCheckItem(checks, uid, title, subtitle, "", "One or more checkdigits are invalid", kFailed, 0);
 }
 
-void TMrzBaseParser::buildDetails(TMrzJson& details)
+void TMrzBaseParser::buildDetails(TMrzJsonWriter& details)
 {
-    details.push_back(makeDetailItem("head-mrz-info", "MRZ Info", true, "", "", "", "", -1));
-    const std::string shape =
-        " (" + std::to_string(fRefData->LineCount()) + "x" + std::to_string(fRefData->CharsPerLine()) + ")";
-    details.push_back(makeDetailItem("mrz-type", "MRZ Type", false, docIdName() + shape, "", "", "", -1));
+    writeDetailItem(details, "head-mrz-info", "MRZ Info", true, "", "", "", "", -1);
+    TShortText shape;
+    shape << docIdName() << " (" << fRefData->LineCount() << "x" << fRefData->CharsPerLine() << ")";
+    writeDetailItem(details, "mrz-type", "MRZ Type", false, shape.view(), "", "", "", -1);
     for (const TMRZCheckDigit& cd : fCheckDigitInfo) {
         const bool ok = checkDigitMatches(cd);
-        details.push_back(makeDetailItem(cd.id, cd.title, false, cd.fromData,
-                                         "Read: " + cd.readCD + ", Calc: " + cd.calcCD, "",
-                                         ok ? kSuccess : kFailed, ok ? 1 : 0));
+        TShortText info;
+        info << "Read: " << cd.readCD << ", Calc: " << cd.calcCD;
+        writeDetailItem(details, cd.id, cd.title, false, cd.fromData, info.view(), "",
+                        ok ? kSuccess : kFailed, ok ? 1 : 0);
     }
 }
 
@@ -110,16 +145,46 @@ std::string TMrzBaseParser::residenceOptionalData() const
 
 namespace {
 
-// The text being written: a growing byte buffer whose small appends are
-// inlined (std::string's own append is a library call per piece).
+// n bytes from s to d, for the many short pieces of a document: fixed-size
+// copies that overlap instead of a library call (every read stays within s).
+[[gnu::always_inline]] inline void copyShort(char* d, const char* s, size_t n)
+{
+    if (n >= 16) {
+        if (n > 32) {
+            std::memcpy(d, s, n);
+            return;
+        }
+        std::memcpy(d, s, 16);
+        std::memcpy(d + n - 16, s + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(d, s, 8);
+        std::memcpy(d + n - 8, s + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(d, s, 4);
+        std::memcpy(d + n - 4, s + n - 4, 4);
+    } else if (n > 0) {
+        d[0] = s[0];
+        d[n / 2] = s[n / 2];
+        d[n - 1] = s[n - 1];
+    }
+}
+
+// The text being written: a byte buffer of this thread that is kept from
+// one document to the next (so it is neither allocated nor cleared again),
+// whose small appends are inlined.
 class TTextOut {
 public:
-    explicit TTextOut(size_t capacity) : buf(capacity, '\0'), p(buf.data()), end(buf.data() + buf.size()) {}
+    TTextOut() : buf(scratch())
+    {
+        if (buf.size() < kInitialSize) buf.resize(kInitialSize);
+        p = buf.data();
+        end = buf.data() + buf.size();
+    }
 
     [[gnu::always_inline]] void append(const char* s, size_t n)
     {
         if (static_cast<size_t>(end - p) < n) grow(n);
-        std::memcpy(p, s, n);
+        copyShort(p, s, n);
         p += n;
     }
     // s between double quotes.
@@ -127,11 +192,29 @@ public:
     {
         if (static_cast<size_t>(end - p) < s.size() + 2) grow(s.size() + 2);
         *p++ = '"';
-        std::memcpy(p, s.data(), s.size());
+        copyShort(p, s.data(), s.size());
         p += s.size();
         *p++ = '"';
     }
     void append(std::string_view s) { append(s.data(), s.size()); }
+    // s between double quotes, then ": ".
+    [[gnu::always_inline]] void appendKeyQuoted(std::string_view s)
+    {
+        if (static_cast<size_t>(end - p) < s.size() + 5) grow(s.size() + 5);
+        *p++ = '"';
+        copyShort(p, s.data(), s.size());
+        p += s.size();
+        std::memcpy(p, "\": ", 4);  // four bytes copied, three kept
+        p += 3;
+    }
+    // The first n (at most 64) bytes of a block of 64 readable bytes: one
+    // fixed-size copy, of which only n bytes count.
+    [[gnu::always_inline]] void appendFromBlock(const char* block, size_t n)
+    {
+        if (static_cast<size_t>(end - p) < 64) grow(64);
+        std::memcpy(p, block, 64);
+        p += n;
+    }
     [[gnu::always_inline]] TTextOut& operator+=(char c)
     {
         if (p == end) grow(1);
@@ -143,14 +226,18 @@ public:
         append(s);
         return *this;
     }
-    // The text written; the buffer is spent.
-    std::string take()
-    {
-        buf.resize(static_cast<size_t>(p - buf.data()));
-        return std::move(buf);
-    }
+    // The text written, copied into `out` (whose storage is reused).
+    void copyTo(std::string& out) const { out.assign(buf.data(), static_cast<size_t>(p - buf.data())); }
 
 private:
+    static constexpr size_t kInitialSize = 8192;  // a whole document, mostly
+
+    static std::string& scratch()
+    {
+        thread_local std::string buffer;
+        return buffer;
+    }
+
     void grow(size_t n)
     {
         const size_t used = static_cast<size_t>(p - buf.data());
@@ -159,17 +246,24 @@ private:
         end = buf.data() + buf.size();
     }
 
-    std::string buf;
-    char* p;
-    char* end;
+    std::string& buf;
+    char* p = nullptr;
+    char* end = nullptr;
 };
 
-void appendIndent(TTextOut& out, size_t level)
+// A line break and the indent of `level` (two blanks a level), in one piece.
+void appendBreakIndent(TTextOut& out, size_t level)
 {
-    static constexpr char kSpaces[] = "                                ";
+    static constexpr char kBreak[] = "\n                                                               ";
+    constexpr size_t kBlanks = sizeof kBreak - 2;
     size_t n = level * 2;
-    for (; n > sizeof kSpaces - 1; n -= sizeof kSpaces - 1) out.append(kSpaces, sizeof kSpaces - 1);
-    out.append(kSpaces, n);
+    if (n <= kBlanks) {
+        out.appendFromBlock(kBreak, n + 1);
+        return;
+    }
+    out.append(kBreak, kBlanks + 1);
+    for (n -= kBlanks; n > kBlanks; n -= kBlanks) out.append(kBreak + 1, kBlanks);
+    out.append(kBreak + 1, n);
 }
 
 // What each byte needs inside a JSON string: nothing, an escape, or the
@@ -257,6 +351,19 @@ void appendString(TTextOut& out, std::string_view s)
     out += '"';
 }
 
+// A member's key and the ": " after it; keys are nearly always plain.
+void appendKey(TTextOut& out, std::string_view key)
+{
+    size_t plain = 0;
+    while (plain < key.size() && kByteClass[static_cast<unsigned char>(key[plain])] == kPlain) ++plain;
+    if (plain == key.size()) {
+        out.appendKeyQuoted(key);
+        return;
+    }
+    appendString(out, key);
+    out.append(": ", 2);
+}
+
 template <class Int>
 void appendInteger(TTextOut& out, Int value)
 {
@@ -265,107 +372,33 @@ void appendInteger(TTextOut& out, Int value)
     out.append(buf, static_cast<size_t>(res.ptr - buf));
 }
 
-// A value in the layout of the standard writer with an indent of two.
-void appendValue(TTextOut& out, const TMrzJson& v, size_t level)
-{
-    switch (v.type()) {
-        case TMrzJson::value_t::object: {
-            if (v.empty()) {
-                out.append("{}", 2);
-                return;
-            }
-            out.append("{\n", 2);
-            size_t i = 0;
-            for (auto it = v.begin(); it != v.end(); ++it, ++i) {
-                appendIndent(out, level + 1);
-                appendString(out, it.key());
-                out.append(": ", 2);
-                appendValue(out, it.value(), level + 1);
-                if (i + 1 < v.size())
-                    out.append(",\n", 2);
-                else
-                    out += '\n';
-            }
-            appendIndent(out, level);
-            out += '}';
-            return;
-        }
-        case TMrzJson::value_t::array: {
-            if (v.empty()) {
-                out.append("[]", 2);
-                return;
-            }
-            out.append("[\n", 2);
-            size_t i = 0;
-            for (const TMrzJson& item : v) {
-                appendIndent(out, level + 1);
-                appendValue(out, item, level + 1);
-                if (++i < v.size())
-                    out.append(",\n", 2);
-                else
-                    out += '\n';
-            }
-            appendIndent(out, level);
-            out += ']';
-            return;
-        }
-        case TMrzJson::value_t::string:
-            appendString(out, v.get_ref<const TMrzJson::string_t&>());
-            return;
-        case TMrzJson::value_t::boolean:
-            if (v.get<bool>())
-                out.append("true", 4);
-            else
-                out.append("false", 5);
-            return;
-        case TMrzJson::value_t::null:
-            out.append("null", 4);
-            return;
-        case TMrzJson::value_t::number_integer:
-            appendInteger(out, v.get<TMrzJson::number_integer_t>());
-            return;
-        case TMrzJson::value_t::number_unsigned:
-            appendInteger(out, v.get<TMrzJson::number_unsigned_t>());
-            return;
-        default:
-            // Floating point and the rest: the standard writer's own form.
-            out += v.dump(-1, ' ', true, TMrzJson::error_handler_t::replace);
-            return;
-    }
-}
-
 // Writes the document straight to text, laid out as the standard writer
-// lays out the same tree.
-class TTextSink {
+// lays out the same tree with an indent of two.
+class TTextWriter final : public TMrzJsonWriter {
 public:
-    explicit TTextSink(TTextOut& out) : out(out) {}
+    explicit TTextWriter(TTextOut& out) : out(out) {}
 
-    void beginObject(std::string_view key) { open(key, '{'); }
-    void endObject() { close('}'); }
-    void beginArray(std::string_view key) { open(key, '['); }
-    void endArray() { close(']'); }
-    void str(std::string_view key, std::string_view value)
+    void beginObject(std::string_view key) override { open(key, '{'); }
+    void endObject() override { close('}'); }
+    void beginArray(std::string_view key) override { open(key, '['); }
+    void endArray() override { close(']'); }
+    void str(std::string_view key, std::string_view value) override
     {
         head(key);
         appendString(out, value);
     }
-    void integer(std::string_view key, int64_t value)
+    void integer(std::string_view key, int64_t value) override
     {
         head(key);
         appendInteger(out, value);
     }
-    void boolean(std::string_view key, bool value)
+    void boolean(std::string_view key, bool value) override
     {
         head(key);
         if (value)
             out.append("true", 4);
         else
             out.append("false", 5);
-    }
-    void json(std::string_view key, TMrzJson&& value)
-    {
-        head(key);
-        appendValue(out, value, depth);
     }
 
 private:
@@ -379,74 +412,74 @@ private:
     {
         if (depth == 0) return;
         TFrame& f = frames[depth - 1];
-        if (f.empty)
-            out += '\n';
-        else
-            out.append(",\n", 2);
+        if (!f.empty) out += ',';
         f.empty = false;
-        appendIndent(out, depth);
-        if (f.object) {
-            appendString(out, key);
-            out.append(": ", 2);
-        }
+        appendBreakIndent(out, depth);
+        if (f.object) appendKey(out, key);
     }
     void open(std::string_view key, char bracket)
     {
+        if (depth == frames.size()) throw EMrzError("Result document nested too deeply");
         head(key);
         out += bracket;
-        if (depth == frames.size()) frames.emplace_back();
         frames[depth++] = TFrame{bracket == '{', true};
     }
     void close(char bracket)
     {
         const bool empty = frames[--depth].empty;
-        if (!empty) {
-            out += '\n';
-            appendIndent(out, depth);
-        }
+        if (!empty) appendBreakIndent(out, depth);
         out += bracket;
     }
 
     TTextOut& out;
-    std::vector<TFrame> frames;
+    std::array<TFrame, 16> frames{};
     size_t depth = 0;
 };
 
-// Builds the document as a JSON tree.
-class TTreeSink {
+// Passes everything on and notes whether a check item (an object in the
+// "checks" array) has a "stateint" of 0.
+class TCheckStateWatch final : public TMrzJsonWriter {
 public:
-    TMrzJson root;
+    explicit TCheckStateWatch(TMrzJsonWriter& out) : out(out) {}
 
-    void beginObject(std::string_view key) { stack.push_back(&add(key, TMrzJson::object())); }
-    void endObject() { stack.pop_back(); }
-    void beginArray(std::string_view key) { stack.push_back(&add(key, TMrzJson::array())); }
-    void endArray() { stack.pop_back(); }
-    void str(std::string_view key, std::string_view value) { add(key, TMrzJson(std::string(value))); }
-    void integer(std::string_view key, int64_t value) { add(key, TMrzJson(value)); }
-    void boolean(std::string_view key, bool value) { add(key, TMrzJson(value)); }
-    void json(std::string_view key, TMrzJson&& value) { add(key, std::move(value)); }
+    bool anyFailed = false;
+
+    void beginObject(std::string_view key) override
+    {
+        ++depth;
+        out.beginObject(key);
+    }
+    void endObject() override
+    {
+        --depth;
+        out.endObject();
+    }
+    void beginArray(std::string_view key) override
+    {
+        ++depth;
+        out.beginArray(key);
+    }
+    void endArray() override
+    {
+        --depth;
+        out.endArray();
+    }
+    void str(std::string_view key, std::string_view value) override { out.str(key, value); }
+    void integer(std::string_view key, int64_t value) override
+    {
+        if (depth == 1 && value == 0 && key == "stateint") anyFailed = true;
+        out.integer(key, value);
+    }
+    void boolean(std::string_view key, bool value) override { out.boolean(key, value); }
 
 private:
-    // Only the open containers are on the stack, and a container's own
-    // members are never moved while it is open, so the pointers hold.
-    TMrzJson& add(std::string_view key, TMrzJson&& value)
-    {
-        if (stack.empty()) return root = std::move(value);
-        TMrzJson& top = *stack.back();
-        if (top.is_array()) {
-            top.push_back(std::move(value));
-            return top.back();
-        }
-        return top[std::string(key)] = std::move(value);
-    }
-
-    std::vector<TMrzJson*> stack;
+    TMrzJsonWriter& out;
+    int depth = 0;  // within the "checks" array
 };
 
 }  // namespace
 
-template <class Sink>
-void TMrzBaseParser::writeDocument(Sink& s)
+void TMrzBaseParser::writeDocument(TMrzJsonWriter& s)
 {
     // The date functions report into the issue list while the data fields are
     // written; a repeated call starts again from the issues of the parse.
@@ -515,48 +548,49 @@ void TMrzBaseParser::writeDocument(Sink& s)
     s.str("kmrzfixed", getKMRZ(true));
     s.endObject();
 
-    TMrzJson data = TMrzJson::object();
-    writeDataFields(data);
-    s.json("data", std::move(data));
+    s.beginObject("data");
+    writeDataFields(s);
+    s.endObject();
 
     // Taken after the data fields: their date issues belong to the notes.
     s.beginArray("notes");
     for (const std::string& issue : issues) s.str({}, issue);
     s.endArray();
 
-    TMrzJson checks = TMrzJson::array();
+    s.beginArray("checks");
+    TCheckStateWatch checks(s);
     buildChecks(checks);
-    bool overall = true;
-    for (const TMrzJson& check : checks) {
-        const auto it = check.find("stateint");
-        if (it != check.end() && it->is_number() && *it == 0) {
-            overall = false;
-            break;
-        }
-    }
-    s.json("checks", std::move(checks));
-    s.str("overallstateid", overall ? kSuccess : kFailed);
-    s.integer("overallstateint", overall ? 1 : 0);
+    s.endArray();
+    s.str("overallstateid", checks.anyFailed ? kFailed : kSuccess);
+    s.integer("overallstateint", checks.anyFailed ? 0 : 1);
 
-    TMrzJson details = TMrzJson::array();
-    buildDetails(details);
-    s.json("details", std::move(details));
+    s.beginArray("details");
+    buildDetails(s);
+    s.endArray();
     s.endObject();
 }
 
 TMrzJson TMrzBaseParser::asJson()
 {
-    TTreeSink sink;
-    writeDocument(sink);
-    return std::move(sink.root);
+    TMrzJsonTreeWriter tree;
+    writeDocument(tree);
+    return std::move(tree.root);
 }
 
 std::string TMrzBaseParser::asJsonText()
 {
-    TTextOut out(8192);
-    TTextSink sink(out);
-    writeDocument(sink);
-    return out.take();
+    std::string text;
+    writeJsonText(text);
+    return text;
+}
+
+void TMrzBaseParser::writeJsonText(std::string& out)
+{
+    out.clear();
+    TTextOut text;
+    TTextWriter writer(text);
+    writeDocument(writer);
+    text.copyTo(out);
 }
 
 // ---------------------------------------------------------------------------
@@ -587,8 +621,8 @@ std::string TMrzBaseParser::checkDigitPlusData(std::string_view data)
     return out;
 }
 
-bool TMrzBaseParser::verifyCheckDigit(const std::string& id, const std::string& title,
-                                      const std::string& data, const std::string& read)
+bool TMrzBaseParser::verifyCheckDigit(const std::string& id, const std::string& title, std::string data,
+                                      const std::string& read)
 {
     const std::string r = trimMrzText(read);
     bool ok = false;
@@ -600,15 +634,14 @@ bool TMrzBaseParser::verifyCheckDigit(const std::string& id, const std::string& 
         ok = true;
         calc = "<";
     }
-    addCheckDigitInfo(id, title, data, read, calc);
+    addCheckDigitInfo(id, title, std::move(data), read, calc);
     return ok;
 }
 
-void TMrzBaseParser::addCheckDigitInfo(const std::string& id, const std::string& title,
-                                       const std::string& fromData, const std::string& readCD,
-                                       const std::string& calcCD)
+void TMrzBaseParser::addCheckDigitInfo(const std::string& id, const std::string& title, std::string fromData,
+                                       const std::string& readCD, const std::string& calcCD)
 {
-    TMRZCheckDigit record{id, title, fromData, readCD, calcCD};
+    TMRZCheckDigit record{id, title, std::move(fromData), readCD, calcCD};
     const auto it = std::find_if(fCheckDigitInfo.begin(), fCheckDigitInfo.end(),
                                  [&](const TMRZCheckDigit& r) { return r.title == title; });
     if (it != fCheckDigitInfo.end())
@@ -634,8 +667,20 @@ void TMrzBaseParser::ClearCheckDigitInfo()
 
 std::string TMrzBaseParser::cleanPart(std::string_view text)
 {
-    std::string out = trimMrzText(text);
-    while (!out.empty() && out.back() == '<') out.pop_back();
+    const auto trimmed = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    while (!text.empty() && trimmed(text.front())) text.remove_prefix(1);
+    while (!text.empty() && trimmed(text.back())) text.remove_suffix(1);
+    while (!text.empty() && text.back() == '<') text.remove_suffix(1);
+    return std::string(text);
+}
+
+std::string TMrzBaseParser::joined(std::initializer_list<std::string_view> pieces)
+{
+    size_t size = 0;
+    for (std::string_view piece : pieces) size += piece.size();
+    std::string out;
+    out.reserve(size);
+    for (std::string_view piece : pieces) out += piece;
     return out;
 }
 
@@ -649,40 +694,45 @@ bool TMrzBaseParser::digitsOnly(std::string_view text, bool fillerAllowed)
 // ---------------------------------------------------------------------------
 // Result items
 
-TMrzJson TMrzBaseParser::makeCheckItem(const std::string& uid, const std::string& title,
-                                       const std::string& subtitle, const std::string& info,
-                                       const std::string& reason, const std::string& state, int32_t stateint)
+void TMrzBaseParser::writeCheckItem(TMrzJsonWriter& out, std::string_view uid, std::string_view title,
+                                    std::string_view subtitle, std::string_view info, std::string_view reason,
+                                    std::string_view state, int32_t stateint)
 {
-    // Members appended in place: the keys are fixed and distinct.
-    TMrzJson item = TMrzJson::object();
-    auto& members = item.get_ref<TMrzJson::object_t&>();
-    members.reserve(7);
-    members.emplace_back("uid", uid);
-    members.emplace_back("title", title);
-    members.emplace_back("subtitle", subtitle);
-    members.emplace_back("info", info);
-    members.emplace_back("reason", reason);
-    members.emplace_back("state", state);
-    members.emplace_back("stateint", stateint);
-    return item;
+    out.beginObject();
+    out.str("uid", uid);
+    out.str("title", title);
+    out.str("subtitle", subtitle);
+    out.str("info", info);
+    out.str("reason", reason);
+    out.str("state", state);
+    out.integer("stateint", stateint);
+    out.endObject();
 }
 
-TMrzJson TMrzBaseParser::makeDetailItem(const std::string& uid, const std::string& title, bool isheader,
-                                        const std::string& subtitle, const std::string& info,
-                                        const std::string& icon, const std::string& stateid, int32_t stateint)
+void TMrzBaseParser::writeDetailItem(TMrzJsonWriter& out, std::string_view uid, std::string_view title,
+                                     bool isheader, std::string_view subtitle, std::string_view info,
+                                     std::string_view icon, std::string_view stateid, int32_t stateint)
 {
-    TMrzJson item = TMrzJson::object();
-    auto& members = item.get_ref<TMrzJson::object_t&>();
-    members.reserve(8);
-    members.emplace_back("isheader", isheader);
-    members.emplace_back("uid", uid);
-    members.emplace_back("title", title);
-    members.emplace_back("subtitle", subtitle);
-    members.emplace_back("info", info);
-    members.emplace_back("icon", icon);
-    members.emplace_back("stateid", stateid);
-    members.emplace_back("stateint", stateint);
-    return item;
+    out.beginObject();
+    out.boolean("isheader", isheader);
+    out.str("uid", uid);
+    out.str("title", title);
+    out.str("subtitle", subtitle);
+    out.str("info", info);
+    out.str("icon", icon);
+    out.str("stateid", stateid);
+    out.integer("stateint", stateint);
+    out.endObject();
+}
+
+void TMrzBaseParser::writeExpiryCheck(TMrzJsonWriter& checks, std::string_view expiryDate)
+{
+    const plat::DateValue expiry = parseMrzDate(expiryDate, false);
+    // The expiry is a whole day, so "now is before it" is "today is before
+    // it" (and today is read once per parse).
+    const bool valid = !isNoDate(expiry) && mrzToday() < expiry;
+    writeCheckItem(checks, "doc-valid-period", "Document Expiration", "Check if document has not expired", "",
+                   "", valid ? kSuccess : kFailed, valid ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -693,7 +743,7 @@ std::string TMrzBaseParser::docIdCode() const
     return documentCode + "-" + documentSubCode + "-" + mrzTypeName(mrzType());
 }
 
-std::string TMrzBaseParser::docIdName() const
+std::string_view TMrzBaseParser::docIdName() const
 {
     return MrzDocTypesProvider->findNiceDocType(mrzType(), documentCode, documentSubCode);
 }
@@ -732,11 +782,14 @@ std::string TMrzBaseParser::getPart(TMrzData& data, const TMrzPart& part, bool k
                           static_cast<int64_t>(part.offset) + part.length;
     if (!fits) throw EMrzError("Invalid Part: " + partDescription(part));
 
-    std::string value =
-        data.GetLine(part.line).substr(static_cast<size_t>(part.offset), static_cast<size_t>(part.length));
+    std::string_view value = std::string_view(data.GetLine(part.line))
+                                 .substr(static_cast<size_t>(part.offset), static_cast<size_t>(part.length));
+    std::string corrected;
     if (mrzParams().usecorrector && part.corrector != TMrzPartCorrentionType::NONE) {
-        value = MrzCorrectorProvider->correct(part.corrector, value);
-        if (data.replacePart(part, value)) {
+        corrected = MrzCorrectorProvider->correct(part.corrector, value);
+        // The line may change below: from here on the value is the copy.
+        value = corrected;
+        if (data.replacePart(part, corrected)) {
             fDidCorrect = true;
             fCorrectedData = data.getCompiledData("\n");
         }
@@ -746,12 +799,16 @@ std::string TMrzBaseParser::getPart(TMrzData& data, const TMrzPart& part, bool k
         const auto it = std::find_if(fAllParts.begin(), fAllParts.end(),
                                      [&](const TMrzPart& p) { return p.id == part.id; });
         TMrzPart& slot = it != fAllParts.end() ? *it : fAllParts.emplace_back();
-        slot = part;
-        slot.val = value;
+        slot.id = part.id;
+        slot.line = part.line;
+        slot.offset = part.offset;
+        slot.corrector = part.corrector;
+        slot.length = part.length;
+        slot.val.assign(value);
     }
 
     if (FAutoCleanParts && part.length >= 2 && !keepRaw) return cleanPart(value);
-    return value;
+    return std::string(value);
 }
 
 std::string TMrzBaseParser::getPart(const TMrzPart& part, bool keepRaw)

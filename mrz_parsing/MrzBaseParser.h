@@ -3,13 +3,15 @@
 // in its constructor: it extracts its parts (getPart, optionally correcting
 // reading errors in the shared MRZ data), verifies check digits
 // (verifyCheckDigit) and keeps the values in fields of its own. The registry
-// then calls postParse once, and the library asks asJson once for the result
-// document, which this class assembles from the virtual operations below.
+// then calls postParse once, and the library asks for the result document
+// (as text, or as a tree with asJson), which this class assembles from the
+// virtual operations below.
 // The library frees the parser at the next parse or at MRZ_Done.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -24,6 +26,7 @@
 #include "mrz_parsing/MrzICAODate.h"
 #include "mrz_parsing/MrzPart.h"
 #include "mrz_parsing/MrzTypes.h"
+#include "mrz_parsing/mrz_json_writer.h"
 
 namespace lintara {
 
@@ -48,14 +51,17 @@ public:
 
     // --- Virtual operations ------------------------------------------------
 
-    // Puts "documentcode" and "documentsubcode" into the result's "data"
-    // object; subclasses call this first and then add their own members.
-    virtual void writeDataFields(TMrzJson& data);
-    // Appends the "check-digits" item; subclasses may append more.
-    virtual void buildChecks(TMrzJson& checks);
-    // Appends the "head-mrz-info" and "mrz-type" items and one item per
-    // check-digit record.
-    virtual void buildDetails(TMrzJson& details);
+    // Writes "documentcode" and "documentsubcode" into the result's "data"
+    // object (open in `data`); subclasses call this first and then write
+    // their own members, each key once.
+    virtual void writeDataFields(TMrzJsonWriter& data);
+    // Writes the "check-digits" item into the open "checks" array; subclasses
+    // may write more (writeCheckItem). An item whose "stateint" is 0 makes
+    // the overall state fail.
+    virtual void buildChecks(TMrzJsonWriter& checks);
+    // Writes the "head-mrz-info" and "mrz-type" items and one item per
+    // check-digit record into the open "details" array.
+    virtual void buildDetails(TMrzJsonWriter& details);
 
     // Every parser class defines these five. The base versions raise
     // EMrzError (a class that leaves one out fails its parse, it does not
@@ -88,8 +94,11 @@ public:
     // which everything outside printable ASCII, quotes, backslashes and "/"
     // are escapes, and invalid UTF-8 is replaced (byte for byte what the
     // standard writer makes of asJson with "/" escaped). Written straight
-    // to text, without building the whole tree first.
+    // to text, without building a tree.
     std::string asJsonText();
+    // asJsonText into `out`, whose buffer is reused (no allocation once it
+    // is large enough). On an exception `out` is left empty.
+    void writeJsonText(std::string& out);
 
     // --- Check digits (class operations) --------------------------------------
 
@@ -107,27 +116,36 @@ public:
     // Trims blanks and control characters from both ends, then every
     // trailing "<" ("AB<<<" gives "AB", "<<<" gives "").
     static std::string cleanPart(std::string_view text);
+    // The pieces one after the other (one allocation at most).
+    static std::string joined(std::initializer_list<std::string_view> pieces);
     // Every character a digit, or "<" when fillerAllowed; true for "".
     static bool digitsOnly(std::string_view text, bool fillerAllowed);
 
     // --- Result items (class operations) ---------------------------------------
 
-    // {"uid", "title", "subtitle", "info", "reason", "state", "stateint"}.
-    static TMrzJson makeCheckItem(const std::string& uid, const std::string& title,
-                                  const std::string& subtitle, const std::string& info,
-                                  const std::string& reason, const std::string& state, int32_t stateint);
-    // {"isheader", "uid", "title", "subtitle", "info", "icon", "stateid", "stateint"}
-    // (mind the argument order: isheader comes third).
-    static TMrzJson makeDetailItem(const std::string& uid, const std::string& title, bool isheader,
-                                   const std::string& subtitle, const std::string& info,
-                                   const std::string& icon, const std::string& stateid, int32_t stateint);
+    // Writes the item {"uid", "title", "subtitle", "info", "reason", "state",
+    // "stateint"} into an open array.
+    static void writeCheckItem(TMrzJsonWriter& out, std::string_view uid, std::string_view title,
+                               std::string_view subtitle, std::string_view info, std::string_view reason,
+                               std::string_view state, int32_t stateint);
+    // Writes the item {"isheader", "uid", "title", "subtitle", "info", "icon",
+    // "stateid", "stateint"} into an open array (mind the argument order:
+    // isheader comes third).
+    static void writeDetailItem(TMrzJsonWriter& out, std::string_view uid, std::string_view title,
+                                bool isheader, std::string_view subtitle, std::string_view info,
+                                std::string_view icon, std::string_view stateid, int32_t stateint);
+    // The "doc-valid-period" check item: valid up to the day before the
+    // expiry date (the expiry day fails from its first moment, 00:00
+    // included), and an expiry that is no date always fails. The date is the
+    // six-character YYMMDD field.
+    static void writeExpiryCheck(TMrzJsonWriter& checks, std::string_view expiryDate);
 
     // --- Queries ---------------------------------------------------------------
 
     // code + "-" + sub code + "-" + type name ("P-<-TD3").
     std::string docIdCode() const;
     // The document's plain-word name from the document type table.
-    std::string docIdName() const;
+    std::string_view docIdName() const;
     // documentCode is not empty and mrzType is not UNKNOWN.
     bool isValidDocument() const;
 
@@ -176,10 +194,10 @@ protected:
     // the outcome: a single digit is compared; a "<" passes while
     // ignorefillernonzero is on (recorded calc "<"); anything else fails
     // (recorded calc "*"). The record keeps `read` as given.
-    bool verifyCheckDigit(const std::string& id, const std::string& title, const std::string& data,
+    bool verifyCheckDigit(const std::string& id, const std::string& title, std::string data,
                           const std::string& read);
     // A record with the same title is replaced in place, otherwise appended.
-    void addCheckDigitInfo(const std::string& id, const std::string& title, const std::string& fromData,
+    void addCheckDigitInfo(const std::string& id, const std::string& title, std::string fromData,
                            const std::string& readCD, const std::string& calcCD);
     // Removes the first record with that id, if any.
     void removeCheckDigitInfo(std::string_view id);
@@ -200,8 +218,9 @@ protected:
     std::string fCorrectedData;
     bool fDidCorrect = false;
     TMrzData* fRefData;  // not owned
-    std::unique_ptr<TMrzDocTypes> MrzDocTypesProvider;
-    std::unique_ptr<TMrzCorrector> MrzCorrectorProvider;
+    // Shared by every parser: neither holds any state of a parse.
+    const TMrzDocTypes* MrzDocTypesProvider;
+    const TMrzCorrector* MrzCorrectorProvider;
     std::vector<TMrzPart> fAllParts;
     std::vector<std::string> issues;
     std::string documentCode;
@@ -210,8 +229,7 @@ protected:
 private:
     // The one description of the result document's members, written to a
     // JSON tree (asJson) or straight to text (asJsonText).
-    template <class Sink>
-    void writeDocument(Sink& sink);
+    void writeDocument(TMrzJsonWriter& out);
 
     // Issue count before the first document reported its date issues.
     size_t fIssuesBeforeDocument = static_cast<size_t>(-1);

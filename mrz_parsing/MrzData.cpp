@@ -12,16 +12,12 @@ bool isTrimmed(char c)
     return static_cast<unsigned char>(c) <= 0x20;
 }
 
-std::vector<std::string> cutByLength(const std::string& text, size_t k)
+std::string_view trimmedView(std::string_view text)
 {
-    std::vector<std::string> lines;
-    size_t pos = 0;
-    while (text.size() - pos >= k) {
-        lines.push_back(text.substr(pos, k));
-        pos += k;
-    }
-    if (pos < text.size()) lines.push_back(text.substr(pos));
-    return lines;
+    size_t b = 0, e = text.size();
+    while (b < e && isTrimmed(text[b])) ++b;
+    while (e > b && isTrimmed(text[e - 1])) --e;
+    return text.substr(b, e - b);
 }
 
 }  // namespace
@@ -33,39 +29,65 @@ bool isMrzChar(char c)
 
 std::string trimMrzText(std::string_view text)
 {
-    size_t b = 0, e = text.size();
-    while (b < e && isTrimmed(text[b])) ++b;
-    while (e > b && isTrimmed(text[e - 1])) --e;
-    return std::string(text.substr(b, e - b));
+    return std::string(trimmedView(text));
 }
 
 std::unique_ptr<TMrzData> TMrzData::fromRawString(std::string_view text)
 {
-    std::string t = trimMrzText(text);
-    t.erase(std::remove(t.begin(), t.end(), '\r'), t.end());
+    auto data = std::make_unique<TMrzData>();
+    data->readRaw(text);
+    return data;
+}
 
-    std::vector<std::string> pieces;
-    if (t.find('\n') != std::string::npos) {
+void TMrzData::readRaw(std::string_view text)
+{
+    // The pieces are views of the text; carriage returns are dropped as the
+    // lines are copied. The lines already held are overwritten in place, so
+    // their storage is reused.
+    const std::string_view t = trimmedView(text);
+    size_t count = 0;
+    const auto addPiece = [&](std::string_view piece) {
+        // A carriage return counts as a blank here, so trimming first and
+        // dropping the rest after gives what the opposite order gives.
+        piece = trimmedView(piece);
+        if (count == FLines.size()) FLines.emplace_back();
+        std::string& line = FLines[count++];
+        line.assign(piece);
+        if (piece.find('\r') != std::string_view::npos)
+            line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    };
+    if (t.find('\n') != std::string_view::npos) {
         size_t start = 0;
         for (;;) {
             const size_t lf = t.find('\n', start);
-            if (lf == std::string::npos) {
-                pieces.push_back(t.substr(start));
+            if (lf == std::string_view::npos) {
+                addPiece(t.substr(start));
                 break;
             }
-            pieces.push_back(t.substr(start, lf - start));
+            addPiece(t.substr(start, lf - start));
             start = lf + 1;
         }
     } else {
-        const size_t n = t.size();
+        // Cut by length, counted without carriage returns.
+        const size_t n = t.size() - static_cast<size_t>(std::count(t.begin(), t.end(), '\r'));
+        size_t k = n;
         if (n >= 75 && n <= 120 && n % 3 == 0)
-            pieces = cutByLength(t, n / 3);
+            k = n / 3;
         else if (n >= 60 && n <= 100 && n % 2 == 0)
-            pieces = cutByLength(t, n / 2);
-        else
-            pieces.push_back(t);
+            k = n / 2;
+        size_t pos = 0;
+        do {
+            // k characters other than "\r" from pos on.
+            size_t end = pos, taken = 0;
+            while (end < t.size() && taken < k) {
+                if (t[end] != '\r') ++taken;
+                ++end;
+            }
+            addPiece(t.substr(pos, end - pos));
+            pos = end;
+        } while (pos < t.size() && k > 0);
     }
-    return fromItems(pieces);
+    FLines.resize(count);
 }
 
 std::unique_ptr<TMrzData> TMrzData::fromItems(const std::vector<std::string>& items)
@@ -138,6 +160,7 @@ nlohmann::ordered_json TMrzData::getInvalidCharInfo() const
         const std::string& line = FLines[li];
         for (size_t ci = 0; ci < line.size(); ++ci) {
             if (isMrzChar(line[ci])) continue;
+            if (list.size() == kMaxInvalidCharEntries) return list;
             nlohmann::ordered_json item;
             // One byte, as read: the JSON writer escapes control bytes and
             // replaces a byte that is no UTF-8 character by itself.
@@ -152,8 +175,14 @@ nlohmann::ordered_json TMrzData::getInvalidCharInfo() const
 
 std::string TMrzData::getCompiledData(const std::string& glue) const
 {
+    size_t size = 0;
+    for (const auto& l : FLines) size += l.size() + glue.size();
     std::string out;
-    for (const auto& l : FLines) out += l + glue;
+    out.reserve(size);
+    for (const auto& l : FLines) {
+        out += l;
+        out += glue;
+    }
     return out;
 }
 

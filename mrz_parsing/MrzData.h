@@ -2,6 +2,7 @@
 // when a text counts as valid, and the list of its invalid characters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -21,6 +22,9 @@ enum class TMrzDataState : int32_t {
     dsEmpty = 3,
 };
 
+// The longest invalid-character list a text reports.
+inline constexpr size_t kMaxInvalidCharEntries = 64;
+
 // The MRZ alphabet: "<", "0" to "9" and "A" to "Z". Every other byte
 // (lower case, blanks, control bytes, bytes of 0x80 and above) is invalid.
 bool isMrzChar(char c);
@@ -37,6 +41,9 @@ public:
     // by its length (75-120 and divisible by 3: three lines; else 60-100 and
     // even: two lines; else one line). Every line is trimmed.
     static std::unique_ptr<TMrzData> fromRawString(std::string_view text);
+    // fromRawString into this object: the lines it held are replaced, their
+    // storage reused.
+    void readRaw(std::string_view text);
     // One line per entry, each trimmed, in order.
     static std::unique_ptr<TMrzData> fromItems(const std::vector<std::string>& items);
 
@@ -59,8 +66,10 @@ public:
     // Empty first, then invalid characters, then line lengths: a text with
     // invalid characters and lines of different lengths reports dsInvalidChars.
     TMrzDataState getDataState() const;
-    // [{"char", "line", "pos"}, ...] of every byte outside the alphabet, line
-    // by line, position by position; line and pos are 1-based.
+    // [{"char", "line", "pos"}, ...] of the bytes outside the alphabet, line
+    // by line, position by position; line and pos are 1-based. At most
+    // kMaxInvalidCharEntries entries: a reader needs the first ones, and a
+    // long text of garbage must not give a document many times its size.
     nlohmann::ordered_json getInvalidCharInfo() const;
 
     // Every line followed by glue ("AB","CD" with LF give "AB\nCD\n").

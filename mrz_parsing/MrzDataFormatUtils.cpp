@@ -97,6 +97,8 @@ void splitSurnamePrefix(std::string_view surname, std::string& rest, std::string
 {
     prefix.clear();
     rest = capitalizeWords(surname);
+    // Every prefix is followed by a blank: a name without one has none.
+    if (surname.find(' ') == std::string_view::npos) return;
     const std::string lower = lowerAscii(surname);
     std::size_t best = 0;
     for (std::string_view entry : voorVoegsels()) {

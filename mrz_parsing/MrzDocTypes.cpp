@@ -84,8 +84,14 @@ void TMrzDocTypes::Clear()
     fDocTypeItems.clear();
 }
 
-std::string TMrzDocTypes::findNiceDocType(TMRZType type, std::string_view code,
-                                          std::string_view subcode) const
+const TMrzDocTypes& TMrzDocTypes::standard()
+{
+    static const TMrzDocTypes table;
+    return table;
+}
+
+std::string_view TMrzDocTypes::findNiceDocType(TMRZType type, std::string_view code,
+                                               std::string_view subcode) const
 {
     switch (type) {
         case TMRZType::EUDL:

@@ -27,8 +27,12 @@ public:
 
     // A name fixed by the parser type wins; then, with both codes given, the
     // first row of the same code whose sub code matches or is empty; then the
-    // ICAO family's default; otherwise the empty text.
-    std::string findNiceDocType(TMRZType type, std::string_view code, std::string_view subcode) const;
+    // ICAO family's default; otherwise the empty text. The view is valid
+    // while this table lives.
+    std::string_view findNiceDocType(TMRZType type, std::string_view code, std::string_view subcode) const;
+
+    // The full table, made once and shared (it is never changed).
+    static const TMrzDocTypes& standard();
 
     // Texts of residence type numbers 0 to 10; any other number gives "".
     static std::string residenceTypeCode(int32_t number);

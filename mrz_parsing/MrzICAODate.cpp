@@ -1,12 +1,22 @@
 #include "mrz_parsing/MrzICAODate.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 namespace lintara {
 
 namespace {
+
+// The day a document is read against while a TMrzTodayScope is open on this
+// thread; none: the clock's today.
+thread_local std::optional<plat::DateValue> tScopeToday;
+
+plat::DateValue currentToday()
+{
+    return tScopeToday ? *tScopeToday : plat::today();
+}
 
 // Date values the calendar can hold: 0001-01-01 to 9999-12-31.
 constexpr double kFirstDay = kZeroIcaoDateValue;
@@ -38,7 +48,7 @@ struct Ymd {
 // year than this one; other dates (expiry, issue) reach up to 19 years ahead.
 Ymd readYymmdd(std::string_view text, bool isBirthDate)
 {
-    const plat::DateParts today = plat::decodeDateTime(plat::today());
+    const plat::DateParts today = plat::decodeDateTime(currentToday());
     const int yy = readPair(text, 0, today.year % 100);
     const int month = readPair(text, 2, today.month);
     const int day = readPair(text, 4, today.day);
@@ -56,11 +66,20 @@ void report(const TMrzIssueProc& onIssue, const std::string& text)
     if (onIssue) onIssue(text);
 }
 
+// At least `width` digits, as printf's "%.*d" writes them ("-05" for -5).
 std::string padded(int value, int width)
 {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%.*d", width, value);
-    return buf;
+    const bool negative = value < 0;
+    const unsigned long long magnitude =
+        negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    char digits[24];
+    const auto res = std::to_chars(digits, digits + sizeof digits, magnitude);
+    const auto n = static_cast<size_t>(res.ptr - digits);
+    std::string out;
+    if (negative) out += '-';
+    if (n < static_cast<size_t>(std::max(width, 0))) out.append(static_cast<size_t>(width) - n, '0');
+    out.append(digits, n);
+    return out;
 }
 
 // The date formats the result texts use: yyyy, yy, mm, m, dd, d; every other
@@ -145,13 +164,28 @@ std::optional<int32_t> AgeInYears(plat::DateValue birthDate)
     if (isNoDate(birthDate) || !inCalendar(birthDate)) return std::nullopt;
     const double birthDay = std::trunc(birthDate);
     if (birthDay == kZeroIcaoDateValue) return std::nullopt;
-    const double today = plat::today();
+    const double today = currentToday();
     if (birthDay == today) return 0;
     const plat::DateParts b = plat::decodeDateTime(birthDay);
     const plat::DateParts t = plat::decodeDateTime(today);
     int32_t age = t.year - b.year;
     if (b.month > t.month || (b.month == t.month && b.day > t.day)) --age;
     return age;
+}
+
+plat::DateValue mrzToday()
+{
+    return currentToday();
+}
+
+TMrzTodayScope::TMrzTodayScope() : outer(tScopeToday)
+{
+    tScopeToday = plat::today();
+}
+
+TMrzTodayScope::~TMrzTodayScope()
+{
+    tScopeToday = outer;
 }
 
 }  // namespace lintara

@@ -1,7 +1,7 @@
 // MRZ dates: the six-character YYMMDD fields, their century, their texts and
 // the holder's age. Date values are days from 1899-12-30 (platform/clock.h);
-// a value whose whole-day part is 0 is "no date". Nothing here keeps state or
-// throws; "today" is the platform clock's.
+// a value whose whole-day part is 0 is "no date". Nothing here throws;
+// "today" is the platform clock's, or the day a TMrzTodayScope pinned.
 #pragma once
 
 #include <cstdint>
@@ -63,5 +63,24 @@ std::string mrzDateText(std::string_view text, bool isBirthDate, std::string_vie
 // no calendar date) or the zero date's value (written "000000"). A caller
 // must then give no verdict of age, never a number.
 std::optional<int32_t> AgeInYears(plat::DateValue birthDate);
+
+// Today (whole days): the day of the innermost open TMrzTodayScope of this
+// thread, else the clock's.
+plat::DateValue mrzToday();
+
+// While it is open, the functions above take "today" on this thread from the
+// clock as it was when the scope opened: a document is read against one day,
+// and the clock (a time-zone conversion) is read once instead of per date.
+// Scopes nest.
+class TMrzTodayScope {
+public:
+    TMrzTodayScope();
+    ~TMrzTodayScope();
+    TMrzTodayScope(const TMrzTodayScope&) = delete;
+    TMrzTodayScope& operator=(const TMrzTodayScope&) = delete;
+
+private:
+    std::optional<plat::DateValue> outer;
+};
 
 }  // namespace lintara

@@ -41,19 +41,9 @@ std::unique_ptr<TMrzBaseParser> TMrzParserHandler::choose(TMrzData& data)
 
 std::unique_ptr<TMrzBaseParser> TMrzParserHandler::parseData(TMrzData& data)
 {
-    std::unique_ptr<TMrzBaseParser> parser = choose(data);
-    if (parser || !mrzHasShape(data, 2, 30)) return parser;
-
-    // The text is parsed as it is first, so a document of two lines of 30
-    // (the Swiss licence) reaches its own parser; only a text that none
-    // takes is read as a two-line zone whose lines were cut short.
-    const std::vector<std::string> original = data.lines();
-    const std::string fillers(14, '<');
-    for (int32_t i = 0; i < 2; ++i) data.SetLine(i, original[static_cast<size_t>(i)] + fillers);
-    parser = choose(data);
-    if (!parser)
-        for (int32_t i = 0; i < 2; ++i) data.SetLine(i, original[static_cast<size_t>(i)]);
-    return parser;
+    // The text as read, never padded: completing a scanner's two lines of 30
+    // to a passport zone is the program's decision, not the library's.
+    return choose(data);
 }
 
 }  // namespace lintara

@@ -25,11 +25,8 @@ public:
 
     // The parser of the first accepting provider, with its experimental flag
     // set and postParse run; none when no provider accepts. The data must
-    // outlive the parser.
-    //
-    // Two lines of 30 that no provider accepts (a 60-character scanner text)
-    // are padded with 14 fillers each to two lines of 44 and offered once
-    // more; the padded lines stay in `data` only when a parser took them.
+    // outlive the parser. The text is taken as it is: two lines of 30 that
+    // no provider accepts have no parser (they are never padded).
     std::unique_ptr<TMrzBaseParser> parseData(TMrzData& data);
 
     const std::vector<std::unique_ptr<TParserProvider>>& providers() const { return fAvailableParsers; }

@@ -92,14 +92,14 @@ TTD2FraParser::TTD2FraParser(TMrzData& data) : TTDParser(data)
     }
 }
 
-void TTD2FraParser::writeDataFields(TMrzJson& data)
+void TTD2FraParser::writeDataFields(TMrzJsonWriter& data)
 {
     TTDParser::writeDataFields(data);
     // Year and month only: the day is today's (as for every date written
     // with a missing pair).
-    data["issuedate"] = mrzDateText(issueDate, false, kDateFormat, issueProc());
-    data["issuedepartment"] = issueDept;
-    data["composite"] = compositeData;
+    data.str("issuedate", mrzDateText(issueDate, false, kDateFormat, issueProc()));
+    data.str("issuedepartment", issueDept);
+    data.str("composite", compositeData);
 }
 
 bool TTD2FraParser::allCheckDigitsOK() const

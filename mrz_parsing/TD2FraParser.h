@@ -18,7 +18,7 @@ public:
     explicit TTD2FraParser(TMrzData& data);
 
     // The ICAO fields, then "issuedate", "issuedepartment" and "composite".
-    void writeDataFields(TMrzJson& data) override;
+    void writeDataFields(TMrzJsonWriter& data) override;
     // Document number, birth date and composite correct (the personal
     // number's check digit is recorded but not required).
     bool allCheckDigitsOK() const override;

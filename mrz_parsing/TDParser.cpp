@@ -1,11 +1,9 @@
 #include "mrz_parsing/TDParser.h"
 
 #include <string_view>
-#include <unordered_map>
 
 #include "mrz_parsing/MrzDataFormatUtils.h"
 #include "mrz_parsing/MrzSettings.h"
-#include "platform/clock.h"
 
 namespace lintara {
 
@@ -71,23 +69,6 @@ const TMrzPart P_COMPOSITE_CHECK_DIGIT = newMrzPart("cd_comp", 1, 43, PC::NUMERI
 }  // namespace td3
 
 constexpr const char* kDateFormat = "dd-mm-yyyy";
-
-// countryName of a code field. Cleaning took the field's trailing fillers
-// off ("D<<" became "D"), so they are put back before the look-up. The names
-// of the table's codes are made once: countryName walks the whole table.
-std::string icaoCountryName(const std::string& cleaned)
-{
-    static const std::unordered_map<std::string_view, std::string> names = [] {
-        std::unordered_map<std::string_view, std::string> m;
-        for (const TCountryInfo& row : countryTable()) m.emplace(row.code3, countryName(row.code3));
-        return m;
-    }();
-    std::string code = cleaned;
-    if (!code.empty() && code.size() < 3) code.resize(3, '<');
-    const auto it = names.find(code);
-    // A code outside the table stands for itself, as countryName gives it.
-    return it != names.end() ? it->second : cleaned;
-}
 
 std::string fillersToBlanks(std::string text)
 {
@@ -164,9 +145,10 @@ void TTDParser::readName(TMrzData& data, const TMrzPart& namePart)
     }
 }
 
-void TTDParser::verifyComposite(const std::string& compositeData)
+void TTDParser::verifyComposite(std::string compositeData)
 {
-    isCompositeCheckDigitCorrect = verifyCheckDigit("comp", "Composite", compositeData, checkDigitComposite);
+    isCompositeCheckDigitCorrect =
+        verifyCheckDigit("comp", "Composite", std::move(compositeData), checkDigitComposite);
 }
 
 bool TTDParser::keyCheckDigitsOk() const
@@ -178,10 +160,10 @@ bool TTDParser::keyCheckDigitsOk() const
 std::string TTDParser::getTDKmrz(bool fix) const
 {
     if (fix)
-        return checkDigitPlusData(documentNumber) + checkDigitPlusData(rawDateOfBirth) +
-               checkDigitPlusData(rawDateOfExpiry);
-    return documentNumber + checkDigitDocnumber + rawDateOfBirth + checkDigitDateOfBirth + rawDateOfExpiry +
-           checkDigitExpiryDate;
+        return joined({checkDigitPlusData(documentNumber), checkDigitPlusData(rawDateOfBirth),
+                       checkDigitPlusData(rawDateOfExpiry)});
+    return joined({documentNumber, checkDigitDocnumber, rawDateOfBirth, checkDigitDateOfBirth,
+                   rawDateOfExpiry, checkDigitExpiryDate});
 }
 
 bool TTDParser::datesNumeric() const
@@ -219,61 +201,52 @@ void TTDParser::postParse()
     }
 }
 
-void TTDParser::writeDataFields(TMrzJson& data)
+void TTDParser::writeDataFields(TMrzJsonWriter& data)
 {
     TMrzBaseParser::writeDataFields(data);
-    // None of these keys is in the object yet: they are appended in place.
-    auto& members = data.get_ref<TMrzJson::object_t&>();
-    members.reserve(members.size() + 20);
-    const auto add = [&members](const char* key, auto&& value) {
-        members.emplace_back(key, std::forward<decltype(value)>(value));
-    };
-    add("issuercode", issuingCountry);
-    add("issuername", icaoCountryName(issuingCountry));
-    add("documentnumber", documentNumber);
-    add("optional1", optionalData1);
-    add("optional2", optionalData2);
-    add("nationalitycode", nationality);
-    add("nationalityname", icaoCountryName(nationality));
-    add("gendercode", gender);
-    add("gendername", genderText(gender));
-    add("personalnumber", personalNumber);
-    add("firstname", cleanMrzName(firstName));
-    add("lastname", cleanMrzName(lastName));
+    // A Dutch personal number that passes the eleven test is the "bsn" and
+    // also stands in "optional1".
+    const bool bsn = issuingCountry == "NLD" && !personalNumber.empty() && elevenTestOk(personalNumber);
+    data.str("issuercode", issuingCountry);
+    data.str("issuername", countryNameOfField(issuingCountry));
+    data.str("documentnumber", documentNumber);
+    data.str("optional1", bsn ? personalNumber : optionalData1);
+    data.str("optional2", optionalData2);
+    data.str("nationalitycode", nationality);
+    data.str("nationalityname", countryNameOfField(nationality));
+    data.str("gendercode", gender);
+    data.str("gendername", genderText(gender));
+    data.str("personalnumber", personalNumberField());
+    data.str("firstname", cleanMrzName(firstName));
+    data.str("lastname", cleanMrzName(lastName));
     std::string rest, prefix;
     splitSurnamePrefix(lastName, rest, prefix);
-    add("parsedlastname", std::move(rest));
-    add("parsednameprefix", std::move(prefix));
-    add("initials", makeInitials(firstName));
+    data.str("parsedlastname", rest);
+    data.str("parsednameprefix", prefix);
+    data.str("initials", makeInitials(firstName));
 
     const TMrzIssueProc onIssue = issueProc();
-    add("expirationdate", mrzDateText(dateOfExpiry, false, kDateFormat, onIssue));
+    data.str("expirationdate", mrzDateText(dateOfExpiry, false, kDateFormat, onIssue));
     const TIcaoDate birth = parseIcaoDate(dateOfBirth, true);
-    add("birthdate", icaoDateText(birth));
+    data.str("birthdate", icaoDateText(birth));
     const std::optional<int32_t> age = AgeInYears(icaoDateToDateTime(birth, onIssue));
     // No whole-number age for a birth date that is unknown: "000000", no
     // calendar date, or a year written as fillers. A reader that finds no
     // "age" gives no verdict of age.
     const bool yearKnown = rawDateOfBirth.size() >= 2 && digitsOnly(rawDateOfBirth.substr(0, 2), false);
-    if (age && yearKnown) add("age", *age);
-
-    if (issuingCountry == "NLD" && !personalNumber.empty() && elevenTestOk(personalNumber)) {
-        add("bsn", personalNumber);
-        data["optional1"] = personalNumber;  // in its place
-    }
+    if (age && yearKnown) data.integer("age", *age);
+    if (bsn) data.str("bsn", personalNumber);
 }
 
-void TTDParser::buildChecks(TMrzJson& checks)
+std::string_view TTDParser::personalNumberField() const
+{
+    return personalNumber;
+}
+
+void TTDParser::buildChecks(TMrzJsonWriter& checks)
 {
     TMrzBaseParser::buildChecks(checks);
-    // Valid up to the day before the expiry date: the expiry day itself fails
-    // from its first moment (00:00 included), and an expiry that is no date
-    // always fails.
-    const plat::DateValue expiry = parseMrzDate(dateOfExpiry, false);
-    const bool valid = !isNoDate(expiry) && plat::now() < expiry;
-    checks.push_back(makeCheckItem("doc-valid-period", "Document Expiration",
-                                   "Check if document has not expired", "", "", valid ? "SUCCESS" : "FAILED",
-                                   valid ? 1 : 0));
+    writeExpiryCheck(checks, dateOfExpiry);
 }
 
 void TTDParser::readBirthGenderExpiry(const TMrzPart& birth, const TMrzPart& birthCheck,
@@ -314,9 +287,9 @@ TTD1Parser::TTD1Parser(TMrzData& data) : TTDParser(data)
 
     // Upper line from the number on, then the dates with their check digits
     // and the second optional data (ICAO 9303), the dates as written.
-    verifyComposite(getPart(P_DOCUMENT_NUMBER, true) + getPart(P_DOCUMENT_NUMBER_CHECK_DIGIT, true) +
-                    getPartValue("opt1") + rawDateOfBirth + checkDigitDateOfBirth + rawDateOfExpiry +
-                    checkDigitExpiryDate + optionalData2);
+    verifyComposite(joined({getPart(P_DOCUMENT_NUMBER, true), getPart(P_DOCUMENT_NUMBER_CHECK_DIGIT, true),
+                            getPartValue("opt1"), rawDateOfBirth, checkDigitDateOfBirth, rawDateOfExpiry,
+                            checkDigitExpiryDate, optionalData2}));
 
     readName(data, P_NAME_IDENTIFIERS);
 }
@@ -340,9 +313,9 @@ TTD2Parser::TTD2Parser(TMrzData& data) : TTDParser(data)
     nationality = getPart(P_NATIONALITY);
     checkDigitComposite = getPart(P_COMPOSITE_CHECK_DIGIT);
 
-    verifyComposite(getPart(P_DOCUMENT_NUMBER, true) + getPart(P_DOCUMENT_NUMBER_CHECK_DIGIT, true) +
-                    rawDateOfBirth + checkDigitDateOfBirth + rawDateOfExpiry + checkDigitExpiryDate +
-                    getPartValue("opt1"));
+    verifyComposite(joined({getPart(P_DOCUMENT_NUMBER, true), getPart(P_DOCUMENT_NUMBER_CHECK_DIGIT, true),
+                            rawDateOfBirth, checkDigitDateOfBirth, rawDateOfExpiry, checkDigitExpiryDate,
+                            getPartValue("opt1")}));
 
     readName(data, P_NAME_IDENTIFIERS);
 }
@@ -367,9 +340,9 @@ TTD3Parser::TTD3Parser(TMrzData& data) : TTDParser(data)
     optionalData1 = getPart(P_OPTIONAL_DATA);
     checkDigitComposite = getPart(P_COMPOSITE_CHECK_DIGIT);
 
-    verifyComposite(getPart(P_DOCUMENT_NUMBER, true) + getPart(P_DOCUMENT_NUMBER_CHECK_DIGIT, true) +
-                    rawDateOfBirth + checkDigitDateOfBirth + rawDateOfExpiry + checkDigitExpiryDate +
-                    getPartValue("opt1"));
+    verifyComposite(joined({getPart(P_DOCUMENT_NUMBER, true), getPart(P_DOCUMENT_NUMBER_CHECK_DIGIT, true),
+                            rawDateOfBirth, checkDigitDateOfBirth, rawDateOfExpiry, checkDigitExpiryDate,
+                            getPartValue("opt1")}));
 }
 
 }  // namespace lintara

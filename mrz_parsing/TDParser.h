@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "mrz_parsing/MrzBaseParser.h"
 #include "mrz_parsing/MrzPart.h"
@@ -18,9 +19,9 @@ class TTDParser : public TMrzBaseParser {
 public:
     explicit TTDParser(TMrzData& data);
 
-    void writeDataFields(TMrzJson& data) override;
+    void writeDataFields(TMrzJsonWriter& data) override;
     // The base item, then "doc-valid-period".
-    void buildChecks(TMrzJson& checks) override;
+    void buildChecks(TMrzJsonWriter& checks) override;
     // Document number, composite, birth and expiry check digits all correct.
     bool allCheckDigitsOK() const override;
     TMRZDocDataNfcType docDataType() const override;
@@ -74,7 +75,9 @@ protected:
     bool datesNumeric() const;
 
     // The composite check over the given data, recorded as "comp".
-    void verifyComposite(const std::string& compositeData);
+    void verifyComposite(std::string compositeData);
+    // The "personalnumber" of the data: personalNumber here.
+    virtual std::string_view personalNumberField() const;
 };
 
 class TTD1Parser : public TTDParser {

@@ -57,17 +57,17 @@ TVehicleRegFRAParser::TVehicleRegFRAParser(TMrzData& data) : TVehicleRegParser(d
     compCheckOk = verifyCheckDigit("comp", "Composite", composite, compCheck);
 }
 
-void TVehicleRegFRAParser::writeDataFields(TMrzJson& data)
+void TVehicleRegFRAParser::writeDataFields(TMrzJsonWriter& data)
 {
     TVehicleRegParser::writeDataFields(data);
-    data["registrationnumber"] = registrationNumber;
-    data["vinnumber"] = vinNumber;
-    data["registrationdate"] = mrzDateText(registrationDate, false, kDateFormat, issueProc());
-    data["nationaltypecode"] = nationalTypeCode;
-    data["nationalsizecode"] = nationalSizeCode;
-    data["makerbrand"] = cleanMrzName(brand);
-    data["model"] = cleanMrzName(model);
-    data["documentnumber"] = docnum;
+    data.str("registrationnumber", registrationNumber);
+    data.str("vinnumber", vinNumber);
+    data.str("registrationdate", mrzDateText(registrationDate, false, kDateFormat, issueProc()));
+    data.str("nationaltypecode", nationalTypeCode);
+    data.str("nationalsizecode", nationalSizeCode);
+    data.str("makerbrand", cleanMrzName(brand));
+    data.str("model", cleanMrzName(model));
+    data.str("documentnumber", docnum);
 }
 
 bool TVehicleRegFRAParser::allCheckDigitsOK() const

@@ -17,7 +17,7 @@ public:
     explicit TVehicleRegFRAParser(TMrzData& data);
 
     // "issuercode", "issuername", then the vehicle's fields.
-    void writeDataFields(TMrzJson& data) override;
+    void writeDataFields(TMrzJsonWriter& data) override;
     // Registration number, VIN, registration date, document number and
     // composite all correct.
     bool allCheckDigitsOK() const override;

@@ -21,12 +21,11 @@ TVehicleRegParser::TVehicleRegParser(TMrzData& data) : TMrzBaseParser(data)
     issuingCountry = getPart(P_ISSUING_COUNTRY);
 }
 
-void TVehicleRegParser::writeDataFields(TMrzJson& data)
+void TVehicleRegParser::writeDataFields(TMrzJsonWriter& data)
 {
     TMrzBaseParser::writeDataFields(data);
-    data["issuercode"] = issuingCountry;
-    // Looked up by the field as written ("D<<" is Germany).
-    data["issuername"] = countryName(getPartValue("issue"));
+    data.str("issuercode", issuingCountry);
+    data.str("issuername", countryNameOfField(issuingCountry));
 }
 
 }  // namespace lintara

@@ -13,7 +13,7 @@ namespace lintara {
 class TVehicleRegParser : public TMrzBaseParser {
 public:
     // The two members of every parser, then "issuercode" and "issuername".
-    void writeDataFields(TMrzJson& data) override;
+    void writeDataFields(TMrzJsonWriter& data) override;
 
     std::string issuingCountry;
 

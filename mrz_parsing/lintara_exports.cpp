@@ -8,6 +8,7 @@
 
 #include "mrz_client/uOwnFileLoader.h"
 #include "mrz_parsing/MrzBaseParser.h"
+#include "mrz_parsing/MrzICAODate.h"
 #include "mrz_parsing/MrzParserHandler.h"
 #include "mrz_parsing/MrzSettings.h"
 #include "platform/json_text.h"
@@ -118,6 +119,8 @@ public:
     // The data is declared first so that it outlives the parser reading it.
     std::unique_ptr<TMrzData> currentData;
     std::unique_ptr<TMrzBaseParser> currentParser;
+    // The providers hold no state of a parse: made once, at the first parse.
+    std::unique_ptr<TMrzParserHandler> handler;
     // Bumped by MRZ_Done: every thread's result text counts as empty after it.
     uint64_t generation = 1;
     TOwnFileLoader ownFile;
@@ -144,6 +147,13 @@ void setThreadResult(std::string text)
     tResult.text = std::move(text);
 }
 
+// Empties the calling thread's result text, keeping its buffer for the next.
+void clearThreadResult()
+{
+    tResult.generation = gLibrary.generation;
+    tResult.text.clear();
+}
+
 // The two-call text protocol.
 int32_t copyOut(const std::string& text, char* buffer, int32_t* length)
 {
@@ -163,23 +173,38 @@ int32_t copyOut(const std::string& text, char* buffer, int32_t* length)
 int32_t parseLocked(const char* data, int32_t length)
 {
     gLibrary.currentParser.reset();
-    gLibrary.currentData.reset();
-    setThreadResult({});
-    if (!data && length > 0) return lsBadArgument;
+    clearThreadResult();
+    if (!data && length > 0) {
+        gLibrary.currentData.reset();
+        return lsBadArgument;
+    }
 
-    const std::string text = length > 0 ? std::string(data, static_cast<size_t>(length)) : std::string();
-    gLibrary.currentData = TMrzData::fromRawString(text);
+    if (length > kMaxMrzTextLength) {
+        // No document is anywhere near this long: refused before the whole
+        // text is read, so time, memory and the lock's hold stay small.
+        const auto head = TMrzData::fromRawString(std::string_view(data, kMaxMrzTextLength));
+        setThreadResult(
+            mrzDocumentText(makeErrorJson(200, "Invalid characters", head->getInvalidCharInfo())));
+        return lsInvalidChars;
+    }
+    // The MRZ data of the last parse is read anew in place: its lines keep
+    // their storage.
+    if (!gLibrary.currentData) gLibrary.currentData = std::make_unique<TMrzData>();
     TMrzData& mrz = *gLibrary.currentData;
+    mrz.readRaw(length > 0 ? std::string_view(data, static_cast<size_t>(length)) : std::string_view());
     if (!mrz.isOK()) {
         setThreadResult(mrzDocumentText(errorJsonForDataState(mrz)));
         return statusForDataState(mrz.getDataState());
     }
     try {
-        TMrzParserHandler handler;
-        gLibrary.currentParser = handler.parseData(mrz);
+        const TMrzTodayScope today;  // one day for the whole document
+        if (!gLibrary.handler) gLibrary.handler = std::make_unique<TMrzParserHandler>();
+        gLibrary.currentParser = gLibrary.handler->parseData(mrz);
         if (gLibrary.currentParser) {
-            // Written straight to text: the same bytes as mrzDocumentText(asJson()).
-            setThreadResult(gLibrary.currentParser->asJsonText());
+            // Written straight to text (the same bytes as
+            // mrzDocumentText(asJson())), into the thread's own buffer.
+            tResult.generation = gLibrary.generation;
+            gLibrary.currentParser->writeJsonText(tResult.text);
             return lsOK;
         }
     } catch (...) {

@@ -14,6 +14,12 @@ namespace lintara {
 
 inline constexpr const char* kLintaraVersion = "1.0.1b";
 
+// The longest text MRZ_Parse reads. No zone is longer than about 130
+// characters with its line breaks; a text far longer than that is refused at
+// once with the invalid-character error, whose list then covers its first
+// kMaxMrzTextLength bytes only.
+inline constexpr int32_t kMaxMrzTextLength = 1024;
+
 // Statuses of the exports.
 enum TLintaraStatus : int32_t {
     lsOK = 0,

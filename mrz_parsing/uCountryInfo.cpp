@@ -1,6 +1,8 @@
 #include "mrz_parsing/uCountryInfo.h"
 
 #include <iterator>
+#include <string>
+#include <unordered_map>
 
 namespace lintara {
 
@@ -287,6 +289,28 @@ std::string countryName(std::string_view code)
     text += code;
     text += ')';
     return text;
+}
+
+std::string_view countryNameOfField(std::string_view field)
+{
+    // Every parser asks for one or two names per document: the names are
+    // made once, keyed by the code as the table writes it.
+    static const std::unordered_map<std::string_view, std::string> names = [] {
+        std::unordered_map<std::string_view, std::string> m;
+        for (const TCountryInfo& row : kCountries) m.emplace(row.code3, countryName(row.code3));
+        return m;
+    }();
+    std::string_view code = field;
+    while (!code.empty() && code.back() == '<') code.remove_suffix(1);
+    if (code.empty()) return code;
+    char key[3] = {'<', '<', '<'};
+    std::string_view lookup = code;
+    if (code.size() < 3) {
+        code.copy(key, code.size());
+        lookup = std::string_view(key, 3);
+    }
+    const auto it = names.find(lookup);
+    return it != names.end() ? std::string_view(it->second) : code;
 }
 
 }  // namespace lintara

@@ -27,4 +27,11 @@ const TCountryInfo* findCountry(std::string_view code);
 // "name (code)" for a known code; any other text comes back unchanged.
 std::string countryName(std::string_view code);
 
+// The name a document shows for a country field, as written ("D<<") or with
+// its trailing fillers cleaned off ("D"): the code is looked up padded with
+// fillers to three characters, giving "name (code)" as countryName does; a
+// code outside the table stands for itself without fillers ("XY<" and "XY"
+// give "XY"). The view points into the table's names or into `field`.
+std::string_view countryNameOfField(std::string_view field);
+
 }  // namespace lintara

@@ -12,12 +12,33 @@
 namespace plat {
 namespace {
 
-std::string envOr(const char* name, const std::string& fallback)
+// An XDG base folder: the variable when it holds an absolute path (XDG: a
+// relative one is invalid and ignored), otherwise below the home folder;
+// "" without a home folder.
+std::string xdgFolder(const char* name, const char* belowHome)
 {
     const char* v = std::getenv(name);
-    // XDG: a relative path in these variables is invalid and is ignored.
     if (v && v[0] == '/') return v;
-    return fallback;
+    const std::string home = homeDir();
+    return home.empty() ? std::string() : home + belowHome;
+}
+
+// The home folder of the user's passwd entry, "" when there is none.
+std::string passwdHome()
+{
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(size > 0 ? static_cast<std::size_t>(size) : 4096);
+    for (;;) {
+        passwd entry{};
+        passwd* found = nullptr;
+        const int rc = ::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found);
+        if (rc == ERANGE && buf.size() < (1u << 20)) {
+            buf.resize(buf.size() * 2);
+            continue;
+        }
+        if (rc != 0 || !found || !found->pw_dir || found->pw_dir[0] != '/') return {};
+        return found->pw_dir;
+    }
 }
 
 }  // namespace
@@ -26,21 +47,28 @@ std::string homeDir()
 {
     const char* h = std::getenv("HOME");
     if (h && h[0] == '/') return h;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
-    return "/tmp";
+    return passwdHome();
+}
+
+std::string homeDirProblem()
+{
+    if (!homeDir().empty()) return {};
+    return "no home folder: HOME is not set and user " + std::to_string(::getuid()) +
+           " has no home folder in the user database";
 }
 
 std::string configHome()
 {
-    return envOr("XDG_CONFIG_HOME", homeDir() + "/.config");
+    return xdgFolder("XDG_CONFIG_HOME", "/.config");
 }
 std::string dataHome()
 {
-    return envOr("XDG_DATA_HOME", homeDir() + "/.local/share");
+    return xdgFolder("XDG_DATA_HOME", "/.local/share");
 }
 std::string runtimeDir()
 {
-    return envOr("XDG_RUNTIME_DIR", "");
+    const char* v = std::getenv("XDG_RUNTIME_DIR");
+    return v && v[0] == '/' ? v : std::string();
 }
 
 bool ensureDirectory(const std::string& dir)

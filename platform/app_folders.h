@@ -6,10 +6,17 @@
 
 namespace plat {
 
+// The user's home folder: $HOME when it is an absolute path, otherwise the
+// folder of the user's passwd entry; "" when there is neither. Never a
+// shared folder such as /tmp, where another user could make the files first.
 std::string homeDir();
-std::string configHome();  // $XDG_CONFIG_HOME or ~/.config
-std::string
-dataHome();  // $XDG_DATA_HOME or ~/.local/share: the (common and per-user) application data folder
+// Why homeDir() is "", as a message for the user; "" when there is a home.
+std::string homeDirProblem();
+// $XDG_CONFIG_HOME, or ~/.config; "" when neither is known (no home folder).
+std::string configHome();
+// $XDG_DATA_HOME, or ~/.local/share: the (common and per-user) application
+// data folder; "" when neither is known (no home folder).
+std::string dataHome();
 std::string runtimeDir();  // $XDG_RUNTIME_DIR, or "" when unset
 
 // Creates a folder and its parents (mode 0700 for the ones it makes).

@@ -42,9 +42,13 @@ void civilFromDays(long z, int& y, int& m, int& d)
 
 std::optional<DateValue> envFixed()
 {
+#ifdef BRELM_TEST_CLOCK
     const char* v = std::getenv("BRELM_FIXED_NOW");
     if (!v || !*v) return std::nullopt;
     return parseIsoDateTime(v);
+#else
+    return std::nullopt;
+#endif
 }
 
 }  // namespace

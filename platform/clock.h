@@ -1,8 +1,9 @@
 // The one clock of the system. Dates are kept as a count of days from
 // 30 December 1899, with the time of day as the fraction ("date values").
 // "Now" is the local time, unless it was fixed: in-process by setFixedNow(),
-// or for a whole process (every library in it) by the environment variable
-// BRELM_FIXED_NOW = "yyyy-mm-dd" or "yyyy-mm-dd hh:nn:ss", which tests use.
+// or, only in a build made for tests (the CMake option BRELM_TEST_CLOCK), for
+// a whole process (every library in it) by the environment variable
+// BRELM_FIXED_NOW = "yyyy-mm-dd" or "yyyy-mm-dd hh:nn:ss".
 #pragma once
 
 #include <optional>

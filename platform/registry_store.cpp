@@ -228,6 +228,7 @@ std::string RegistryKey::filePathFor(const std::string& keyPath)
     for (const auto& p : parts)
         if (p == "." || p == ".." || p.find('\0') != std::string::npos) return {};
     std::string path = configHome();
+    if (path.empty()) return {};  // no home folder: no key, never a root-level file
     for (size_t i = 0; i + 1 < parts.size(); ++i) path += "/" + parts[i];
     path += "/" + parts.back() + ".reg";
     return path;

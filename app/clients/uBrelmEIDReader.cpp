@@ -201,8 +201,9 @@ void TBrelmEIDReader::handleEvent(uint64_t generation, uint32_t eventID, uint32_
     if (generation != fGeneration.load()) return;
     if (eventID == kEidEventReadingStarted) fDataElementList.clear();
     // Each data event carries a whole card: its elements replace those held,
-    // so nothing of an earlier card survives a document that lacks it.
-    if (eventID == kEidEventDataRead) parseCardData(data);
+    // so nothing of an earlier card survives a document that lacks it. An
+    // event without data carries no card: the one read stays.
+    if (eventID == kEidEventDataRead && !data.empty()) parseCardData(data);
     if (FOnEvent)
         FOnEvent(this, eventID, readerID, data.empty() ? nullptr : data.data(),
                  static_cast<uint32_t>(data.size()));

@@ -99,7 +99,8 @@ public:
     // no array gives none).
     void fromJSON(const std::string& aJson);
     // Replaces the elements by those of an eID card data document (what
-    // event 5 does with its data); text that is no JSON object gives none.
+    // event 5 does with its data, when it has any); text that is no JSON
+    // object gives none.
     void parseCardData(std::string_view document);
 
     void SetReadOptions(bool readID, bool readAddress, bool readPhoto, bool readCardData, bool readMCert,

@@ -534,12 +534,15 @@ void TBrelmMultiLanguageProvider::LoadForWindow(QWidget* aForm, bool doCap)
 
 QString TBrelmMultiLanguageProvider::FlagPathForCode(const QString& aCode) const
 {
-    // The code comes from files and settings: only letters and "_" may name
-    // a file, so it cannot climb out of the languages folder.
+    // The code comes from files and settings: only ASCII letters, digits,
+    // "_" and "-" may name a file ("es_419", "pt-BR"), never a separator or a
+    // dot, so it cannot climb out of the languages folder.
     if (aCode.isEmpty()) return {};
     for (QChar c : aCode) {
         const char16_t u = c.unicode();
-        if (!((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_')) return {};
+        const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+                        u == '_' || u == '-';
+        if (!ok) return {};
     }
     return fLangsDir + QLatin1Char('/') + aCode + QStringLiteral(".svg");
 }

@@ -3,7 +3,10 @@
 #include <curl/curl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -19,6 +22,11 @@ namespace {
 // can still count themselves out.
 std::atomic<int> g_running{0};
 
+// How long the end of the program waits for stopped posts: a stopped post
+// ends within moments, unless its thread is busy in the TLS library (e.g.
+// loading the CA bundle), which cannot be interrupted.
+constexpr long kExitStopBoundMs = 10000;
+
 void globalInit()
 {
     // Once per process and never undone: posting threads may outlive every
@@ -27,14 +35,79 @@ void globalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The posting threads not joined yet.
+class Posters {
+public:
+    struct Entry {
+        std::thread thread;
+        std::shared_ptr<output_detail::PostControl> control;
+    };
+
+    ~Posters() { stopAll(kExitStopBoundMs); }
+
+    void add(Entry entry)
+    {
+        std::lock_guard<std::mutex> lock(fMutex);
+        // Threads whose post has ended are joined as new ones come, so a
+        // long run does not gather them.
+        std::erase_if(fEntries, [](Entry& e) {
+            if (!e.control->done.load()) return false;
+            e.thread.join();
+            return true;
+        });
+        fEntries.push_back(std::move(entry));
+    }
+
+    bool stopAll(long timeoutMs)
+    {
+        std::vector<Entry> entries;
+        {
+            std::lock_guard<std::mutex> lock(fMutex);
+            entries.swap(fEntries);
+        }
+        for (Entry& e : entries) e.control->stop();
+        const auto end =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0L));
+        bool all = true;
+        for (Entry& e : entries) {
+            while (!e.control->done.load() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (e.control->done.load()) {
+                e.thread.join();
+            } else {
+                // Past the bound: it keeps its own copies and ends by itself.
+                e.thread.detach();
+                all = false;
+            }
+        }
+        return all;
+    }
+
+private:
+    std::mutex fMutex;
+    std::vector<Entry> fEntries;
+};
+
+Posters& posters()
+{
+    // Made after the HTTP client's (and so the TLS library's) set-up, so it
+    // is destroyed before their clean-up at exit: the threads are stopped
+    // and joined before the TLS library is torn down under them.
+    globalInit();
+    static Posters p;
+    return p;
+}
+
 size_t discardBody(char*, size_t size, size_t nmemb, void*)
 {
     return size * nmemb;
 }
 
-// The read time-out: a post gives up when no byte has moved for that long.
+// The read time-out: a post gives up when no byte has moved for that long,
+// or at once when it is stopped.
 struct Stall {
     long limitMs;
+    const output_detail::PostControl* control;
     curl_off_t seen = -1;
     std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
     bool expired = false;
@@ -43,6 +116,7 @@ struct Stall {
 int watchStall(void* p, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow)
 {
     auto* s = static_cast<Stall*>(p);
+    if (s->control->stopping()) return 1;  // abort the transfer
     curl_off_t moved = dltotal + dlnow + ultotal + ulnow;
     auto now = std::chrono::steady_clock::now();
     if (moved != s->seen) {
@@ -54,6 +128,18 @@ int watchStall(void* p, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal
         s->expired = true;
         return 1;  // abort the transfer
     }
+    return 0;
+}
+
+curl_socket_t openPostSocket(void* control, curlsocktype, curl_sockaddr* address)
+{
+    return static_cast<output_detail::PostControl*>(control)->openSocket(address->family, address->socktype,
+                                                                         address->protocol);
+}
+
+int closePostSocket(void* control, curl_socket_t fd)
+{
+    static_cast<output_detail::PostControl*>(control)->closeSocket(fd);
     return 0;
 }
 
@@ -83,10 +169,40 @@ bool TSendQueue::getItem(TQueueItem& item)
     return true;
 }
 
+// ---- PostControl ----
+
+namespace output_detail {
+
+void PostControl::stop()
+{
+    std::lock_guard<std::mutex> lock(fMutex);
+    fStopping = true;
+    // Under the lock, so a socket is never shut after its number was reused.
+    for (int fd : fSockets) ::shutdown(fd, SHUT_RDWR);
+}
+
+int PostControl::openSocket(int family, int type, int protocol)
+{
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (fStopping) return CURL_SOCKET_BAD;
+    const int fd = ::socket(family, type | SOCK_CLOEXEC, protocol);
+    if (fd >= 0) fSockets.push_back(fd);
+    return fd >= 0 ? fd : CURL_SOCKET_BAD;
+}
+
+void PostControl::closeSocket(int fd)
+{
+    std::lock_guard<std::mutex> lock(fMutex);
+    std::erase(fSockets, fd);
+    ::close(fd);
+}
+
+}  // namespace output_detail
+
 // ---- TXMLSendThread ----
 
 TXMLSendThread::TXMLSendThread(std::shared_ptr<output_detail::ServiceLink> refWND)
-    : refWND_(std::move(refWND))
+    : refWND_(std::move(refWND)), control_(std::make_shared<output_detail::PostControl>())
 {
 }
 
@@ -105,18 +221,32 @@ bool TXMLSendThread::waitIdle(long timeoutMs)
     return true;
 }
 
+bool TXMLSendThread::stopAll(long timeoutMs)
+{
+    return posters().stopAll(timeoutMs);
+}
+
 bool TXMLSendThread::start(std::unique_ptr<TXMLSendThread> thread)
 {
     if (!thread) return false;
+    Posters& all = posters();
+    std::shared_ptr<output_detail::PostControl> control = thread->control_;
     ++g_running;
     try {
-        std::thread([self = std::move(thread)]() mutable {
+        std::thread t([self = std::move(thread), control]() mutable {
             {
                 auto owned = std::move(self);
                 owned->run();
             }  // freed before it counts itself out
             --g_running;
-        }).detach();
+            control->done = true;
+        });
+        try {
+            all.add({std::move(t), control});
+        } catch (...) {
+            // Not kept for joining: it still ends by itself.
+            if (t.joinable()) t.detach();
+        }
         return true;
     } catch (...) {
         --g_running;
@@ -182,7 +312,11 @@ TPostOutcome TXMLSendThread::Execute() const
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, discardBody);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, settings.totalTimeoutMs);
-    Stall stall{settings.readTimeoutMs};
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, openPostSocket);
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, control_.get());
+    curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, closePostSocket);
+    curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, control_.get());
+    Stall stall{settings.readTimeoutMs, control_.get()};
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, watchStall);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &stall);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
@@ -192,9 +326,11 @@ TPostOutcome TXMLSendThread::Execute() const
     curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     if (!settings.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, settings.caFile.c_str());
 
-    CURLcode rc = curl_easy_perform(c);
+    CURLcode rc = control_->stopping() ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(c);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &out.httpCode);
-    if (stall.expired) {
+    if (rc != CURLE_OK && control_->stopping()) {
+        out.error = "stopped: the program is ending";
+    } else if (stall.expired) {
         out.error = "no answer within " + std::to_string(settings.readTimeoutMs) + " ms";
     } else if (rc != CURLE_OK) {
         out.error = errbuf[0] ? errbuf : curl_easy_strerror(rc);
@@ -286,7 +422,10 @@ void InitOutputService(TOutputOptions options)
 
 void DoneOutputService()
 {
+    // The service first, so nothing new starts and no post notifies anyone;
+    // then the posts in flight, so none is inside the TLS library at exit.
     g_service.reset();
+    TXMLSendThread::stopAll(kExitStopBoundMs);
 }
 
 TXMLService* OutputService()

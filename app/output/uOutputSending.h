@@ -5,6 +5,9 @@
 // A posting thread owns copies of everything it uses (URL, document, TLS
 // and time-out settings), so it may outlive the service: the service does
 // not wait for it, and the thread never touches the service once started.
+// At the program's end (DoneOutputService, or static destruction at exit)
+// the posts in flight are stopped and their threads joined within a bound,
+// so no thread is left inside the TLS library while the process unwinds.
 #pragma once
 
 #include <atomic>
@@ -81,6 +84,25 @@ struct ServiceLink {
     bool alive = true;
     std::function<void(const TPostOutcome&)> onPosted;
 };
+
+// How a post is stopped from outside: the flag the transfer's progress
+// check reads, and the post's open sockets, which stop() shuts down so a
+// transfer waiting on the network returns at once.
+class PostControl {
+public:
+    void stop();
+    bool stopping() const { return fStopping.load(); }
+    // Socket hooks of the transfer (opened and closed on the posting thread).
+    int openSocket(int family, int type, int protocol);
+    void closeSocket(int fd);
+
+    std::atomic<bool> done{false};  // the post has ended; its thread is about to
+
+private:
+    std::mutex fMutex;
+    std::vector<int> fSockets;
+    std::atomic<bool> fStopping{false};
+};
 }  // namespace output_detail
 
 // The thread that posts one document; it frees itself when it ends.
@@ -105,10 +127,15 @@ public:
     static int running();
     // Waits until no posting thread runs, at most timeoutMs; true when none does.
     static bool waitIdle(long timeoutMs);
+    // Stops every post in flight (each ends as failed, unnotified once its
+    // service is gone) and joins the threads, waiting at most timeoutMs;
+    // true when every thread was joined. Later posts are not affected.
+    static bool stopAll(long timeoutMs);
 
 private:
     void run();
     std::shared_ptr<output_detail::ServiceLink> refWND_;
+    std::shared_ptr<output_detail::PostControl> control_;
 };
 
 class TXMLService {
@@ -131,7 +158,9 @@ private:
 };
 
 // The program's one service: created at start (InitOutputService) and freed
-// at exit (DoneOutputService); OutputService() is null outside that time.
+// at exit (DoneOutputService, which also stops the posts in flight within a
+// bound and waits for their threads); OutputService() is null outside that
+// time.
 void InitOutputService(TOutputOptions options);
 void DoneOutputService();
 TXMLService* OutputService();

@@ -284,7 +284,10 @@ bool TDMStats::DataModuleCreate()
     fDb.reset();
     closeResults();
     try {
-        if (fOptions.dataFolder.empty()) throw EDMStats("no data folder");
+        if (fOptions.dataFolder.empty()) {
+            const std::string why = plat::homeDirProblem();
+            throw EDMStats(why.empty() ? "no data folder" : "no data folder (" + why + ")");
+        }
         plat::ensureDirectory(fOptions.dataFolder);  // a failure shows as the open error below
         auto db = std::make_unique<Db>();
         sqlite3* raw = nullptr;

@@ -13,6 +13,11 @@ TEUDLDG13File::TEUDLDG13File(TLDSCreateKey key, TTLVByteArray data) : TDataGroup
 {
 }
 
+void TEUDLDG13File::afterCreate()
+{
+    fPubKey = std::make_unique<TPublicKey>(TTLVByteArray{});
+}
+
 void TEUDLDG13File::readContents(TTLVStream& tlvStream)
 {
     fPubKey = std::make_unique<TPublicKey>(tlvStream.RawRead(tlvStream.bytesAvailable()));

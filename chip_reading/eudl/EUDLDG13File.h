@@ -17,9 +17,11 @@ public:
 
     std::string_view className() const override { return "TEUDLDG13File"; }
 
+    // Never null once created: a file without a readable key holds an empty one.
     std::unique_ptr<TPublicKey> fPubKey;
 
 protected:
+    void afterCreate() override;
     void readContents(TTLVStream& tlvStream) override;
 };
 

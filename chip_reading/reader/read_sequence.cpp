@@ -155,6 +155,12 @@ int32_t TMRTDReader::readGroups(const TIntArr& groups, bool&, TProgressItem& par
 
 TScanSessionResult* TMRTDReader::doRead(const std::string& mrz)
 {
+    // A second session on the same reader starts from fresh objects: the old
+    // disector and result data point into the files of the first.
+    if (scanSessionResult || !documentResultData || !disector) {
+        resetClean();
+        initSessionObjects();
+    }
     TReadSessionResult& rs = *readSessionResults;
     rs.markStart();
     documentResultData->fromOCR(mrz);

@@ -37,6 +37,10 @@ TDocumentResultData* TICAOCardFileDisector::disect()
     TICAODocumentResultDataCompiler& c = *resultCompiler;
     if (com) c.addLDSVerion(com->LDSVersion()).addUnicodeVersion(com->UnicodeVersion());
 
+    // The chip's MRZ is what DG1 holds, parsed or not, so a chip whose MRZ
+    // differs from the scanned one shows as a difference, never as nothing
+    // to compare.
+    if (dg1File && !dg1File->MRZ().empty()) c.addChipMrz(dg1File->MRZ());
     // An MRZ that did not parse (an error document) gives no fields: the
     // host's MRZ values stay.
     if (dg1File && dg1File->mrzRes && dg1File->mrzRes->IsValid()) {
@@ -44,7 +48,6 @@ TDocumentResultData* TICAOCardFileDisector::disect()
         const std::string firstName = mrz.dataValue("firstname");
         const std::string lastName = mrz.dataValue("lastname");
         c.addRawMrz(dg1File->MRZ())
-            .addChipMrz(dg1File->MRZ())
             .addDocCode(mrz.dataValue("documentcode"))
             .addDocSubCode(mrz.dataValue("documentsubcode"))
             .addIssuer(mrz.dataValue("issuercode"))

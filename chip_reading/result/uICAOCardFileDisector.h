@@ -34,10 +34,10 @@ public:
     TCOMFileBase* getCom() const override { return com; }
     TSodFileBase* getSod() const override { return sod; }
     const TDataGroup* getDataGroup(int32_t dgNum) const override;
-    // EF.COM's versions; from a DG1 whose MRZ parsed validly the chip's MRZ
-    // (rawMRZ and chipMRZ, as DG1 shows it in lines) and every MRZ field, the
-    // key MRZ staying the host's; DG2's faces and DG7's images appended in
-    // file order.
+    // EF.COM's versions; DG1's MRZ text as chipMRZ (in lines, as DG1 shows
+    // it) whether it parses or not; from a DG1 whose MRZ parsed validly also
+    // rawMRZ and every MRZ field, the key MRZ staying the host's; DG2's faces
+    // and DG7's images appended in file order.
     TDocumentResultData* disect() override;
 
 private:

@@ -160,7 +160,12 @@ std::unique_ptr<TTLVStream> TTLVStream::split(int32_t len)
 int32_t TTLVStream::skipRestOfValue()
 {
     const int32_t left = fState.getValueBytesLeft();
-    if (left < 1) return 0;
+    if (left < 0) return 0;
+    if (left == 0) {
+        // Nothing left to skip, but the object still closes.
+        fState.updateValueBytesProcessed(0);
+        return 0;
+    }
     const int32_t skipped = skip(left);
     fState.updateValueBytesProcessed(skipped);
     return skipped;
@@ -183,7 +188,9 @@ bool TTLVStream::skipToTag(int32_t searchedTag)
             const int32_t tag = readTag();
             if (tag == searchedTag) return true;
             const int32_t length = readLength();
-            if (!isConstructedTag(tag) && skipRestOfValue() < length) return false;
+            // An empty constructed object has no children to search: it is
+            // closed like a primitive one, or it would stay open for good.
+            if ((!isConstructedTag(tag) || length == 0) && skipRestOfValue() < length) return false;
         }
     } catch (const std::exception&) {
         return false;

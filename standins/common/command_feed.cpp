@@ -23,6 +23,20 @@ bool isComment(std::string_view line)
     return i == std::string_view::npos || line[i] == '#';
 }
 
+uint64_t digestOf(uint64_t digest, const char* bytes, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        digest ^= static_cast<unsigned char>(bytes[i]);
+        digest *= 1099511628211ull;
+    }
+    return digest;
+}
+
+int64_t changeNs(const struct stat& st)
+{
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 }  // namespace
 
 CommandFeed::CommandFeed()
@@ -48,6 +62,13 @@ bool CommandFeed::openSource()
     } else if (S_ISREG(st.st_mode)) {
         fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         isFifo_ = false;
+        seenSize_ = seenChangeNs_ = -1;
+        // A file rewritten while the feed was stopped starts over.
+        if (fd_ >= 0 && !readPartUnchanged()) {
+            position_->offset = 0;
+            position_->digest = kEmptyDigest;
+            position_->partial.clear();
+        }
         if (fd_ >= 0 && ::lseek(fd_, static_cast<off_t>(position_->offset), SEEK_SET) < 0) closeSource();
     } else {
         if (!reportedBadSource_)
@@ -58,6 +79,30 @@ bool CommandFeed::openSource()
     return fd_ >= 0;
 }
 
+bool CommandFeed::readPartUnchanged()
+{
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return false;
+    if (static_cast<uint64_t>(st.st_size) < position_->offset) return false;
+    // Command files are small: the part read is read again and compared by
+    // its digest.
+    uint64_t digest = kEmptyDigest;
+    uint64_t at = 0;
+    char buf[4096];
+    while (at < position_->offset) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<uint64_t>(sizeof buf, position_->offset - at));
+        ssize_t n = ::pread(fd_, buf, want, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        digest = digestOf(digest, buf, static_cast<std::size_t>(n));
+        at += static_cast<uint64_t>(n);
+    }
+    seenSize_ = static_cast<int64_t>(st.st_size);
+    seenChangeNs_ = changeNs(st);
+    return digest == position_->digest;
+}
+
 void CommandFeed::restartIfRewritten()
 {
     struct stat byPath {};
@@ -65,12 +110,16 @@ void CommandFeed::restartIfRewritten()
     if (fd_ < 0 || isFifo_ || ::fstat(fd_, &open) != 0) return;
     const bool replaced =
         ::stat(path_.c_str(), &byPath) != 0 || byPath.st_ino != open.st_ino || byPath.st_dev != open.st_dev;
-    const bool truncated = static_cast<uint64_t>(open.st_size) < position_->offset;
-    if (!replaced && !truncated) return;
+    if (!replaced) {
+        // Unchanged since last looked at: nothing to check.
+        if (static_cast<int64_t>(open.st_size) == seenSize_ && changeNs(open) == seenChangeNs_) return;
+        if (readPartUnchanged()) return;
+    }
     closeSource();
     position_->offset = 0;
+    position_->digest = kEmptyDigest;
     position_->partial.clear();
-    if (openSource()) readAvailable(true);
+    openSource();
 }
 
 void CommandFeed::closeSource()
@@ -79,7 +128,7 @@ void CommandFeed::closeSource()
     fd_ = -1;
 }
 
-bool CommandFeed::readAvailable(bool endIsLineEnd)
+bool CommandFeed::readAvailable()
 {
     if (fd_ < 0) return false;
     bool got = false;
@@ -89,7 +138,10 @@ bool CommandFeed::readAvailable(bool endIsLineEnd)
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got = true;
-        if (!isFifo_) position_->offset += static_cast<uint64_t>(n);
+        if (!isFifo_) {
+            position_->offset += static_cast<uint64_t>(n);
+            position_->digest = digestOf(position_->digest, buf, static_cast<std::size_t>(n));
+        }
         for (ssize_t i = 0; i < n; ++i) {
             if (buf[i] == '\n') {
                 position_->pending.push_back(std::move(position_->partial));
@@ -99,11 +151,8 @@ bool CommandFeed::readAvailable(bool endIsLineEnd)
             }
         }
     }
-    // A regular file that has ended: its last line needs no line end.
-    if (endIsLineEnd && !isFifo_ && !position_->partial.empty()) {
-        position_->pending.push_back(std::move(position_->partial));
-        position_->partial.clear();
-    }
+    // An unfinished last line waits for its line end (a line may be
+    // written in pieces).
     return got;
 }
 
@@ -119,7 +168,7 @@ void CommandFeed::start(const std::string& path, Position* position, Handler han
         position_->path = path_;
     }
     stopping_ = false;
-    if (openSource()) readAvailable(true);
+    if (openSource()) readAvailable();
     while (!position_->pending.empty() &&
            (isComment(position_->pending.front()) || isSetup(position_->pending.front()))) {
         std::string line = std::move(position_->pending.front());
@@ -182,7 +231,7 @@ void CommandFeed::run()
         if (fd_ < 0) {
             // The file or FIFO may be made after the program started.
             if (!pause(std::chrono::milliseconds(100))) return;
-            if (openSource()) readAvailable(true);
+            if (openSource()) readAvailable();
             continue;
         }
         if (isFifo_) {
@@ -190,12 +239,13 @@ void CommandFeed::run()
             int r = ::poll(p, 2, -1);
             if (r < 0 && errno != EINTR) return;
             if (stopping()) return;
-            readAvailable(false);
+            readAvailable();
         } else {
-            // A regular file is followed for lines appended to it.
-            if (readAvailable(true)) continue;
-            if (!pause(std::chrono::milliseconds(100))) return;
+            // A regular file is followed for lines appended to it; one
+            // written anew is noticed before its bytes are taken as appended.
             restartIfRewritten();
+            if (readAvailable()) continue;
+            if (!pause(std::chrono::milliseconds(100))) return;
         }
     }
 }

@@ -1,9 +1,12 @@
 // Reads a stand-in's commands, one a line, from a file or a FIFO that an
 // environment variable names, so a person or a test can drive the simulated
-// device from a shell while the host program runs. A regular file is read
-// to its end and then followed for appended lines; a FIFO is read as lines
-// arrive and never sees an end (the feed holds a writing end itself, so
-// writers may come and go). The reading thread stops promptly on stop().
+// device from a shell while the host program runs. A line is run once its
+// line end has come, never before (a line may be written in pieces). A
+// regular file is read to its end and then followed for appended lines; one
+// written anew (truncated, or another file at the path) is read again from
+// its start. A FIFO is read as lines arrive and never sees an end (the feed
+// holds a writing end itself, so writers may come and go). The reading
+// thread stops promptly on stop().
 #pragma once
 
 #include <atomic>
@@ -21,9 +24,11 @@ class CommandFeed {
 public:
     // Where reading stopped; the owner keeps it across runs so that a feed
     // started again neither repeats nor loses commands.
+    static constexpr uint64_t kEmptyDigest = 14695981039346656037ull;  // FNV-1a offset basis
     struct Position {
         std::string path;
         uint64_t offset = 0;              // bytes read from a regular file
+        uint64_t digest = kEmptyDigest;   // of those bytes: tells a rewritten file
         std::string partial;              // an unfinished last line
         std::deque<std::string> pending;  // lines read but not yet run
     };
@@ -50,11 +55,14 @@ public:
 private:
     bool openSource();
     void closeSource();
-    // A followed file that was rewritten (shorter than what was read, or
-    // another file now at the path) is read again from its start.
+    // A followed file that was rewritten (another file now at the path, or
+    // bytes already read that changed, e.g. by ">") is read again from its
+    // start.
     void restartIfRewritten();
+    // True when the open file still starts with the bytes already read.
+    bool readPartUnchanged();
     // Reads what is available without blocking; true when bytes came.
-    bool readAvailable(bool endIsLineEnd);
+    bool readAvailable();
     void run();
     bool stopping() const { return stopping_.load(); }
     void runLine(const std::string& line);
@@ -63,6 +71,10 @@ private:
     int fd_ = -1;
     bool isFifo_ = false;
     bool reportedBadSource_ = false;
+    // The file's size and change time when last looked at: the read part is
+    // checked again only after they change.
+    int64_t seenSize_ = -1;
+    int64_t seenChangeNs_ = -1;
     std::atomic<bool> stopping_{false};
     std::string path_;
     Position* position_ = nullptr;

@@ -17,6 +17,7 @@
 #include "app/uProgSettings.h"
 #include "platform/app_folders.h"
 #include "platform/registry_store.h"
+#include "tests/platform/no_home.h"
 
 namespace fs = std::filesystem;
 
@@ -331,6 +332,23 @@ TEST_F(SettingsTest, DataFolderIsCreatedBelowTheDataHome)
     std::ofstream(base_ + "/file") << "x";
     setenv("XDG_DATA_HOME", (base_ + "/file").c_str(), 1);
     EXPECT_EQ(velmora::GetDataFolder(), base_ + "/file/brelm/velmora/");
+}
+
+TEST_F(SettingsTest, WithoutAHomeFolderNothingIsKeptAnywhere)
+{
+    if (!nohome::canRun()) GTEST_SKIP() << "needs root to act as a user without a passwd entry";
+    const std::string failed = nohome::runAsUserWithoutHome([] {
+        std::string bad;
+        if (!velmora::GetDataFolder().empty()) bad += "data folder " + velmora::GetDataFolder() + "; ";
+        if (!velmora::AutoStartEntryPath().empty())
+            bad += "autostart " + velmora::AutoStartEntryPath() + "; ";
+        velmora::SetAutoStartFor(true, "/usr/bin/velmora");
+        if (velmora::IsAutoStartFor("/usr/bin/velmora")) bad += "autostart written; ";
+        velmora::TProgSettings s;
+        if (velmora::SaveSettings(s)) bad += "settings saved; ";
+        return bad;
+    });
+    EXPECT_EQ(failed, "");
 }
 
 // --- start with the desktop session -------------------------------------------

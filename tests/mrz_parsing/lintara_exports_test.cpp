@@ -234,6 +234,50 @@ TEST_F(LintaraExports, ParseErrorDocuments)
     }
 }
 
+// A text far longer than any zone is refused at once, and the list of
+// invalid characters stays short however many there are: the document stays
+// small, whatever the text's size.
+TEST_F(LintaraExports, LongTextsAndTheInvalidCharacterListAreBounded)
+{
+    const size_t mb = 1 << 20;
+    const size_t longestText = 1024;  // the longest text the library reads
+    const size_t listEntries = 64;    // the longest invalid-character list
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t entries;
+    };
+    const Case cases[] = {
+        {"a megabyte of invalid bytes", std::string(mb, '\xE9'), listEntries},
+        {"a megabyte of valid characters", std::string(mb, '<'), 0},
+        {"a megabyte of lines of 44",
+         [] {
+             std::string t;
+             while (t.size() < (1 << 20)) t += std::string(44, 'A') + "\n";
+             return t;
+         }(),
+         0},
+        {"invalid bytes just within the length", std::string(longestText, 'x'), listEntries},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t rc = -1;
+        const std::string text = L->parse(c.text, &rc);
+        EXPECT_EQ(rc, 5);
+        EXPECT_LT(text.size(), 64u * 1024);
+        const json doc = json::parse(text, nullptr, false);
+        ASSERT_FALSE(doc.is_discarded());
+        EXPECT_EQ(doc["errorcode"], 200);
+        ASSERT_TRUE(doc["data"].is_array());
+        EXPECT_EQ(doc["data"].size(), c.entries);
+    }
+
+    // The list keeps the first entries in reading order.
+    const json doc = json::parse(L->parse(std::string(10, '<') + std::string(200, 'x')));
+    EXPECT_EQ(doc["data"].front(), json::parse(R"({"char":"x","line":1,"pos":11})"));
+    EXPECT_EQ(doc["data"].back()["pos"], 10 + listEntries);
+}
+
 TEST_F(LintaraExports, ParseLengthAndPointerEdges)
 {
     // Exactly `length` bytes are read: the rest of the buffer is not the text.

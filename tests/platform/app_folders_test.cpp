@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "tests/platform/no_home.h"
+
 using namespace plat;
 
 TEST(AppFolders, FollowXdgVariables)
@@ -42,4 +44,31 @@ TEST(AppFolders, ProgramAndModulePaths)
     EXPECT_EQ(dirName("/a/b"), "/a");
     EXPECT_EQ(dirName("/a"), "/");
     EXPECT_EQ(dirName("a"), "");
+}
+
+TEST(AppFolders, HomeComesFromThePasswdEntryAndIsNeverASharedFolder)
+{
+    if (!nohome::canRun()) GTEST_SKIP() << "needs root to act as a user without a passwd entry";
+    // HOME unset: the passwd entry's folder.
+    const std::string savedHome = std::getenv("HOME");
+    unsetenv("HOME");
+    const passwd* pw = getpwuid(getuid());
+    ASSERT_NE(pw, nullptr);
+    EXPECT_EQ(homeDir(), pw->pw_dir);
+    EXPECT_EQ(homeDirProblem(), "");
+    setenv("HOME", savedHome.c_str(), 1);
+
+    // Neither HOME nor a passwd entry: no folder at all, and a reason.
+    const std::string failed = nohome::runAsUserWithoutHome([] {
+        std::string bad;
+        if (!homeDir().empty()) bad += "home " + homeDir() + "; ";
+        if (!configHome().empty()) bad += "config " + configHome() + "; ";
+        if (!dataHome().empty()) bad += "data " + dataHome() + "; ";
+        if (homeDirProblem().find("no home folder") == std::string::npos) bad += "no reason given; ";
+        // The XDG variables still count on their own.
+        setenv("XDG_DATA_HOME", "/srv/data", 1);
+        if (dataHome() != "/srv/data") bad += "XDG_DATA_HOME ignored; ";
+        return bad;
+    });
+    EXPECT_EQ(failed, "");
 }

@@ -51,11 +51,16 @@ TEST(Clock, FixedNowAndEnvironment)
     setFixedNow(std::nullopt);
 
     setenv("BRELM_FIXED_NOW", "2001-02-03 04:05:06", 1);
+#ifdef BRELM_TEST_CLOCK
     auto p = decodeDateTime(now());
     EXPECT_EQ(p.year, 2001);
     EXPECT_EQ(p.second, 6);
     setenv("BRELM_FIXED_NOW", "2001-02-03", 1);
     EXPECT_EQ(now(), *encodeDate(2001, 2, 3));
+#else
+    // A build not made for tests keeps the real date whatever the environment says.
+    EXPECT_GT(today(), *encodeDate(2020, 1, 1));
+#endif
     unsetenv("BRELM_FIXED_NOW");
     EXPECT_GT(today(), *encodeDate(2020, 1, 1));
 }

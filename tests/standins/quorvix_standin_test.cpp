@@ -811,7 +811,10 @@ TEST_F(QuorvixTest, CommandFileIsFollowedAcrossRestarts)
     EXPECT_EQ(rec.snapshot()[1].bytes,
               "P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<L898902C36UTO7408122F1204159ZE184226B<<<<<10");
 
-    appendFile(path, "event 41\nerror 42");  // the last line needs no line end
+    // A line written in two pieces is one command, run once its line end comes.
+    appendFile(path, "event 41\nerror 4");
+    ASSERT_TRUE(rec.waitCount(3));
+    appendFile(path, "2\n");
     ASSERT_TRUE(rec.waitCount(4));
     EXPECT_EQ(rec.snapshot()[2].code, 41);
     EXPECT_EQ(rec.snapshot()[3].code, 42);

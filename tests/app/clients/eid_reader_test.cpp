@@ -250,7 +250,7 @@ TEST_F(EidReader, ReadOptionsReachTheLibrary)
     EXPECT_NE(reader->getElementByLabel("surname"), nullptr);
 }
 
-TEST_F(EidReader, DataEventsWithoutReadingStartedNeverKeepTheEarlierCard)
+TEST_F(EidReader, DataEventsReplaceTheEarlierCardOnlyWithData)
 {
     make();
     ASSERT_TRUE(reader->connect());
@@ -261,15 +261,15 @@ TEST_F(EidReader, DataEventsWithoutReadingStartedNeverKeepTheEarlierCard)
     struct Case {
         const char* name;
         std::string data;
-        std::string age;
+        bool keepsCard;  // an event without data is not parsed: the card read stays
     };
     Person noBirth;
     noBirth.first = "Zonder";
     noBirth.withBirth = false;
     const Case cases[] = {
-        {"not JSON", "definitely { not JSON", "?"},
-        {"no data", "", "?"},
-        {"no birth date", eid_docs::card(noBirth), "?"},
+        {"not JSON", "definitely { not JSON", false},
+        {"no data", "", true},
+        {"no birth date", eid_docs::card(noBirth), false},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(sim().insert(eid_docs::card(Person{})), 0);  // a good card first
@@ -283,8 +283,13 @@ TEST_F(EidReader, DataEventsWithoutReadingStartedNeverKeepTheEarlierCard)
         EXPECT_EQ(events.back().dataWasNull, c.data.empty()) << c.name;
         velmora::TScanEIDResultHandler values(reader.get());
         ASSERT_NO_THROW(values.process()) << c.name;
-        EXPECT_EQ(values.findValue("age"), c.age) << c.name;
-        EXPECT_NE(values.findValue("firstname"), "Anna Maria") << c.name;
+        if (c.keepsCard) {
+            EXPECT_NE(values.findValue("age"), "?") << c.name;
+            EXPECT_EQ(values.findValue("firstname"), "Anna Maria") << c.name;
+        } else {
+            EXPECT_EQ(values.findValue("age"), "?") << c.name;
+            EXPECT_NE(values.findValue("firstname"), "Anna Maria") << c.name;
+        }
     }
 }
 

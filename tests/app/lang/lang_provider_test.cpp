@@ -246,9 +246,11 @@ TEST_F(LangProviderTest, BrokenFilesGiveTheBuiltInTexts)
     }
 }
 
-TEST_F(LangProviderTest, FlagPathsAreBuiltOnlyFromLetterCodes)
+TEST_F(LangProviderTest, FlagPathsAreBuiltOnlyFromLetterDigitAndDashCodes)
 {
     file("en_UK.svg", "<svg id='en'/>");
+    file("es_419.svg", "<svg id='es'/>");
+    file("pt-BR.svg", "<svg id='pt'/>");
     file("evil.svg", "<svg id='evil'/>");
     fs::create_directories(dir_ + "/sub");
     file("sub/x.svg", "<svg id='sub'/>");
@@ -258,8 +260,11 @@ TEST_F(LangProviderTest, FlagPathsAreBuiltOnlyFromLetterCodes)
 
     EXPECT_EQ(p.getSVGFlagForCode("en_UK"), "<svg id='en'/>");
     EXPECT_EQ(p.FlagPathForCode("en_UK").toStdString(), dir_ + "/en_UK.svg");
-    for (const char* code : {"../lang/evil", "sub/x", "./evil", "en-UK", "en UK", "en.UK", "", "\xC3\xA9vil",
-                             "evil\n", "/etc/passwd"}) {
+    EXPECT_EQ(p.getSVGFlagForCode("es_419"), "<svg id='es'/>");
+    EXPECT_EQ(p.getSVGFlagForCode("pt-BR"), "<svg id='pt'/>");
+    EXPECT_EQ(p.FlagPathForCode("pt-BR").toStdString(), dir_ + "/pt-BR.svg");
+    for (const char* code : {"../lang/evil", "sub/x", "sub\\x", "./evil", "en UK", "en.UK", "..", "",
+                             "\xC3\xA9vil", "\xD9\xA3", "evil\n", "/etc/passwd"}) {
         EXPECT_EQ(p.FlagPathForCode(QString::fromUtf8(code)), "") << code;
         EXPECT_EQ(p.getSVGFlagForCode(QString::fromUtf8(code)), builtIn) << code;
     }

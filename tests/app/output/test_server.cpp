@@ -50,6 +50,40 @@ Server::~Server()
     if (tls_) SSL_CTX_free(tls_);
 }
 
+Silent::Silent()
+{
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listenFd_, 64) != 0)
+        throw std::runtime_error("silent server cannot listen");
+    socklen_t len = sizeof a;
+    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    acceptor_ = std::thread([this] {
+        while (!stopping_) {
+            pollfd p{listenFd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) held_.push_back(fd);
+        }
+    });
+}
+
+Silent::~Silent()
+{
+    stopping_ = true;
+    acceptor_.join();
+    for (int fd : held_) ::close(fd);
+    ::close(listenFd_);
+}
+
+std::string Silent::url(const std::string& scheme) const
+{
+    return scheme + "://127.0.0.1:" + std::to_string(port_) + "/outcome";
+}
+
 std::string Server::url(const std::string& scheme) const
 {
     return scheme + "://127.0.0.1:" + std::to_string(port_) + "/outcome";

@@ -61,6 +61,22 @@ private:
     std::thread acceptor_;
 };
 
+// A port on 127.0.0.1 that takes connections and never sends a byte: a TLS
+// client waits there in its handshake until it gives up or is stopped.
+class Silent {
+public:
+    Silent();
+    ~Silent();
+    std::string url(const std::string& scheme = "https") const;
+
+private:
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::vector<int> held_;
+    std::thread acceptor_;
+};
+
 // A test certificate authority and server certificates it signs (EC P-256).
 struct Pki {
     Pki();

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <thread>
 
 #include "app/uProgSettings.h"
+#include "platform/app_folders.h"
 #include "test_server.h"
 
 using namespace velmora;
@@ -35,7 +38,7 @@ public:
             cv_.notify_all();
         };
     }
-    bool waitFor(size_t n, int timeoutMs = 15000)
+    bool waitFor(size_t n, int timeoutMs = 120000)
     {
         std::unique_lock<std::mutex> lock(m_);
         return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return list_.size() >= n; });
@@ -62,9 +65,13 @@ TOutputOptions options(const std::string& url, Outcomes& out)
     TOutputOptions o;
     o.url = [url] { return url; };
     o.onPosted = out.hook();
-    o.post.connectTimeoutMs = 2000;
-    o.post.readTimeoutMs = 5000;  // generous: TLS set-up under the sanitizers on a busy machine
-    o.post.totalTimeoutMs = 10000;
+    // Bounds for a post that goes wrong, never a measure of speed: loading
+    // the system's CA bundle under the sanitizers on a loaded machine may
+    // take many seconds, and a refused certificate must not become a
+    // time-out.
+    o.post.connectTimeoutMs = 120000;
+    o.post.readTimeoutMs = 120000;
+    o.post.totalTimeoutMs = 300000;
     return o;
 }
 
@@ -91,7 +98,7 @@ class OutputSending : public ::testing::Test {
 protected:
     void SetUp() override { unsetenv("CURL_CA_BUNDLE"); }
     // No posting thread may outlive a test.
-    void TearDown() override { EXPECT_TRUE(TXMLSendThread::waitIdle(15000)); }
+    void TearDown() override { EXPECT_TRUE(TXMLSendThread::waitIdle(120000)); }
 };
 
 }  // namespace
@@ -263,7 +270,7 @@ TEST_F(OutputSending, SendDocFromSeveralThreadsStartsEveryDocumentOnce)
         });
     for (auto& c : callers) c.join();
     ASSERT_TRUE(out.waitFor(kThreads * kDocs));
-    EXPECT_TRUE(TXMLSendThread::waitIdle(15000));
+    EXPECT_TRUE(TXMLSendThread::waitIdle(120000));
     std::set<std::string> names;
     std::set<uint64_t> sequences;
     for (const auto& o : out.list()) {
@@ -288,7 +295,7 @@ TEST_F(OutputSending, ServiceFreedWhilePostsRunIsSafe)
     }  // freed without waiting for the posts
     EXPECT_GT(TXMLSendThread::running(), 0);
     server.release();
-    EXPECT_TRUE(TXMLSendThread::waitIdle(15000));
+    EXPECT_TRUE(TXMLSendThread::waitIdle(120000));
     // The posts ended after the service was gone: nobody is told.
     EXPECT_EQ(out.size(), 0u);
 }
@@ -404,8 +411,50 @@ TEST_F(OutputSending, ProgramServicePostsToTheUrlOfTheSettings)
     ASSERT_TRUE(first.waitForRequests(1));
     ASSERT_TRUE(second.waitForRequests(1));
     DoneOutputService();
-    EXPECT_TRUE(TXMLSendThread::waitIdle(15000));
+    EXPECT_TRUE(TXMLSendThread::waitIdle(120000));
     EXPECT_EQ(first.requests()[0].body, "one");
     EXPECT_EQ(second.requests()[0].body, "two");
     ProgSettings().outputUrl.clear();
+}
+
+// ---- the end of the program ----
+
+TEST_F(OutputSending, DoneStopsPostsInFlightAndWaitsForThem)
+{
+    testsrv::Silent silent;
+    Outcomes out;
+    InitOutputService(options(silent.url(), out));
+    for (int i = 0; i < 3; ++i) OutputService()->SendDoc("", "{}", "application/json");
+    EXPECT_GT(TXMLSendThread::running(), 0);
+    // The posts would wait minutes for the silent server; Done ends them.
+    DoneOutputService();
+    EXPECT_EQ(TXMLSendThread::running(), 0);
+    EXPECT_EQ(out.size(), 0u) << "the service is gone: nobody is told";
+
+    // A stopped post ends as failed, and posts started later are not stopped.
+    Server server(answer200);
+    InitOutputService(options(server.url(), out));
+    OutputService()->SendDoc("later", "{}", "application/json");
+    ASSERT_TRUE(out.waitFor(1));
+    EXPECT_TRUE(out.list()[0].success) << out.list()[0].error;
+    DoneOutputService();
+}
+
+TEST(OutputSendingExit, ProgramEndingWhilePostsAreInFlightNeverCrashes)
+{
+    // Three HTTPS posts in flight (loading the CA bundle, or waiting for a
+    // server that never answers) when the program ends, many times over.
+    testsrv::Silent silent;
+    const std::string child = plat::executableDir() + "/app_post_at_exit_child";
+    const std::string url = silent.url();
+    for (int run = 0; run < 25; ++run) {
+        SCOPED_TRACE(run);
+        char* argv[] = {const_cast<char*>(child.c_str()), const_cast<char*>(url.c_str()), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, child.c_str(), nullptr, nullptr, argv, environ), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+    }
 }

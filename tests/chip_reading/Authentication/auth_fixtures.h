@@ -13,6 +13,7 @@
 
 #include "chip_reading/Authentication/auth_session.h"
 #include "chip_reading/Authentication/uActiveAuthHandler.h"
+#include "test_chip_aa.h"
 
 namespace authtest {
 
@@ -49,12 +50,8 @@ public:
     std::vector<int32_t> authErrorTypes() const;
 };
 
-// How the chip stand-in answers INTERNAL AUTHENTICATE.
-enum class ChipSigning {
-    RsaSha1,    // ISO/IEC 9796-2 scheme 1, trailer BC
-    RsaSha256,  // trailer 34 CC
-    Ecdsa,      // plain r || s over the challenge with `ecdsaDigest`
-};
+// How the chip stand-in answers INTERNAL AUTHENTICATE (the test chip's signing).
+using ChipSigning = testchip::AaSigning;
 
 class AAChip : public sorvane::TAuthReader {
 public:

@@ -347,3 +347,61 @@ TEST(Pace, DerivesKeysPerCipherAndLength)
     EXPECT_EQ(toHex(SMKeyGenerator::deriveKey(seedAndNonce, "AES", 128, 1)),
               toHex(SMKeyGenerator::deriveKey(k, "AES", 128, nonce, 1, 1)));
 }
+
+TEST(Pace, KeyHelpersOverOpenSsl)
+{
+    const auto ec = [](const char* curve) {
+        return TEvpPKeyPtr(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", curve));
+    };
+    const TEvpPKeyPtr own = ec("prime256v1"), peer = ec("prime256v1"), other = ec("secp384r1");
+    const TPaceInfo dhInfo("0.4.0.127.0.7.2.2.4.1.2", 2, TBigInteger(0));
+    const TEvpPKeyPtr dhOwn = dhInfo.createMappingKey(), dhPeer = dhInfo.createMappingKey();
+    ASSERT_TRUE(own && peer && other && dhOwn && dhPeer);
+
+    // The derivation stops at the first failing call with one report.
+    struct Case {
+        std::string name;
+        EVP_PKEY* own;
+        EVP_PKEY* peer;
+        std::vector<std::string> reports;
+        std::size_t length;
+    };
+    const std::vector<Case> cases = {
+        {"EC", own.get(), peer.get(), {}, 32},
+        {"DH, padded to the modulus", dhOwn.get(), dhPeer.get(), {}, 128},
+        {"no own key", nullptr, peer.get(), {"CompShared-init"}, 0},
+        {"no peer", own.get(), nullptr, {"CompShared-setpeer"}, 0},
+        {"peer on another curve", own.get(), other.get(), {"CompShared-setpeer"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> reports;
+        const Bytes secret = deriveSharedSecret(
+            c.own, c.peer, [&](const std::string& t, const std::string&) { reports.push_back(t); });
+        EXPECT_EQ(c.reports, reports);
+        EXPECT_EQ(c.length, secret.size());
+    }
+    const auto none = [](const std::string&, const std::string&) {};
+    EXPECT_EQ(deriveSharedSecret(own.get(), peer.get(), none),
+              deriveSharedSecret(peer.get(), own.get(), none));
+
+    // Public keys survive their encoding; a point off the curve does not decode.
+    for (EVP_PKEY* key : {own.get(), dhOwn.get()}) {
+        const Bytes pub = publicKeyBytes(key);
+        ASSERT_FALSE(pub.empty());
+        const TEvpPKeyPtr back = publicKeyFromBytes(pub, key);
+        ASSERT_NE(nullptr, back);
+        EXPECT_EQ(toHex(pub), toHex(publicKeyBytes(back.get())));
+    }
+    Bytes pub = publicKeyBytes(own.get());
+    EXPECT_EQ(65u, pub.size());
+    EXPECT_EQ(0x04, pub[0]);
+    pub[64] ^= 0x01;
+    EXPECT_EQ(nullptr, publicKeyFromBytes(pub, own.get()));
+    EXPECT_EQ(nullptr, publicKeyFromBytes({}, own.get()));
+
+    // The key text for the log holds no private part.
+    const std::string text = describeKey(own.get());
+    EXPECT_NE(std::string::npos, text.find("pub:\r\n"));
+    EXPECT_EQ(std::string::npos, text.find("priv"));
+}

@@ -244,6 +244,15 @@ TEST(EUDLDG13, ActiveAuthenticationKey)
     EXPECT_EQ(point[0], 0x04);
     EXPECT_TRUE(std::equal(point.begin(), point.end(), spki.end() - 65));
     EXPECT_EQ(file->fPubKey->asRawKey().raw, spki);
+
+    // No key bytes, or a value that cannot be read: an empty key, never none
+    // (as the passport's DG15).
+    for (const Bytes& bytes : {Bytes{0x6F, 0x00}, Bytes{0x6F, 0xFF, 0x30, 0x00}}) {
+        const auto empty = TEUDLDG13File::Create(bytes);
+        ASSERT_NE(empty->fPubKey, nullptr) << bytes.size();
+        EXPECT_EQ(empty->fPubKey->algOID(), "") << bytes.size();
+        EXPECT_TRUE(empty->fPubKey->key().empty()) << bytes.size();
+    }
 }
 
 TEST(EUDLDG14, SecurityInfosDecodedAsIcao)

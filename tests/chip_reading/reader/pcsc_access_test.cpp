@@ -7,7 +7,9 @@
 #include "channel_support.h"
 #include "chip_reading/access/uBACKeySpec.h"
 #include "chip_reading/access/uBacProvider.h"
+#include "chip_reading/access/uPaceProvider.h"
 #include "chip_reading/reader/pcsc_connector.h"
+#include "lds_fixtures.h"
 #include "test_chip.h"
 #include "vpcd_card.h"
 
@@ -81,6 +83,41 @@ TEST(PcscAccess, ReadsAPassportOverBac)
     EXPECT_TRUE(rig.errors.empty());
     rig.connector.Disconnect();
     EXPECT_FALSE(rig.connector.Connected());
+}
+
+TEST(PcscAccess, ReadsAPassportOverPace)
+{
+    // 3DES on prime256v1 and AES-256 on brainpoolP384r1, on a chip that
+    // refuses BAC.
+    for (const auto& [cipher, curve] : {std::pair<uint8_t, uint8_t>{1, 12}, {4, 16}}) {
+        SCOPED_TRACE(std::to_string(cipher) + " " + std::to_string(curve));
+        Rig rig;
+        const testchip::PaceProtocol protocol{{0x04, 0x00, 0x7F, 0x00, 0x07, 0x02, 0x02, 0x04, 0x02, cipher},
+                                              curve};
+        rig.chip.updateProfile([&](testchip::Profile& p) {
+            p.pace = {protocol};
+            p.masterFiles[0x011C] = testchip::lds::cardAccess(p.pace);
+            p.applications[0].access = testchip::Access::Pace;
+        });
+        rig.plugIn();
+        if (HasFatalFailure()) return;
+        TScanSessionConfig config;
+        ChannelReader reader(rig.connector, config);
+        TTagError error;
+        const TCardAccessFile cardAccess(reader.selectFileAndRead(0x011C, error, "EF.CardAccess", true));
+        TAccessControlInfo info;
+        TPaceProvider pace(&cardAccess, reader);
+        ASSERT_NE(nullptr, pace.performPACE(TBacKeySpec(d::kKeyMrz), info, error));
+        ASSERT_TRUE(error.isOK()) << error.description();
+        reader.Send(TISO7816APDU(0x00, 0xA4, 0x04, 0x0C, hex("A0000002471001")), error);
+        ASSERT_TRUE(error.isOK()) << error.description();
+        for (uint16_t fid : {0x011E, 0x0101, 0x0102}) {
+            const TTLVByteArray data = reader.selectFileAndRead(fid, error, "file", true);
+            EXPECT_TRUE(error.isOK()) << fid << " " << error.description();
+            EXPECT_EQ(rig.files.at(fid), data) << fid;
+        }
+        EXPECT_TRUE(rig.errors.empty());
+    }
 }
 
 TEST(PcscAccess, AWrongKeyGivesNoContent)

@@ -451,11 +451,12 @@ TEST(Disectors, PassportDataStaysTheHostsWithoutAValidDG1)
         bool withDG1;
         std::string dg1Mrz;
         TMrzParser dg1Parser;
+        std::string chipMrz;  // DG1's text, parsed or not
     };
     const std::vector<Case> cases = {
-        {"no DG1", false, "", {}},
-        {"DG1 whose MRZ does not parse", true, garbage, fake.parser()},
-        {"DG1 read without an MRZ parser", true, mrzOf(chipHolder()), {}},
+        {"no DG1", false, "", {}, ""},
+        {"DG1 whose MRZ does not parse", true, garbage, fake.parser(), TICAODG1File::splitMrzLines(garbage)},
+        {"DG1 read without an MRZ parser", true, mrzOf(chipHolder()), {}, linesOf(chipHolder())},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -469,7 +470,7 @@ TEST(Disectors, PassportDataStaysTheHostsWithoutAValidDG1)
         }
         disector.disect();
         EXPECT_EQ(data.rawMRZ, mrzOf(host));
-        EXPECT_EQ(data.chipMRZ, "");
+        EXPECT_EQ(data.chipMRZ, c.chipMrz);
         EXPECT_EQ(data.kMRZ, kmrzOf(host));
         EXPECT_EQ(data.lastName, "Eriksson");
         EXPECT_EQ(data.fullName, "Anna Maria Eriksson");

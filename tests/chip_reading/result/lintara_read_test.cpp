@@ -66,12 +66,14 @@ TEST(LintaraRead, ErrorDocumentsFillNothing)
     EXPECT_EQ(data.birthDate, 0);
     EXPECT_EQ(data.holderAge(), std::nullopt);
 
-    // A DG1 whose MRZ the library refuses leaves the host's values.
+    // A DG1 whose MRZ the library refuses leaves the host's values; its text
+    // is still the chip's MRZ, so a comparison with the scanned one fails.
     TICAOCardFileDisector disector(&data);
+    const std::string refused(88, '?');
     std::unique_ptr<TDataGroup> dg1 = TICAODG1File::Create(
-        chipfix::tlv(0x61, chipfix::tlv(0x5F1F, chipfix::text(std::string(88, '?')))), mrzParserOf(client()));
+        chipfix::tlv(0x61, chipfix::tlv(0x5F1F, chipfix::text(refused))), mrzParserOf(client()));
     ASSERT_TRUE(disector.addDataGroup(1, dg1));
     disector.disect();
     EXPECT_EQ(data.rawMRZ, "P<UTOeriksson");
-    EXPECT_EQ(data.chipMRZ, "");
+    EXPECT_EQ(data.chipMRZ, TICAODG1File::splitMrzLines(refused));
 }

@@ -319,6 +319,9 @@ TEST(TLVStreamTest, SkipToTagSearchesDepthFirst)
 {
     Bytes manyPrimitives;
     for (int i = 0; i < 400; ++i) manyPrimitives.insert(manyPrimitives.end(), {0x02, 0x01, 0x00});
+    // Empty objects, primitive and constructed, each closed as it is passed.
+    Bytes manyEmpty;
+    for (int i = 0; i < 300; ++i) manyEmpty.insert(manyEmpty.end(), {0x04, 0x00, 0x61, 0x00});
     const SkipCase cases[] = {
         {"at once", {0x5F, 0x1F, 0x02, 0x41, 0x42}, true, {0x41, 0x42}},
         {"after a primitive", {0x02, 0x01, 0x05, 0x5F, 0x1F, 0x02, 0x41, 0x42}, true, {0x41, 0x42}},
@@ -335,6 +338,11 @@ TEST(TLVStreamTest, SkipToTagSearchesDepthFirst)
         {"primitive cut short", {0x02, 0x06, 0x01, 0x02, 0x5F, 0x1F, 0x00}, false, {}},
         {"broken tag", {0x02, 0x01, 0x05, 0x5F}, false, {}},
         {"many objects skipped", cat(manyPrimitives, {0x5F, 0x1F, 0x01, 0x44}), true, {0x44}},
+        {"many empty objects skipped", cat(manyEmpty, {0x5F, 0x1F, 0x01, 0x45}), true, {0x45}},
+        {"empty objects inside a constructed object",
+         cat(cat({0x61, 0x81, 0xFF}, Bytes(manyEmpty.begin(), manyEmpty.begin() + 252)), {0x5F, 0x1F, 0x00}),
+         true,
+         {}},
     };
     for (const auto& c : cases) {
         TTLVStream s(c.data);

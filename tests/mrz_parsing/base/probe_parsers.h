@@ -32,13 +32,13 @@ public:
     TMRZDocDataNfcType docDataType() const override { return nfc; }
 
     // Extra check items after the base one, by their stateint.
-    void buildChecks(TMrzJson& checks) override
+    void buildChecks(lintara::TMrzJsonWriter& checks) override
     {
         lintara::TMrzBaseParser::buildChecks(checks);
         for (size_t i = 0; i < extraChecks.size(); ++i) {
             const int s = extraChecks[i];
-            checks.push_back(makeCheckItem("extra-" + std::to_string(i), "Extra", "", "", "",
-                                           s ? "SUCCESS" : "FAILED", s));
+            writeCheckItem(checks, "extra-" + std::to_string(i), "Extra", "", "", "",
+                           s ? "SUCCESS" : "FAILED", s);
         }
     }
 
@@ -105,13 +105,13 @@ public:
     }
     bool assumeKeyDataOk() const override { return docOk && dobOk && expOk; }
 
-    void writeDataFields(TMrzJson& data) override
+    void writeDataFields(lintara::TMrzJsonWriter& data) override
     {
         lintara::TMrzBaseParser::writeDataFields(data);
-        data["documentnumber"] = docNum;
+        data.str("documentnumber", docNum);
         // A date that is no calendar date reports through the issue list.
-        data["birthdate"] = lintara::mrzDateText(dob, true, "dd-mm-yyyy", issueProc());
-        data["linecount"] = fRefData->LineCount();
+        data.str("birthdate", lintara::mrzDateText(dob, true, "dd-mm-yyyy", issueProc()));
+        data.integer("linecount", fRefData->LineCount());
     }
 
     std::string docNum, dob, exp;

@@ -356,9 +356,14 @@ TEST_F(ResultDocumentTest, CorrectedDocumentShowsBothTexts)
 
 TEST_F(ResultDocumentTest, ItemBuildersWriteEveryMember)
 {
-    expectMembers(lintara::TMrzBaseParser::makeCheckItem("u", "t", "", "", "", "FAILED", 0), kCheckItem,
-                  "check");
-    const TMrzJson d = TMrzBaseParser::makeDetailItem("u", "t", true, "s", "i", "c", "SUCCESS", 1);
+    lintara::TMrzJsonTreeWriter items;
+    items.beginArray();
+    TMrzBaseParser::writeCheckItem(items, "u", "t", "", "", "", "FAILED", 0);
+    TMrzBaseParser::writeDetailItem(items, "u", "t", true, "s", "i", "c", "SUCCESS", 1);
+    items.endArray();
+    ASSERT_EQ(items.root.size(), 2u);
+    expectMembers(items.root[0], kCheckItem, "check");
+    const TMrzJson& d = items.root[1];
     expectMembers(d, kDetailItem, "detail");
     EXPECT_EQ(d["isheader"], true);
     EXPECT_EQ(d["icon"], "c");
@@ -368,22 +373,33 @@ TEST_F(ResultDocumentTest, ItemBuildersWriteEveryMember)
 class TOddTextParser : public TBareParser {
 public:
     using TBareParser::TBareParser;
-    void writeDataFields(TMrzJson& data) override
+    void writeDataFields(lintara::TMrzJsonWriter& data) override
     {
         lintara::TMrzBaseParser::writeDataFields(data);
         std::string ascii;
         for (int c = 0; c < 0x80; ++c) ascii += static_cast<char>(c);
-        data["ascii"] = ascii;
-        data["utf8"] = "C\xC3\xB4te d'Ivoire \xF0\x9F\x98\x80 / \xE2\x82\xAC";
-        data["invalid"] = std::string("\xE9\xFF/\xC3", 4);
-        data["slash/key"] = "Official / Service Passport";
-        data["nested"] = {{"empty-array", TMrzJson::array()},
-                          {"empty-object", TMrzJson::object()},
-                          {"list", {1, -2, "x", nullptr, true, false}}};
-        data["min"] = std::numeric_limits<int64_t>::min();
-        data["umax"] = std::numeric_limits<uint64_t>::max();
-        data["float"] = 1.5;
-        data["null"] = nullptr;
+        data.str("ascii", ascii);
+        data.str("utf8", "C\xC3\xB4te d'Ivoire \xF0\x9F\x98\x80 / \xE2\x82\xAC");
+        data.str("invalid", std::string("\xE9\xFF/\xC3", 4));
+        data.str("slash/key", "Official / Service Passport");
+        data.beginObject("nested");
+        data.beginArray("empty-array");
+        data.endArray();
+        data.beginObject("empty-object");
+        data.endObject();
+        data.beginArray("list");
+        data.integer({}, 1);
+        data.integer({}, -2);
+        data.str({}, "x");
+        data.boolean({}, true);
+        data.boolean({}, false);
+        data.beginObject();
+        data.str("deep", "\x01");
+        data.endObject();
+        data.endArray();
+        data.endObject();
+        data.integer("min", std::numeric_limits<int64_t>::min());
+        data.integer("max", std::numeric_limits<int64_t>::max());
         addIssue("note with \t tab, \"quotes\" and a/slash");
     }
 };

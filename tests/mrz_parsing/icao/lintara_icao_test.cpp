@@ -156,11 +156,12 @@ TEST_F(LintaraIcao, ParametersReachTheParsers)
 
 TEST_F(LintaraIcao, SixtyCharactersAndUnknownBirthDates)
 {
-    // Two lines of 30: read as the zone of a passport with shortened lines.
+    // Two lines of 30 cut from a passport: no parser takes them, and the
+    // library does not pad them to a passport zone.
     const std::string sixty = kTD3.substr(0, 30) + kTD3.substr(45, 30);
-    json doc = parse(sixty);
-    EXPECT_EQ(doc["parsertype"], "TD3");
-    EXPECT_EQ(doc["line-1"], kTD3.substr(45, 30) + std::string(14, '<'));
+    json doc = parse(sixty, 8);
+    EXPECT_EQ(doc["errorcode"], 400);
+    EXPECT_EQ(doc["valid"], false);
 
     // No whole-number age for a birth date that is unknown.
     TD3Fields f;

@@ -205,44 +205,34 @@ TEST_F(ParserRegistry, ChoiceWithExperimentalParsersOffAndOn)
     }
 }
 
-// Scanner text of 60 characters (two lines of 30) is read as it is first;
-// only when no parser takes it is each line completed with 14 fillers.
-TEST_F(ParserRegistry, TwoLinesOfThirtyThatNoParserTakes)
+// Scanner text of 60 characters (two lines of 30) is parsed as it is: the
+// library never pads it to a passport zone, so a passport's shortened lines
+// have no parser and keep what was read.
+TEST_F(ParserRegistry, TwoLinesOfThirtyAreNeverPadded)
 {
     const std::string line1 = kTD3.substr(0, 30);
     const std::string line2 = kTD3.substr(45, 30);
     for (const std::string& text : {line1 + line2, line1 + "\n" + line2}) {
         SCOPED_TRACE(text);
-        const Parsed p = parseText(text);
-        ASSERT_TRUE(p);
-        EXPECT_EQ(p.doc["parsertype"], "TD3");
-        EXPECT_EQ(p.doc["line-0"], line1 + std::string(14, '<'));
-        EXPECT_EQ(p.doc["line-1"], line2 + std::string(14, '<'));
-        EXPECT_EQ(p.doc["charperline"], 44);
-        EXPECT_EQ(p.doc["rawinput"],
-                  line1 + std::string(14, '<') + "\n" + line2 + std::string(14, '<') + "\n");
-        EXPECT_EQ(p.doc["data"]["documentnumber"], "L898902C3");
-        EXPECT_EQ(p.doc["data"]["birthdate"], "12-08-1974");
+        auto data = lintara::TMrzData::fromRawString(text);
+        TMrzParserHandler handler;
+        EXPECT_FALSE(handler.parseData(*data));
+        EXPECT_EQ(data->lines(), (std::vector<std::string>{line1, line2}));
     }
 
     // A Swiss licence shape goes to its own parser once that is part of the
-    // library; it is never padded while one takes it.
+    // library.
     const std::string swiss = lines({"FACHE305142128097<<800126<<<<<", "MARCHAND<<FABIENNE<<<<<<<<<<<<"});
     const Parsed s = parseText(swiss);
-    ASSERT_TRUE(s);
     if (tableRow("TPPDLCHE")->make) {
+        ASSERT_TRUE(s);
         EXPECT_EQ(s.doc["parsertype"], "DL_CHE");
         EXPECT_EQ(s.doc["charperline"], 30);
     } else {
-        EXPECT_EQ(s.doc["parsertype"], "TD3");
+        EXPECT_FALSE(s);
     }
 
-    // When no parser takes the padded text either, the lines stay as read.
-    auto data = lintara::TMrzData::fromRawString(line1 + line2);
-    lintara::TMrzParserHandler empty{TMrzParserHandler::TEmpty{}};
-    EXPECT_FALSE(empty.parseData(*data));
-    EXPECT_EQ(data->lines(), (std::vector<std::string>{line1, line2}));
-    // Other shapes are never padded.
+    // Other shapes no parser takes stay as read too.
     auto other = lintara::TMrzData::fromRawString(kTD2);
     TMrzParserHandler none{TMrzParserHandler::TEmpty{}};
     EXPECT_FALSE(none.parseData(*other));

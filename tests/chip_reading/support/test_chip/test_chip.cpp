@@ -143,6 +143,10 @@ Answer TestChip::dispatch(const Command& command, const Tamper* tamper)
             return generalAuthenticate(command, tamper);
         case 0x82:
             return externalAuthenticate(command, tamper);
+        case 0x88:
+            if (!profile_.activeAuth) return status(kInsNotSupported);
+            if (currentApp_ < 0 || protectedFiles()) return status(kSecurityNotSatisfied);
+            return internalAuthenticate(command, *profile_.activeAuth);
         default:
             return status(kInsNotSupported);
     }
@@ -152,6 +156,16 @@ const std::map<uint16_t, Bytes>& TestChip::currentFiles() const
 {
     return currentApp_ < 0 ? profile_.masterFiles
                            : profile_.applications[static_cast<std::size_t>(currentApp_)].files;
+}
+
+const Bytes& TestChip::servedContent()
+{
+    const Bytes& stored = currentFiles().at(*currentEf_);
+    if (!profile_.alteredFiles.contains(*currentEf_) || stored.empty()) return stored;
+    Bytes& altered = alteredCache_[*currentEf_];
+    altered = stored;
+    altered.back() ^= 0x01;
+    return altered;
 }
 
 bool TestChip::protectedFiles() const
@@ -234,7 +248,7 @@ Answer TestChip::readBinary(const Command& command, const Tamper* tamper)
     if (protectedFiles()) return status(kSecurityNotSatisfied);
     if (!command.ne) return status(kWrongLength);
     if (tamper && tamper->kind == Tamper::Kind::EmptyRead) return status(kOk);
-    const Bytes& content = currentFiles().at(*currentEf_);
+    const Bytes& content = servedContent();
     if (offset >= content.size()) return status(kOffsetOutside);
     const std::size_t n = std::min(*command.ne, content.size() - offset);
     Answer a{Bytes(content.begin() + static_cast<std::ptrdiff_t>(offset),
@@ -267,7 +281,7 @@ Answer TestChip::readBinaryOdd(const Command& command, const Tamper* tamper)
     for (std::size_t i = 2; i < d.size(); ++i) offset = offset << 8 | d[i];
     if (!command.ne) return status(kWrongLength);
     if (tamper && tamper->kind == Tamper::Kind::EmptyRead) return status(kOk);
-    const Bytes& content = currentFiles().at(*currentEf_);
+    const Bytes& content = servedContent();
     if (offset >= content.size()) return status(kOffsetOutside);
     // The answer is the data object 53 with as many bytes as fit into Ne.
     const std::size_t ne = *command.ne;

@@ -61,6 +61,8 @@ private:
     // The current application asks for PACE and refuses basic access control.
     bool paceOnly() const;
     const std::map<uint16_t, Bytes>& currentFiles() const;
+    // The current EF's content as served (altered when the profile says so).
+    const Bytes& servedContent();
     bool protectedFiles() const;  // the current DF's files need access control first
     std::optional<uint16_t> fileBySfi(uint8_t sfi) const;
     std::optional<Tamper> takeTamper(uint8_t ins);
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<SecureChannel> pendingChannel_;  // set up by EXTERNAL AUTHENTICATE
     std::optional<SessionKeys> sessionKeys_;
     std::vector<Exchange> exchanges_;
+    std::map<uint16_t, Bytes> alteredCache_;
 };
 
 }  // namespace testchip

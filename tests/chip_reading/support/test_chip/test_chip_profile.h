@@ -2,11 +2,13 @@
 // faults a test wants it to show.
 #pragma once
 
+#include "test_chip_aa.h"
 #include "test_chip_crypto.h"
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,12 @@ struct Profile {
     Bytes paceMappingKey;
     Bytes paceEphemeralKey;
     std::vector<Tamper> tampers;
+    // Active authentication (INTERNAL AUTHENTICATE in any application once
+    // its files are open); none: the instruction is not supported.
+    std::optional<ActiveAuthKey> activeAuth;
+    // Files served with their last byte changed: content that no longer
+    // matches the hash EF.SOD holds for it.
+    std::set<uint16_t> alteredFiles;
     // ATR sent through the virtual reader (contactless, T=1, no historical bytes).
     Bytes atr{0x3B, 0x80, 0x80, 0x01, 0x01};
 };

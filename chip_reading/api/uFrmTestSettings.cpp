@@ -9,16 +9,18 @@ namespace sorvane {
 namespace {
 
 // Function-local, so the unload hook can still use them at process exit.
+// Never destroyed: the unload hook reads them after the library's other
+// statics are gone.
 std::mutex& optsLock()
 {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 TTestOpts& optsValue()
 {
-    static TTestOpts opts = defaultTestOpts();
-    return opts;
+    static auto* opts = new TTestOpts(defaultTestOpts());
+    return *opts;
 }
 
 // A missing value reads as empty; a value of another type fails.

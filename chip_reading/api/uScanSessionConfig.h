@@ -96,6 +96,9 @@ public:
     void setBool(TConfigSetting s, bool v) { fValues[s].store(v ? 1 : 0); }
     int32_t getInt(TConfigSetting s) const { return fValues[s].load(); }
     void setInt(TConfigSetting s, int32_t v) { fValues[s].store(v); }
+    // Sets / keeps bits of an integer setting in one step (data-group masks).
+    void orInt(TConfigSetting s, uint32_t bits) { fValues[s].fetch_or(static_cast<int32_t>(bits)); }
+    void andInt(TConfigSetting s, uint32_t bits) { fValues[s].fetch_and(static_cast<int32_t>(bits)); }
     std::string saveStateFolder() const { return fSaveStateFolder; }
     // Written while no read runs (the host's own setting).
     void setSaveStateFolder(std::string folder) { fSaveStateFolder = std::move(folder); }

@@ -2,7 +2,9 @@
 
 #include <PCSC/pcsclite.h>
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace sorvane {
@@ -17,6 +19,20 @@ void TPCSCConnector::reportError(int32_t kind, LONG rv)
     if (OnError) OnError(kind, static_cast<int64_t>(rv));
 }
 
+namespace {
+
+// pcsc-lite's client keeps the reader states in one process-wide table that
+// it refills while a context is made, readers are listed or a card is
+// connected; two threads doing so at once (two libraries' services, or an
+// old service still listing beside a new one) would fill it together.
+std::mutex& pcscClientLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+}  // namespace
+
 void TPCSCConnector::releaseContext()
 {
     if (fContext != 0) SCardReleaseContext(fContext);
@@ -27,8 +43,10 @@ void TPCSCConnector::Init()
 {
     Disconnect();
     SCARDCONTEXT ctx = 0;
+    std::unique_lock<std::mutex> client(pcscClientLock());
     LONG rv = SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &ctx);
     if (rv != SCARD_S_SUCCESS) {
+        client.unlock();
         reportError(kPcscErrorInit, rv);
         return;
     }
@@ -40,6 +58,13 @@ void TPCSCConnector::Init()
         rv = SCardListReaders(ctx, nullptr, buffer.data(), &size);
     }
     SCardReleaseContext(ctx);
+    client.unlock();
+    if (rv == SCARD_E_NO_READERS_AVAILABLE) {
+        // The last reader went: a stale list would offer readers that are gone.
+        fReaders.clear();
+        fUseReader = -1;
+        return;
+    }
     if (rv != SCARD_S_SUCCESS) {
         reportError(kPcscErrorInit, rv);
         return;
@@ -68,7 +93,11 @@ bool TPCSCConnector::Connect()
         reportError(kPcscErrorConnect, SCARD_E_UNKNOWN_READER);
         return false;
     }
-    LONG rv = SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &fContext);
+    LONG rv;
+    {
+        std::lock_guard<std::mutex> client(pcscClientLock());
+        rv = SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &fContext);
+    }
     if (rv != SCARD_S_SUCCESS) {
         fContext = 0;
         reportError(kPcscErrorConnect, rv);
@@ -77,8 +106,11 @@ bool TPCSCConnector::Connect()
     const std::string& name = fReaders[static_cast<std::size_t>(fUseReader)];
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
     for (;;) {
-        rv = SCardConnect(fContext, name.c_str(), SCARD_SHARE_SHARED, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1,
-                          &fCard, &fProtocol);
+        {
+            std::lock_guard<std::mutex> client(pcscClientLock());
+            rv = SCardConnect(fContext, name.c_str(), SCARD_SHARE_SHARED,
+                              SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &fCard, &fProtocol);
+        }
         if (rv == SCARD_S_SUCCESS) return true;
         fCard = 0;
         if (std::chrono::steady_clock::now() >= deadline) break;
@@ -107,12 +139,15 @@ std::vector<uint8_t> TPCSCConnector::SendPduToCard(std::span<const uint8_t> comm
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        uint8_t buffer[kReceiveBuffer];
-        DWORD received = sizeof(buffer);
+        std::vector<uint8_t> buffer(kReceiveBuffer);
+        DWORD received = static_cast<DWORD>(buffer.size());
         ++fTransmits;
-        rv = SCardTransmit(fCard, pci, command.data(), static_cast<DWORD>(command.size()), nullptr, buffer,
-                           &received);
-        if (rv == SCARD_S_SUCCESS) return std::vector<uint8_t>(buffer, buffer + received);
+        rv = SCardTransmit(fCard, pci, command.data(), static_cast<DWORD>(command.size()), nullptr,
+                           buffer.data(), &received);
+        if (rv == SCARD_S_SUCCESS) {
+            buffer.resize(std::min<std::size_t>(received, buffer.size()));
+            return buffer;
+        }
     }
     reportError(kPcscErrorTransmit, rv);
     return {'c', 'c'};

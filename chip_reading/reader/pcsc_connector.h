@@ -26,7 +26,9 @@ class TPCSCConnector : public TCardTransport {
 public:
     static constexpr std::size_t kMaxReaders = 11;
     static constexpr std::size_t kMaxCommand = 260;
-    static constexpr std::size_t kReceiveBuffer = 260;
+    // Room for any short or extended response: an active-authentication
+    // answer under secure messaging passes 258 bytes.
+    static constexpr std::size_t kReceiveBuffer = 65536 + 2;
     static constexpr int kTransmitAttempts = 5;
     static constexpr int kConnectTimeoutMs = 3000;
 
@@ -37,7 +39,8 @@ public:
 
     // Disconnects a connected card, then lists the readers (at most 11).
     // The list is replaced only when the listing succeeds; OnReaderListChange
-    // fires only when at least one reader was found. No PC/SC service is a
+    // fires only when at least one reader was found. No reader at all empties
+    // the list. No PC/SC service is a
     // failure reported to OnError, never a crash.
     void Init();
     // An index outside the list chooses none.

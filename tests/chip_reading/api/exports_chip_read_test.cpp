@@ -208,6 +208,8 @@ TEST(ExportsLicenceRead, ALicenceWithBap)
     EXPECT_TRUE(authenticated);
     EXPECT_TRUE(securedRead);
     EXPECT_EQ("60125f0104303130375f36063034303030305c00", doc["rawinfo"]["EF"].value("COM", "")) << text;
+    // The program counts a chip result only when the access method is known.
+    EXPECT_EQ("BAP", doc["scan"].value("accessmethod", "")) << text;
 }
 
 TEST(ExportsWrongMrz, AWrongMrzGivesNoChipData)

@@ -49,6 +49,16 @@ struct TProgramUnits {
             if (release) release();
         }
     };
+    // The settings are read here and written back at the end, but only when
+    // they were read, and never by a second instance (the first one owns them).
+    struct SettingsHold {
+        SettingsHold() { LoadSettings(ProgSettings()); }
+        ~SettingsHold()
+        {
+            if (!keep) (void)SaveSettings(ProgSettings());
+        }
+        bool keep = false;
+    };
     struct OutputHold {
         OutputHold() { InitOutputService(ProgramOutputOptions()); }
         ~OutputHold() { DoneOutputService(); }
@@ -57,7 +67,7 @@ struct TProgramUnits {
     std::unique_ptr<LangHold> lang;
     std::unique_ptr<LibraryHold> quorvixLib;
     std::unique_ptr<TScannerDeviceEngineHandler> scanner;
-    std::unique_ptr<TSettingsLifetime> settings;  // saves only what it loaded
+    std::unique_ptr<SettingsHold> settings;
     std::unique_ptr<LibraryHold> sorvaneLib;
     std::unique_ptr<TSorvaneHandler> chip;
     std::unique_ptr<TBrelmEIDReader> eid;
@@ -71,7 +81,7 @@ struct TProgramUnits {
         LoadQuorvixLibrary();  // a failure shows when the client binds
         quorvixLib = std::make_unique<LibraryHold>(LibraryHold{&ReleaseQuorvixLibrary});
         scanner = std::make_unique<TScannerDeviceEngineHandler>();
-        settings = std::make_unique<TSettingsLifetime>();
+        settings = std::make_unique<SettingsHold>();
         LoadSorvaneLibrary();
         sorvaneLib = std::make_unique<LibraryHold>(LibraryHold{&ReleaseSorvaneLibrary});
         chip = std::make_unique<TSorvaneHandler>();
@@ -116,7 +126,10 @@ int runProgram(QApplication& app)
         showStartError(e.what());
         return 1;
     }
-    if (running->alreadyExists()) return 0;  // the first instance hears nothing
+    if (running->alreadyExists()) {
+        units.settings->keep = true;  // the first instance hears nothing
+        return 0;
+    }
 
     LangProvider()->SetLangFromCode(QString::fromStdString(ProgSettings().LangID));
 

@@ -1,0 +1,22 @@
+// The key of Basic Access Control: the key MRZ text (document number, birth
+// and expiry date with their check digits).
+#pragma once
+
+#include <string>
+
+#include "chip_reading/access/uKeySpec.h"
+
+namespace sorvane {
+
+class TBacKeySpec : public TAccessKeySpec {
+public:
+    explicit TBacKeySpec(std::string kMRZ) : fKMRZ(std::move(kMRZ)) {}
+    std::string getAlgo() const override;
+    // One byte per character, no terminator.
+    TAccessKey getKey() const override;
+
+private:
+    std::string fKMRZ;
+};
+
+}  // namespace sorvane

@@ -1,0 +1,7 @@
+#include "chip_reading/access/uBAPKeySpec.h"
+
+namespace sorvane {
+
+TBAPKeySpec::~TBAPKeySpec() = default;
+
+}  // namespace sorvane

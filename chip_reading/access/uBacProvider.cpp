@@ -1,0 +1,157 @@
+#include "chip_reading/access/uBacProvider.h"
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <bit>
+
+#include "chip_reading/Authentication/uDigestManager.h"
+#include "chip_reading/access/sm_cipher.h"
+#include "chip_reading/access/uMac.h"
+#include "chip_reading/access/uSecureMessaging.h"
+#include "chip_reading/reader/uMrtdReader.h"
+#include "chip_reading/tlv/uTLVStream.h"
+
+namespace sorvane {
+
+namespace {
+
+template <typename C>
+void wipe(C& c)
+{
+    if (!c.empty()) OPENSSL_cleanse(c.data(), c.size());
+}
+
+}  // namespace
+
+TBacProvider::~TBacProvider()
+{
+    wipe(ksEnc);
+    wipe(ksMac);
+    wipe(KIFD);
+    wipe(KICC);
+    wipe(SCat);
+    wipe(DECRespAuthMSG);
+    wipe(KSeedSess);
+    wipe(KEncSESS);
+    wipe(KMacSESS);
+}
+
+std::vector<uint8_t> TBacProvider::Des3Enc(std::span<const uint8_t> data, std::span<const uint8_t> key)
+{
+    return des3Cbc(key, data, true);
+}
+
+std::vector<uint8_t> TBacProvider::Des3Dec(std::span<const uint8_t> data, std::span<const uint8_t> key)
+{
+    return des3Cbc(key, data, false);
+}
+
+TBaseDigest TBacProvider::DesMAC(std::span<const uint8_t> key, std::span<const uint8_t> data)
+{
+    if (key.size() < 16) throw ECipherError("MAC key shorter than 16 bytes");
+    const std::vector<uint8_t> padded = smPad(data, 8);  // sized by the message
+    const auto k1 = key.first(8), k2 = key.subspan(8, 8);
+    TCipherBytes h(8, 0);
+    for (std::size_t i = 0; i < padded.size(); i += 8) {
+        for (std::size_t j = 0; j < 8; ++j) h[j] ^= padded[i + j];
+        h = desBlock(k1, h, true);
+    }
+    h = desBlock(k1, desBlock(k2, h, false), true);
+    TBaseDigest mac;
+    std::copy_n(h.begin(), 8, mac.begin());
+    return mac;
+}
+
+void TBacProvider::IncSSC(std::span<uint8_t> ssc)
+{
+    for (std::size_t i = ssc.size(); i-- > 0;)
+        if (++ssc[i] != 0) break;
+}
+
+std::vector<uint8_t> TBacProvider::deriveBacKey(std::span<const uint8_t> seed, uint32_t counter)
+{
+    std::vector<uint8_t> input(seed.begin(), seed.begin() + std::min<std::size_t>(16, seed.size()));
+    for (int shift = 24; shift >= 0; shift -= 8) input.push_back(static_cast<uint8_t>(counter >> shift));
+    std::vector<uint8_t> key = digestManager().processByName("SHA-1", input);
+    wipe(input);
+    for (std::size_t i = 0; i < 16 && i < key.size(); ++i)
+        if (std::popcount(key[i]) % 2 == 0) key[i] ^= 0x01;
+    return key;
+}
+
+TSMProvider* TBacProvider::performBAC(const TAccessKeySpec& accessKey, TAccessControlInfo&, TTagError& Error)
+{
+    Error = noTagError();
+    fReader.LOG("start BAC", "", "");
+
+    TAccessKey kmrz = accessKey.asBytes();
+    std::vector<uint8_t> seed = digestManager().processByName("SHA-1", kmrz);
+    wipe(kmrz);
+    seed.resize(16);
+    ksEnc = deriveBacKey(seed, 1);
+    ksMac = deriveBacKey(seed, 2);
+    wipe(seed);
+
+    fReader.randomSource()(RndIFD);
+    fReader.randomSource()(KIFD);
+    fReader.LOG("Local Challenge RndIFD: ", "", hexDump(RndIFD));
+
+    std::unique_ptr<TResponseAPDU> challenge =
+        fReader.Send(TISO7816APDU(0x00, 0x84, 0x00, 0x00, {}, 8), Error);
+    if (Error.isError()) return fReader.secureMessaging();
+    // A short challenge leaves the rest zero; the MAC check then fails.
+    std::copy_n(challenge->data.begin(), std::min<std::size_t>(8, challenge->data.size()), RndICC.begin());
+    fReader.LOG("Remote Challenge RndICC: ", "", hexDump(RndICC));
+
+    std::copy(RndIFD.begin(), RndIFD.end(), SCat.begin());
+    std::copy(RndICC.begin(), RndICC.end(), SCat.begin() + 8);
+    std::copy(KIFD.begin(), KIFD.end(), SCat.begin() + 16);
+    const std::vector<uint8_t> e = Des3Enc(SCat, ksEnc);
+    std::copy(e.begin(), e.end(), EIFD.begin());
+    MIFD = DesMAC(ksMac, EIFD);
+    std::copy(EIFD.begin(), EIFD.end(), AuthMSG.begin());
+    std::copy(MIFD.begin(), MIFD.end(), AuthMSG.begin() + 32);
+    fReader.LOG("Auth Send Data: ", "", hexDump(AuthMSG));
+
+    std::unique_ptr<TResponseAPDU> answer =
+        fReader.Send(TISO7816APDU(0x00, 0x82, 0x00, 0x00, AuthMSG, 0x28), Error);
+    if (Error.isError()) return fReader.secureMessaging();
+    const std::vector<uint8_t>& r = answer->data;
+    if (r.size() < 40) {
+        Error = newTagError(tetInvalidResponse, "", -1, -1);
+        return fReader.secureMessaging();
+    }
+    const TBaseDigest respMac = DesMAC(ksMac, std::span<const uint8_t>(r).first(32));
+    const bool macOk = CRYPTO_memcmp(respMac.data(), r.data() + 32, 8) == 0;
+    fReader.LOG("Mac OK : ", macOk ? "True" : "False", "");
+    if (!macOk) {
+        Error = newTagError(tetInvalidResponseMac, "", -1, -1);
+        return fReader.secureMessaging();
+    }
+
+    const std::vector<uint8_t> dec = Des3Dec(std::span<const uint8_t>(r).first(32), ksEnc);
+    std::copy(dec.begin(), dec.end(), DECRespAuthMSG.begin());
+    RndICCOK = std::equal(RndICC.begin(), RndICC.end(), DECRespAuthMSG.begin());
+    RndIFDOK = std::equal(RndIFD.begin(), RndIFD.end(), DECRespAuthMSG.begin() + 8);
+    fReader.LOG("Resp IFD OK: ", RndIFDOK ? "True" : "False", "");
+    fReader.LOG("Resp ICC OK: ", RndICCOK ? "True" : "False", "");
+    if (!RndICCOK || !RndIFDOK) {
+        // The chip did not prove it knows the keys: BAC failed.
+        Error = newTagError(tetBacFailed, "", -1, -1);
+        return fReader.secureMessaging();
+    }
+
+    std::copy(DECRespAuthMSG.begin() + 16, DECRespAuthMSG.end(), KICC.begin());
+    KSeedSess.resize(16);
+    for (std::size_t i = 0; i < 16; ++i) KSeedSess[i] = KIFD[i] ^ KICC[i];
+    KEncSESS = deriveBacKey(KSeedSess, 1);
+    KMacSESS = deriveBacKey(KSeedSess, 2);
+    std::copy(RndICC.begin() + 4, RndICC.end(), SSC.begin());
+    std::copy(RndIFD.begin() + 4, RndIFD.end(), SSC.begin() + 4);
+    fReader.LOG("Sess sCC: ", "", hexDump(SSC));
+    fReader.setNewSecMessager(std::make_unique<TSecureMessaging>(KEncSESS, KMacSESS, SSC, smaDES));
+    return fReader.secureMessaging();
+}
+
+}  // namespace sorvane

@@ -1,0 +1,72 @@
+// Basic Access Control (ICAO Doc 9303-11, 4.3): terminal and chip prove to
+// each other that they know keys derived from the key MRZ text, agree on
+// session keys, and 3DES secure messaging is installed in the reader. One
+// provider per attempt.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "chip_reading/access/uKeySpec.h"
+#include "chip_reading/reader/uSMProvider.h"
+#include "chip_reading/result/uTagError.h"
+
+namespace sorvane {
+
+class TMRTDReader;
+
+using TBaseDigest = std::array<uint8_t, 8>;
+
+class TBacProvider {
+public:
+    explicit TBacProvider(TMRTDReader& aReader) : fReader(aReader) {}
+    virtual ~TBacProvider();
+    TBacProvider(const TBacProvider&) = delete;
+    TBacProvider& operator=(const TBacProvider&) = delete;
+
+    // Runs the protocol. Success: a new TSecureMessaging is installed in the
+    // reader and Error holds none. A status word other than 90 00 leaves
+    // Send's error; a wrong response MAC is 24; an answer too short to
+    // hold the cryptogram and its MAC is 3; challenges that do not come back
+    // as sent are 23. Nothing is installed on any error. Returns the
+    // reader's provider in force. accessInfo is the caller's to update.
+    TSMProvider* performBAC(const TAccessKeySpec& accessKey, TAccessControlInfo& accessInfo,
+                            TTagError& Error);
+
+    // Two-key 3DES, CBC, zero IV; data a multiple of 8 bytes.
+    static std::vector<uint8_t> Des3Enc(std::span<const uint8_t> data, std::span<const uint8_t> key);
+    static std::vector<uint8_t> Des3Dec(std::span<const uint8_t> data, std::span<const uint8_t> key);
+    // ISO/IEC 9797-1 MAC algorithm 3 with DES, padding method 2, zero IV.
+    static TBaseDigest DesMAC(std::span<const uint8_t> key, std::span<const uint8_t> data);
+    // Adds one to a big-endian counter in place (wraps to zero).
+    static void IncSSC(std::span<uint8_t> ssc);
+    // The first 16 seed bytes and the big-endian counter through SHA-1; the
+    // first 16 digest bytes parity-adjusted, the 20-byte array returned.
+    static std::vector<uint8_t> deriveBacKey(std::span<const uint8_t> seed, uint32_t counter);
+
+    // The session values of the last run, for the caller's checks. The keys
+    // and key shares are wiped with the provider.
+    const std::vector<uint8_t>& sessionEncKey() const { return KEncSESS; }
+    const std::vector<uint8_t>& sessionMacKey() const { return KMacSESS; }
+    const std::array<uint8_t, 8>& sessionSSC() const { return SSC; }
+
+protected:
+    TMRTDReader& fReader;
+    std::vector<uint8_t> ksEnc, ksMac;
+    std::array<uint8_t, 8> RndIFD{};
+    std::array<uint8_t, 16> KIFD{};
+    std::array<uint8_t, 16> KICC{};
+    std::array<uint8_t, 8> RndICC{};
+    std::array<uint8_t, 32> SCat{};
+    std::array<uint8_t, 32> EIFD{};
+    TBaseDigest MIFD{};
+    std::array<uint8_t, 40> AuthMSG{};
+    std::array<uint8_t, 32> DECRespAuthMSG{};
+    bool RndIFDOK = false, RndICCOK = false;
+    std::vector<uint8_t> KSeedSess, KEncSESS, KMacSESS;
+    std::array<uint8_t, 8> SSC{};
+};
+
+}  // namespace sorvane

@@ -1,0 +1,293 @@
+#include "chip_reading/reader/uMrtdReader.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "chip_reading/api/uProgressHandler.h"
+#include "chip_reading/reader/MrtdConsts.h"
+#include "chip_reading/tlv/uTLVStream.h"
+
+namespace sorvane {
+
+TMRTDReader::TMRTDReader(TCardTransport& refConnector, TScanSessionConfig& refConfig)
+    : fConnector(refConnector),
+      fConfig(refConfig),
+      readSessionResults(std::make_unique<TReadSessionResult>()),
+      fRandom(systemRandomSource())
+{
+    if (fConfig.logReading())
+        readSessionResults->LogCallBack = [this](const std::string& l, const std::string& s,
+                                                 const std::string& d) { LOG(l, s, d); };
+}
+
+TMRTDReader::~TMRTDReader()
+{
+    resetClean();
+}
+
+TSMProvider* TMRTDReader::setupCardAccess(const TAccessKeySpec&, TAccessControlInfo&, TCardAccessMode,
+                                          bool& Error)
+{
+    Error = true;
+    return nullptr;
+}
+
+std::string TMRTDReader::groupNameDesc(int32_t) const
+{
+    return "Unknown";
+}
+
+TIntArr TMRTDReader::allSuppDGs() const
+{
+    return {};
+}
+
+TIntArr TMRTDReader::filterSupportedDGs(const TIntArr&) const
+{
+    return {};
+}
+
+std::unique_ptr<TDataGroup> TMRTDReader::processDataGroup(int32_t, TFileId, const TTLVByteArray&)
+{
+    return nullptr;
+}
+
+void TMRTDReader::processExtraPostReading(bool& error)
+{
+    error = false;
+}
+
+void TMRTDReader::processExtraAuthentication(bool& error)
+{
+    error = false;
+}
+
+void TMRTDReader::processExtraAfterDisect(bool& error)
+{
+    error = false;
+}
+
+void TMRTDReader::resetClean()
+{
+    readSessionResults->clear();
+    scanSessionResult.reset();
+    documentResultData.reset();
+    disector.reset();
+    accessKeySpec.reset();
+    fSecureMessaging.reset();
+    sodFile.reset();
+    comFile.reset();
+    cardSecurity.reset();
+    cardAccess.reset();
+    cvcaFile.reset();
+}
+
+void TMRTDReader::setNewSecMessager(std::unique_ptr<TSMProvider> aSecMSG)
+{
+    fSecureMessaging = std::move(aSecMSG);
+}
+
+void TMRTDReader::LOG(const std::string& Location, const std::string& Status, const std::string& Data)
+{
+    if (OnLogMessage && fConfig.logReading()) OnLogMessage(Location, Status, Data);
+}
+
+void TMRTDReader::logApdu(const std::string& label, const std::string& text)
+{
+    if (OnLogMessage && fConfig.logAPDUs()) OnLogMessage(label, "", text);
+}
+
+namespace {
+
+// A response for the log: its status word and size, never its content (a
+// plain or decrypted answer is the holder's data).
+std::string responseSummary(const TResponseAPDU& r)
+{
+    return describeStatusWord(r.sw1, r.sw2) + " - (" + std::to_string(r.data.size()) + " bytes) " +
+           byteHexDigits(r.sw1) + byteHexDigits(r.sw2);
+}
+
+}  // namespace
+
+std::unique_ptr<TResponseAPDU> TMRTDReader::Send(const TISO7816APDU& apdu, TTagError& error)
+{
+    error = noTagError();
+    logApdu(" -> BASE APDU : ", apdu.toString());
+    TAPDUBytes wire;
+    try {
+        if (fSecureMessaging) {
+            std::unique_ptr<TISO7816APDU> protectedApdu = fSecureMessaging->wrap(apdu, error);
+            if (error.isError()) return nullptr;
+            logApdu(" --> PROTECTED APDU : ", protectedApdu->toString());
+            wire = protectedApdu->AsData();
+        } else {
+            wire = apdu.AsData();
+        }
+    } catch (const std::exception&) {
+        error = newTagError(tetUnableToProtectAPDU, "", -1, -1);
+        return nullptr;
+    }
+
+    auto response = std::make_unique<TResponseAPDU>(fConnector.SendPduToCard(wire));
+    if (fSecureMessaging)
+        logApdu(" <- REPSONSE APDU : ", response->toString());  // ciphertext and MAC only
+    else
+        logApdu(" <- REPSONSE APDU : ", responseSummary(*response));
+
+    if (!response->isOK()) {
+        error = newTagError(tetResponseError, describeStatusWord(response->sw1, response->sw2), response->sw1,
+                            response->sw2);
+        if (fSecureMessaging) fSecureMessaging->adjustSMError();
+        return nullptr;
+    }
+    if (!fSecureMessaging) return response;
+
+    try {
+        response = fSecureMessaging->unwrap(std::move(response), error);
+    } catch (const std::exception&) {
+        error = newTagError(tetUnableToUnprotectAPDU, "", -1, -1);
+        return nullptr;
+    }
+    // A response that did not check out is never handed on: it is still
+    // protected, or not what the chip sent.
+    if (error.isError() || !response) {
+        if (error.isOK()) error = newTagError(tetUnableToUnprotectAPDU, "", -1, -1);
+        return nullptr;
+    }
+    logApdu(" <-- DECODED REPSONSE APDU : ", responseSummary(*response));
+    // The status word that counts is the protected one.
+    if (!response->isOK()) {
+        error = newTagError(tetResponseError, describeStatusWord(response->sw1, response->sw2), response->sw1,
+                            response->sw2);
+        return nullptr;
+    }
+    return response;
+}
+
+void TMRTDReader::selectApplication(TTagError& error)
+{
+    Send(appSelectAPDU(), error);
+}
+
+void TMRTDReader::selectMasterFile(TTagError& error)
+{
+    Send(masterFileApdu(), error);
+}
+
+void TMRTDReader::selectFile(TFileId longFid, TTagError& error)
+{
+    const uint8_t fid[2] = {highByte(longFid), lowByte(longFid)};
+    Send(TISO7816APDU(0x00, 0xA4, 0x02, 0x0C, fid), error);
+    updateTagResIfErr(error, tetCantSelectFileOnChip);
+}
+
+TISO7816APDU TMRTDReader::readBinaryCommand(int32_t offset, int32_t le)
+{
+    if (offset <= kMaxEvenReadOffset)
+        return TISO7816APDU(0x00, 0xB0, static_cast<uint8_t>(offset >> 8),
+                            static_cast<uint8_t>(offset & 0xFF), {}, le);
+    // Odd INS: the offset in a 54 object (big-endian, at least two bytes);
+    // the answer's 53 object wraps the data, so Le grows by its header.
+    std::vector<uint8_t> off;
+    for (uint32_t v = static_cast<uint32_t>(offset); v > 0; v >>= 8) off.insert(off.begin(), v & 0xFF);
+    while (off.size() < 2) off.insert(off.begin(), 0);
+    std::vector<uint8_t> data{0x54, static_cast<uint8_t>(off.size())};
+    data.insert(data.end(), off.begin(), off.end());
+    const int32_t header = le < 0x80 ? 2 : 3;
+    return TISO7816APDU(0x00, 0xB1, 0x00, 0x00, data, std::min(le + header, kMaxShortExpectedLength));
+}
+
+std::optional<TTLVByteArray> TMRTDReader::chunkContent(const TResponseAPDU& response, bool oddIns)
+{
+    if (!oddIns) return response.data;
+    const TTLVByteArray& d = response.data;
+    if (d.size() < 2 || d[0] != 0x53) return std::nullopt;
+    uint16_t n = 0;
+    const int32_t len = decodeBerLength(std::span<const uint8_t>(d).subspan(1), n);
+    if (n == 0 || static_cast<std::size_t>(1 + n) + static_cast<std::size_t>(len) > d.size())
+        return std::nullopt;
+    return TTLVByteArray(d.begin() + 1 + n, d.begin() + 1 + n + len);
+}
+
+TTLVByteArray TMRTDReader::selectFileAndRead(TFileId longFid, TTagError& error, const std::string& sName,
+                                             bool noprogress)
+{
+    std::optional<TProgressItem> item;
+    if (!noprogress) {
+        item.emplace(sName);
+        advanceProgress(*item, 0);
+    }
+    TTLVByteArray result;
+    selectFile(longFid, error);
+    if (error.isOK()) {
+        // 00 B0 00 00 04: the tag and up to three length bytes.
+        static constexpr uint8_t kFirstRead[] = {0x00, 0xB0, 0x00, 0x00, 0x00, 0x00, 0x04};
+        std::unique_ptr<TResponseAPDU> first = Send(TISO7816APDU(kFirstRead, false), error);
+        int32_t total = 0;
+        if (error.isOK()) {
+            uint16_t lengthSize = 0;
+            int32_t contentLength = 0;
+            if (first->data.size() >= 4)
+                contentLength =
+                    decodeBerLength(std::span<const uint8_t>(first->data).subspan(1, 3), lengthSize);
+            total = 1 + lengthSize + contentLength;
+            // Too short an answer, or a length that cannot be read: there is no
+            // file size to read up to.
+            if (lengthSize == 0 || total < 4) error = newTagError(tetDataGroupReadInterrupted, "", -1, -1);
+        }
+        if (error.isOK()) {
+            result.assign(first->data.begin(), first->data.begin() + 4);
+            result.resize(static_cast<std::size_t>(total));
+            int32_t offset = 4;
+            int32_t left = total - 4;
+            while (left > 0) {
+                const int32_t le = std::min(left, kReadChunkSize);
+                const bool oddIns = offset > kMaxEvenReadOffset;
+                std::unique_ptr<TResponseAPDU> chunk = Send(readBinaryCommand(offset, le), error);
+                std::optional<TTLVByteArray> content;
+                if (error.isOK()) {
+                    content = chunkContent(*chunk, oddIns);
+                    // No bytes for a chunk that should have some: the read
+                    // cannot go on (and must not ask again for ever).
+                    if (!content || content->empty())
+                        error = newTagError(tetDataGroupReadInterrupted, "", -1, -1);
+                }
+                if (error.isOK()) {
+                    const int32_t k = std::min(le, static_cast<int32_t>(content->size()));
+                    std::copy_n(content->begin(), k, result.begin() + offset);
+                    left -= k;
+                    offset += k;
+                    if (item) advanceProgress(*item, static_cast<double>(offset) / total - item->done);
+                } else {
+                    readSessionResults->addError(newTagError(error.error, "", -1, -1), false);
+                }
+                if (item) advanceProgress(*item, 1 - item->done);
+                if (error.isError()) break;
+            }
+        }
+        updateTagResIfErr(error, tetDataGroupReadInterrupted);
+        if (error.isError()) result.clear();
+    } else if (item) {
+        advanceProgress(*item, 1);
+    }
+    if (item) finishProgress(*item);
+    return result;
+}
+
+TTLVByteArray TMRTDReader::doInternalAuthenticate(std::span<const uint8_t> data, TTagError& error)
+{
+    std::unique_ptr<TResponseAPDU> response;
+    try {
+        response = Send(TISO7816APDU(0x00, 0x88, 0x00, 0x00, data, 256), error);
+    } catch (const EAPDUError&) {
+        error = newTagError(tetUnableToProtectAPDU, "", -1, -1);
+    }
+    return response ? response->data : TTLVByteArray{};
+}
+
+void TMRTDReader::updateTagResIfErr(TTagError& TE, TTagErrorType newType)
+{
+    if (TE.isError()) TE.error = newType;
+}
+
+}  // namespace sorvane

@@ -1,0 +1,104 @@
+#include "chip_reading/reader/uNFCReaderService.h"
+
+#include "chip_reading/api/uProgressHandler.h"
+#include "chip_reading/result/uScanSessionResultDataHelper.h"
+#include "mrz_client/uLintaraHandler.h"
+
+namespace sorvane {
+
+namespace {
+
+class TPCSCReaderConnection : public TReaderConnection {
+public:
+    TPCSCReaderConnection()
+    {
+        fConnector.OnReaderListChange = [this](const std::vector<std::string>& readers) {
+            if (OnReaderListChange) OnReaderListChange(readers);
+        };
+    }
+    std::vector<uint8_t> SendPduToCard(std::span<const uint8_t> command) override
+    {
+        return fConnector.SendPduToCard(command);
+    }
+    void Init() override
+    {
+        const bool hadReaders = !fConnector.ReaderList().empty();
+        fConnector.Init();
+        // The last reader went: the host learns of the empty list too.
+        if (hadReaders && fConnector.ReaderList().empty() && OnReaderListChange) OnReaderListChange({});
+    }
+    const std::vector<std::string>& ReaderList() const override { return fConnector.ReaderList(); }
+    void UseReaderNum(int32_t idx) override { fConnector.UseReaderNum(idx); }
+    bool Connect() override { return fConnector.Connect(); }
+    void Disconnect() override { fConnector.Disconnect(); }
+
+private:
+    TPCSCConnector fConnector;
+};
+
+}  // namespace
+
+std::unique_ptr<TReaderConnection> pcscReaderConnection()
+{
+    return std::make_unique<TPCSCReaderConnection>();
+}
+
+TNFCReaderService::TNFCReaderService(TScanSessionConfig& config, TMrzParser parser, TReaderFactory factory,
+                                     std::unique_ptr<TReaderConnection> connection)
+    : fConfig(config),
+      fParser(std::move(parser)),
+      fFactory(std::move(factory)),
+      fConnection(std::move(connection))
+{
+    fConnection->OnReaderListChange = [this](const std::vector<std::string>& readers) {
+        if (OnReaderListChange) OnReaderListChange(readers);
+    };
+}
+
+TNFCReaderService::~TNFCReaderService()
+{
+    removeProgressReceiver(this);
+    fReader.reset();
+    fConnection->Disconnect();
+}
+
+void TNFCReaderService::RefreshDeviceList()
+{
+    fConnection->Init();
+}
+
+void TNFCReaderService::performScan(const std::string& mrz, int32_t readerIdx)
+{
+    fReader.reset();
+    const auto count = static_cast<int32_t>(fConnection->ReaderList().size());
+    if (readerIdx < 0 || readerIdx >= count) return;
+    const std::unique_ptr<lintara::TLintaraResult> parsed = fParser ? fParser(mrz) : nullptr;
+    if (!parsed || !parsed->ValidNoErrors()) return;
+    std::unique_ptr<TReaderSession> reader =
+        fFactory ? fFactory(docTypeFromNfcId(parsed->NFCID()), *fConnection, fConfig) : nullptr;
+    if (!reader) return;
+    fReader = std::move(reader);
+
+    installProgressReceiver(this, [this](const std::string& title, double overall, double step) {
+        if (OnReaderProgress) OnReaderProgress(title, overall, step);
+    });
+    fConnection->UseReaderNum(readerIdx);
+    fConnection->Connect();  // a failed connection shows in the session's own errors
+    struct TEnd {
+        TNFCReaderService& service;
+        ~TEnd()
+        {
+            service.fConnection->Disconnect();
+            removeProgressReceiver(&service);
+        }
+    } end{*this};
+    fReader->doRead(mrz);
+}
+
+std::string TNFCReaderService::LastResultText() const
+{
+    if (!fReader) return "{}";
+    return chipResultDocumentText(fReader->LastResults(), fParser);
+}
+
+}  // namespace sorvane

@@ -1,0 +1,75 @@
+// Card answers from the input, to the command channel reading a whole file:
+// in plain or under 3DES secure messaging (the first byte chooses), each
+// answer a length byte and that many bytes. Nothing may be read past an
+// answer, no exception may come out, and a failed read returns no bytes.
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "chip_reading/access/uSecureMessaging.h"
+#include "chip_reading/reader/uMrtdReader.h"
+
+using namespace sorvane;
+
+namespace {
+
+class Answers : public TCardTransport {
+public:
+    std::deque<std::vector<uint8_t>> answers;
+    std::vector<uint8_t> SendPduToCard(std::span<const uint8_t>) override
+    {
+        if (answers.empty()) return {0x6A, 0x82};
+        std::vector<uint8_t> a = std::move(answers.front());
+        answers.pop_front();
+        return a;
+    }
+};
+
+// The channel alone: no document family behind it.
+class Channel : public TMRTDReader {
+public:
+    using TMRTDReader::TMRTDReader;
+    int32_t DG2TAG(int32_t) const override { return 0; }
+    int32_t TAG2DG(int32_t) const override { return 0; }
+    int32_t AADG() const override { return 0; }
+    std::unique_ptr<TCOMFileBase> getComFile(bool& e) override { return e = true, nullptr; }
+    std::unique_ptr<TSodFileBase> getSodFile(bool& e) override { return e = true, nullptr; }
+    std::unique_ptr<TCVCAFile> getCVCAFile(bool& e) override { return e = true, nullptr; }
+    TFileId fidFromDG(int32_t) const override { return 0; }
+    uint8_t DGFromfid(TFileId) const override { return 0; }
+    TISO7816APDU appSelectAPDU() const override { return TISO7816APDU(0x00, 0xA4, 0x04, 0x0C); }
+    TISO7816APDU masterFileApdu() const override { return TISO7816APDU(0x00, 0xA4, 0x00, 0x0C); }
+    std::unique_ptr<TCardFileDisector> getDisector() override { return nullptr; }
+    std::unique_ptr<TAccessKeySpec> getAccessKeySpec() override { return nullptr; }
+    std::unique_ptr<TDocumentResultData> initDocResultData() override { return nullptr; }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    if (size < 1) return 0;
+    Answers card;
+    for (std::size_t pos = 1; pos < size;) {
+        const std::size_t n = std::min<std::size_t>(data[pos], size - pos - 1);
+        card.answers.emplace_back(data + pos + 1, data + pos + 1 + n);
+        pos += 1 + n;
+    }
+    TScanSessionConfig config;
+    Channel reader(card, config);
+    if (data[0] & 1) {
+        // The worked example's session keys and counter.
+        const uint8_t enc[] = {0x97, 0x9E, 0xC1, 0x3B, 0x1C, 0xBF, 0xE9, 0xDC,
+                               0xD0, 0x1A, 0xB0, 0xFE, 0xD3, 0x07, 0xEA, 0xE5};
+        const uint8_t mac[] = {0xF1, 0xCB, 0x1F, 0x1F, 0xB5, 0xAD, 0xF2, 0x08,
+                               0x80, 0x6B, 0x89, 0xDC, 0x57, 0x9D, 0xC1, 0xF8};
+        const uint8_t ssc[] = {0x88, 0x70, 0x22, 0x12, 0x0C, 0x06, 0xC2, 0x26};
+        reader.setNewSecMessager(std::make_unique<TSecureMessaging>(enc, mac, ssc, smaDES));
+    }
+    TTagError error;
+    const TTLVByteArray file = reader.selectFileAndRead(0x011E, error, "EF.COM", (data[0] & 2) != 0);
+    if (error.isError() && !file.empty()) std::abort();
+    return 0;
+}

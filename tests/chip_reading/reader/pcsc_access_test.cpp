@@ -1,0 +1,123 @@
+// The PC/SC connector over pcsc-lite, with the test chip as a card in the
+// virtual reader (pcscd + vpcd: scripts/chip-rig).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "channel_support.h"
+#include "chip_reading/access/uBACKeySpec.h"
+#include "chip_reading/access/uBacProvider.h"
+#include "chip_reading/reader/pcsc_connector.h"
+#include "test_chip.h"
+#include "vpcd_card.h"
+
+using namespace sorvane;
+using namespace channel_test;
+namespace d = channel_test::appendix_d;
+
+namespace {
+
+const std::string kReader = testchip::VpcdOptions{}.reader;
+
+struct Rig {
+    std::map<uint16_t, Bytes> files = passportFiles(40000);
+    testchip::TestChip chip{testchip::passportProfile(files, d::kKeyMrz)};
+    testchip::VpcdCard card{chip};
+    TPCSCConnector connector;
+    std::vector<std::pair<int32_t, int64_t>> errors;
+
+    // Puts the card in and connects to it through pcsc-lite.
+    void plugIn()
+    {
+        const std::string problem = testchip::chipRigProblem(kReader);
+        ASSERT_TRUE(problem.empty()) << problem;
+        std::string error;
+        ASSERT_TRUE(card.insert(error)) << error;
+        connector.OnError = [this](int32_t kind, int64_t value) { errors.emplace_back(kind, value); };
+        std::vector<std::string> announced;
+        connector.OnReaderListChange = [&](const std::vector<std::string>& list) { announced = list; };
+        connector.Init();
+        EXPECT_EQ(connector.ReaderList(), announced);
+        const auto& list = connector.ReaderList();
+        const auto it = std::find(list.begin(), list.end(), kReader);
+        ASSERT_NE(list.end(), it) << "no reader " << kReader;
+        connector.UseReaderNum(static_cast<int32_t>(it - list.begin()));
+        ASSERT_TRUE(connector.Connect());
+        EXPECT_TRUE(connector.Connected());
+        EXPECT_EQ("T=1", connector.AttrProtocol());
+        EXPECT_FALSE(connector.AttrCardATR().empty());
+    }
+};
+
+TTagError openBac(ChannelReader& reader, const std::string& key)
+{
+    TTagError error;
+    reader.Send(TISO7816APDU(0x00, 0xA4, 0x04, 0x0C, hex("A0000002471001")), error);
+    if (error.isError()) return error;
+    TAccessControlInfo info;
+    TBacProvider bac(reader);
+    bac.performBAC(TBacKeySpec(key), info, error);
+    return error;
+}
+
+}  // namespace
+
+TEST(PcscAccess, ReadsAPassportOverBac)
+{
+    Rig rig;
+    rig.plugIn();
+    if (HasFatalFailure()) return;
+    TScanSessionConfig config;
+    ChannelReader reader(rig.connector, config);
+    const TTagError opened = openBac(reader, d::kKeyMrz);
+    ASSERT_TRUE(opened.isOK()) << opened.description();
+    for (uint16_t fid : {0x011E, 0x0101, 0x0102}) {
+        TTagError error;
+        const TTLVByteArray data = reader.selectFileAndRead(fid, error, "file", true);
+        EXPECT_TRUE(error.isOK()) << fid << " " << error.description();
+        EXPECT_EQ(rig.files.at(fid), data) << fid;
+    }
+    EXPECT_EQ(40000u, rig.files.at(0x0102).size());
+    EXPECT_TRUE(rig.errors.empty());
+    rig.connector.Disconnect();
+    EXPECT_FALSE(rig.connector.Connected());
+}
+
+TEST(PcscAccess, AWrongKeyGivesNoContent)
+{
+    Rig rig;
+    rig.plugIn();
+    if (HasFatalFailure()) return;
+    TScanSessionConfig config;
+    ChannelReader reader(rig.connector, config);
+    const TTagError opened = openBac(reader, "L898902C<369080619406237");
+    EXPECT_EQ(tetResponseError, opened.error);
+    EXPECT_EQ(nullptr, reader.secureMessaging());
+    for (uint16_t fid : {0x011E, 0x0101, 0x0102}) {
+        TTagError error;
+        EXPECT_TRUE(reader.selectFileAndRead(fid, error, "file", true).empty()) << fid;
+        EXPECT_TRUE(error.isError()) << fid;
+    }
+    // Nothing of the files crossed the wire.
+    for (const testchip::Exchange& x : rig.chip.exchanges()) EXPECT_LE(x.response.size(), 10u);
+}
+
+TEST(PcscAccess, RefusesWhatItCannotSend)
+{
+    TPCSCConnector connector;
+    std::vector<std::pair<int32_t, int64_t>> errors;
+    connector.OnError = [&](int32_t kind, int64_t value) { errors.emplace_back(kind, value); };
+    connector.UseReaderNum(5);
+    EXPECT_EQ(-1, connector.UsedReaderNum());
+    EXPECT_FALSE(connector.Connect());
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_EQ(kPcscErrorConnect, errors[0].first);
+    // Over 260 bytes: not sent at all.
+    EXPECT_TRUE(connector.SendPduToCard(Bytes(261, 0)).empty());
+    EXPECT_EQ(0u, connector.transmitCount());
+    // Not connected: five attempts, then the two bytes "cc".
+    EXPECT_EQ((Bytes{'c', 'c'}), connector.SendPduToCard(hex("0084000008")));
+    EXPECT_EQ(5u, connector.transmitCount());
+    ASSERT_EQ(2u, errors.size());
+    EXPECT_EQ(kPcscErrorTransmit, errors[1].first);
+}

@@ -1,62 +1,13 @@
 // The chip reading library Sorvane (libsorvane.so) as the program binds it:
-// its exported functions and callback types, and the loader instance with
-// the table of its 28 functions.
+// the loader instance with the table of its 28 functions (the functions and
+// callback types are the library's own header).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "chip_reading/api/sorvane_api.h"
 #include "mrz_client/uLibraryLoader.h"
-
-#ifndef KOVA_STDCALL
-#if defined(_WIN32) && !defined(_WIN64)
-#define KOVA_STDCALL __stdcall
-#else
-#define KOVA_STDCALL
-#endif
-#endif
-
-// The library's interface. Texts are 8-bit (UTF-8) with explicit byte
-// counts; booleans in are non-zero for true, out-values are -1 and 0.
-// Callbacks run on the library's read thread; their texts are valid only
-// during the call.
-extern "C" {
-typedef void(KOVA_STDCALL* TCB_KOVA_Progress)(double overall, double step, const char* msg, int32_t msgLen,
-                                              void* userData);
-typedef void(KOVA_STDCALL* TCB_KOVA_NFCResults)(const char* scanJson, int32_t scanJsonLength, void* userData);
-
-typedef int32_t(KOVA_STDCALL* KOVA_Init_Fn)(const char* host, int32_t hostLen);
-typedef int32_t(KOVA_STDCALL* KOVA_Done_Fn)(void);
-typedef int32_t(KOVA_STDCALL* KOVA_Version_Fn)(char* buffer, int32_t* length);
-typedef int32_t(KOVA_STDCALL* KOVA_VersionMRZ_Fn)(char* buffer, int32_t* length);
-typedef int32_t(KOVA_STDCALL* KOVA_VersionSSL_Fn)(char* buffer, int32_t* length);
-typedef int32_t(KOVA_STDCALL* KOVA_DeviceCount_Fn)(void);
-typedef int32_t(KOVA_STDCALL* KOVA_DeviceName_Fn)(int32_t index, char* buffer, int32_t* length);
-typedef int32_t(KOVA_STDCALL* KOVA_SetProgressCallBack_Fn)(TCB_KOVA_Progress callBack, void* userData);
-typedef int32_t(KOVA_STDCALL* KOVA_SETConfigBool_Fn)(int32_t id, int32_t value);
-typedef int32_t(KOVA_STDCALL* KOVA_SETConfigInt_Fn)(int32_t id, int32_t value);
-typedef int32_t(KOVA_STDCALL* KOVA_GETConfigBool_Fn)(int32_t id, int32_t* value);
-typedef int32_t(KOVA_STDCALL* KOVA_GETConfigInt_Fn)(int32_t id, int32_t* value);
-typedef int32_t(KOVA_STDCALL* KOVA_PrivacyAllowAll_Fn)(void);
-typedef int32_t(KOVA_STDCALL* KOVA_PrivacyAllowNone_Fn)(void);
-typedef int32_t(KOVA_STDCALL* KOVA_SetReadDG_Fn)(int32_t dg, int32_t family, int32_t flag);
-typedef int32_t(KOVA_STDCALL* KOVA_GetReadDG_Fn)(int32_t dg, int32_t family, int32_t* value);
-typedef int32_t(KOVA_STDCALL* KOVA_ParseMRZ_Fn)(const char* mrz, int32_t mrzLen, TCB_KOVA_NFCResults callBack,
-                                                void* userData);
-typedef int32_t(KOVA_STDCALL* KOVA_SetNFCResultCallBack_Fn)(TCB_KOVA_NFCResults callBack, void* userData);
-typedef int32_t(KOVA_STDCALL* KOVA_ReadNFC_Fn)(const char* mrz, int32_t mrzLen, const char* reader,
-                                               int32_t readerLen);
-typedef int32_t(KOVA_STDCALL* KOVA_SetAgeSmartMode_Fn)(int32_t flag);
-typedef int32_t(KOVA_STDCALL* KOVA_GetAgeSmartMode_Fn)(int32_t* value);
-typedef int32_t(KOVA_STDCALL* KOVA_SetAccessMode_Fn)(int32_t mode);
-typedef int32_t(KOVA_STDCALL* KOVA_GetAccessMode_Fn)(int32_t* mode);
-typedef int32_t(KOVA_STDCALL* KOVA_ConfigNamesCount_Fn)(void);
-typedef int32_t(KOVA_STDCALL* KOVA_GETConfigAsRawStringByName_Fn)(const char* name, int32_t nameLen,
-                                                                  char* buffer, int32_t* length);
-typedef int32_t(KOVA_STDCALL* KOVA_GetConfigNameByIDX_Fn)(int32_t index, char* buffer, int32_t* length);
-typedef int32_t(KOVA_STDCALL* KOVA_GetDGsSupported_Fn)(int32_t family);
-typedef int32_t(KOVA_STDCALL* KOVA_GetDGDesc_Fn)(int32_t dg, int32_t family, char* buffer, int32_t* length);
-}
 
 namespace velmora {
 

@@ -81,8 +81,8 @@ void TSorvaneHandler::closeDelivery()
     fMsgWnd.close();
 }
 
-void KOVA_STDCALL TSorvaneHandler::progressCallBack(double overall, double step, const char* msg,
-                                                    int32_t msgLen, void* userData)
+void KOVA_CALL TSorvaneHandler::progressCallBack(double overall, double step, const char* msg, int32_t msgLen,
+                                                 void* userData)
 {
     try {
         auto* self = static_cast<TSorvaneHandler*>(userData);
@@ -95,8 +95,7 @@ void KOVA_STDCALL TSorvaneHandler::progressCallBack(double overall, double step,
     }
 }
 
-void KOVA_STDCALL TSorvaneHandler::resultCallBack(const char* scanJson, int32_t scanJsonLength,
-                                                  void* userData)
+void KOVA_CALL TSorvaneHandler::resultCallBack(const char* scanJson, int32_t scanJsonLength, void* userData)
 {
     try {
         auto* self = static_cast<TSorvaneHandler*>(userData);

@@ -89,9 +89,9 @@ public:
     void closeDelivery();
 
 private:
-    static void KOVA_STDCALL progressCallBack(double overall, double step, const char* msg, int32_t msgLen,
-                                              void* userData);
-    static void KOVA_STDCALL resultCallBack(const char* scanJson, int32_t scanJsonLength, void* userData);
+    static void KOVA_CALL progressCallBack(double overall, double step, const char* msg, int32_t msgLen,
+                                           void* userData);
+    static void KOVA_CALL resultCallBack(const char* scanJson, int32_t scanJsonLength, void* userData);
     void gotResult(const std::string& document);
     void gotProgress(double overall, double step, const std::string& msg);
 

@@ -115,6 +115,7 @@ void stop(Process& p)
 
 int main()
 {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);  // no buffered text for the children to inherit
     const fs::path bin = BRELM_BIN_DIR;
     const fs::path root = fs::temp_directory_path() / ("bench-startup-" + std::to_string(::getpid()));
     fs::create_directories(root);

@@ -6,7 +6,9 @@
 //     post arrives, with the chip read by the chip library in the folder
 //     given by BENCH_CHIP_LIBRARY_DIR (default: the test chip library).
 // Without a display it starts Xvfb with trayer as the notification area.
-// Plain timing main; run a Release build for meaningful figures.
+// Plain timing main; time a Release build for meaningful figures
+// (BENCH_BIN_DIR=<its bin folder>; its chip library then in
+// BENCH_CHIP_LIBRARY_DIR, a library built the same way).
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -116,7 +118,8 @@ void stop(Process& p)
 int main()
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);  // no buffered text for the children to inherit
-    const fs::path bin = BRELM_BIN_DIR;
+    // BENCH_BIN_DIR times another build's program (e.g. a Release one).
+    const fs::path bin = std::getenv("BENCH_BIN_DIR") ? std::getenv("BENCH_BIN_DIR") : BRELM_BIN_DIR;
     const fs::path root = fs::temp_directory_path() / ("bench-startup-" + std::to_string(::getpid()));
     fs::create_directories(root);
     std::vector<pid_t> helpers;
@@ -130,7 +133,7 @@ int main()
         std::this_thread::sleep_for(1s);
     }
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    std::printf("bench_startup (%s build, display %s)\n", BRELM_BUILD_TYPE, display.c_str());
+    std::printf("bench_startup (%s, display %s)\n", bin.c_str(), display.c_str());
 
     // 1 and 2: the program as built, with the real chip library.
     std::vector<double> startMs, rssMb;

@@ -2,6 +2,11 @@
 // in plain or under 3DES secure messaging (the first byte chooses), each
 // answer a length byte and that many bytes. Nothing may be read past an
 // answer, no exception may come out, and a failed read returns no bytes.
+// With bit 4 of the first byte the answers go to a whole session instead:
+// the reader service reads a passport (or, with bit 8, a licence) from a
+// card that answers only from the input, and the result text is built; a
+// read may end in an exception (the read thread turns it into the error
+// document), never in a crash.
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -10,6 +15,10 @@
 
 #include "chip_reading/access/uSecureMessaging.h"
 #include "chip_reading/reader/uMrtdReader.h"
+#include "chip_reading/reader/uNFCReaderService.h"
+#include "mrz_parsing/MrzBaseParser.h"
+#include "mrz_parsing/MrzData.h"
+#include "mrz_parsing/MrzParserHandler.h"
 
 using namespace sorvane;
 
@@ -34,9 +43,18 @@ public:
     int32_t DG2TAG(int32_t) const override { return 0; }
     int32_t TAG2DG(int32_t) const override { return 0; }
     int32_t AADG() const override { return 0; }
-    std::unique_ptr<TCOMFileBase> getComFile(bool& e) override { return e = true, nullptr; }
-    std::unique_ptr<TSodFileBase> getSodFile(bool& e) override { return e = true, nullptr; }
-    std::unique_ptr<TCVCAFile> getCVCAFile(bool& e) override { return e = true, nullptr; }
+    std::unique_ptr<TCOMFileBase> getComFile(TTagError& e) override
+    {
+        return e = newTagError(tetNotImplemented, "", -1, -1), nullptr;
+    }
+    std::unique_ptr<TSodFileBase> getSodFile(TTagError& e) override
+    {
+        return e = newTagError(tetNotImplemented, "", -1, -1), nullptr;
+    }
+    std::unique_ptr<TCVCAFile> getCVCAFile(TTagError& e) override
+    {
+        return e = newTagError(tetNotImplemented, "", -1, -1), nullptr;
+    }
     TFileId fidFromDG(int32_t) const override { return 0; }
     uint8_t DGFromfid(TFileId) const override { return 0; }
     TISO7816APDU appSelectAPDU() const override { return TISO7816APDU(0x00, 0xA4, 0x04, 0x0C); }
@@ -45,6 +63,58 @@ public:
     std::unique_ptr<TAccessKeySpec> getAccessKeySpec() override { return nullptr; }
     std::unique_ptr<TDocumentResultData> initDocResultData() override { return nullptr; }
 };
+
+// The service's connection: one reader, the card's answers from the input.
+class FuzzConnection : public TReaderConnection {
+public:
+    explicit FuzzConnection(Answers& card) : fCard(card) {}
+    std::vector<uint8_t> SendPduToCard(std::span<const uint8_t> command) override
+    {
+        return fCard.SendPduToCard(command);
+    }
+    void Init() override
+    {
+        if (OnReaderListChange) OnReaderListChange(fList);
+    }
+    const std::vector<std::string>& ReaderList() const override { return fList; }
+    void UseReaderNum(int32_t) override {}
+    bool Connect() override { return true; }
+    void Disconnect() override {}
+
+private:
+    Answers& fCard;
+    std::vector<std::string> fList{"Fuzz Reader"};
+};
+
+// MRZ texts parsed by the parsing core in-process (no library to load).
+std::unique_ptr<lintara::TLintaraResult> parseMrz(const std::string& text)
+{
+    auto data = lintara::TMrzData::fromRawString(lintara::cleanMrzInput(text));
+    if (!data || !data->isOK()) return nullptr;
+    lintara::TMrzParserHandler handler;
+    auto parser = handler.parseData(*data);
+    if (!parser) return nullptr;
+    return std::make_unique<lintara::TLintaraResult>(parser->asJsonText());
+}
+
+void wholeSession(Answers& card, bool licence)
+{
+    TScanSessionConfig config;
+    // The trust store on disk is no input of the card's.
+    config.setBool(csPerformDSCSCA, false);
+    TNFCReaderService service(config, parseMrz, defaultReaderFactory(),
+                              std::make_unique<FuzzConnection>(card));
+    service.RefreshDeviceList();
+    try {
+        service.performScan(licence ? "D1NLD11234567890ABCDEFGHIJKLM5"
+                                    : "P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<\n"
+                                      "L898902C<3UTO6908061F9406236ZE184226B<<<<<10",
+                            0);
+    } catch (...) {
+        return;
+    }
+    if (service.LastResultText().empty()) std::abort();
+}
 
 }  // namespace
 
@@ -56,6 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         const std::size_t n = std::min<std::size_t>(data[pos], size - pos - 1);
         card.answers.emplace_back(data + pos + 1, data + pos + 1 + n);
         pos += 1 + n;
+    }
+    if (data[0] & 4) {
+        wholeSession(card, (data[0] & 8) != 0);
+        return 0;
     }
     TScanSessionConfig config;
     Channel reader(card, config);

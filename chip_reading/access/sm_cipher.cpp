@@ -56,6 +56,15 @@ TCipherBytes des3Cbc(std::span<const uint8_t> key, std::span<const uint8_t> data
     return run(EVP_des_ede_cbc(), key.first(16), kZeroIv, data, encrypt);
 }
 
+TCipherBytes tdesCbc(std::span<const uint8_t> key, std::span<const uint8_t> iv, std::span<const uint8_t> data,
+                     bool encrypt)
+{
+    if (iv.size() != 8) throw ECipherError("3DES IV of the wrong length");
+    if (key.size() == 16) return run(EVP_des_ede_cbc(), key, iv.data(), data, encrypt);
+    if (key.size() == 24) return run(EVP_des_ede3_cbc(), key, iv.data(), data, encrypt);
+    throw ECipherError("3DES key of the wrong length");
+}
+
 TCipherBytes desBlock(std::span<const uint8_t> key8, std::span<const uint8_t> block, bool encrypt)
 {
     if (key8.size() != 8 || block.size() != 8) throw ECipherError("DES block or key of the wrong length");

@@ -22,6 +22,10 @@ public:
 // Two-key 3DES (K1 = key 0-7, K2 = key 8-15), CBC, zero IV; data a multiple
 // of 8 bytes. The key must hold at least 16 bytes; only 16 are used.
 TCipherBytes des3Cbc(std::span<const uint8_t> key, std::span<const uint8_t> data, bool encrypt);
+// 3DES in CBC mode with the given 8-byte IV: a 16-byte key is two-key, a
+// 24-byte key three-key; data a multiple of 8 bytes.
+TCipherBytes tdesCbc(std::span<const uint8_t> key, std::span<const uint8_t> iv, std::span<const uint8_t> data,
+                     bool encrypt);
 // One 8-byte block under single DES with an 8-byte key.
 TCipherBytes desBlock(std::span<const uint8_t> key8, std::span<const uint8_t> block, bool encrypt);
 // AES-128/192/256 by key length; CBC with the given 16-byte IV, data a

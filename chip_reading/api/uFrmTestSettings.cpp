@@ -61,6 +61,9 @@ void writeTestOpts(const TTestOpts& opts)
 {
     auto key = plat::RegistryKey::open(kTestSettingsKey, true);
     if (!key) return;
+    // Every write rewrites the key's file: a reference MRZ left there by an
+    // earlier version would be written again, so it goes first.
+    if (key->valueExists("LastRefMRZ") && !key->deleteValue("LastRefMRZ")) return;
     if (!key->writeString("LastReader", opts.reader)) return;
     key->writeString("StateFolder", opts.statefolder);
 }

@@ -25,8 +25,8 @@ TTestOpts defaultTestOpts();
 // not empty. A value of another type ends the reading and keeps what was
 // read so far; a missing key keeps the defaults. The key is not created.
 TTestOpts readTestOpts();
-// Writes "LastReader" and "StateFolder", creating the key when missing.
-// Failures are not reported.
+// Writes "LastReader" and "StateFolder", creating the key when missing,
+// and removes a stored "LastRefMRZ". Failures are not reported.
 void writeTestOpts(const TTestOpts& opts);
 
 // The library's one value: set by testSettingsLoad, written back by

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace sorvane {
@@ -18,6 +19,20 @@ void TPCSCConnector::reportError(int32_t kind, LONG rv)
     if (OnError) OnError(kind, static_cast<int64_t>(rv));
 }
 
+namespace {
+
+// pcsc-lite's client keeps the reader states in one process-wide table that
+// it refills while a context is made, readers are listed or a card is
+// connected; two threads doing so at once (two libraries' services, or an
+// old service still listing beside a new one) would fill it together.
+std::mutex& pcscClientLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+}  // namespace
+
 void TPCSCConnector::releaseContext()
 {
     if (fContext != 0) SCardReleaseContext(fContext);
@@ -28,8 +43,10 @@ void TPCSCConnector::Init()
 {
     Disconnect();
     SCARDCONTEXT ctx = 0;
+    std::unique_lock<std::mutex> client(pcscClientLock());
     LONG rv = SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &ctx);
     if (rv != SCARD_S_SUCCESS) {
+        client.unlock();
         reportError(kPcscErrorInit, rv);
         return;
     }
@@ -41,6 +58,7 @@ void TPCSCConnector::Init()
         rv = SCardListReaders(ctx, nullptr, buffer.data(), &size);
     }
     SCardReleaseContext(ctx);
+    client.unlock();
     if (rv == SCARD_E_NO_READERS_AVAILABLE) {
         // The last reader went: a stale list would offer readers that are gone.
         fReaders.clear();
@@ -75,7 +93,11 @@ bool TPCSCConnector::Connect()
         reportError(kPcscErrorConnect, SCARD_E_UNKNOWN_READER);
         return false;
     }
-    LONG rv = SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &fContext);
+    LONG rv;
+    {
+        std::lock_guard<std::mutex> client(pcscClientLock());
+        rv = SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &fContext);
+    }
     if (rv != SCARD_S_SUCCESS) {
         fContext = 0;
         reportError(kPcscErrorConnect, rv);
@@ -84,8 +106,11 @@ bool TPCSCConnector::Connect()
     const std::string& name = fReaders[static_cast<std::size_t>(fUseReader)];
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
     for (;;) {
-        rv = SCardConnect(fContext, name.c_str(), SCARD_SHARE_SHARED, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1,
-                          &fCard, &fProtocol);
+        {
+            std::lock_guard<std::mutex> client(pcscClientLock());
+            rv = SCardConnect(fContext, name.c_str(), SCARD_SHARE_SHARED,
+                              SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &fCard, &fProtocol);
+        }
         if (rv == SCARD_S_SUCCESS) return true;
         fCard = 0;
         if (std::chrono::steady_clock::now() >= deadline) break;

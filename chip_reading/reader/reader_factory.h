@@ -9,6 +9,7 @@
 #include <string>
 
 #include "chip_reading/api/uScanSessionConfig.h"
+#include "chip_reading/icao/mrz_parser.h"
 #include "chip_reading/reader/card_transport.h"
 #include "chip_reading/result/uDocumentResultData.h"
 #include "chip_reading/result/uScanSessionResult.h"
@@ -28,10 +29,11 @@ public:
 };
 
 // None when there is no reader for the kind of document.
+// The reader parses MRZ texts (the host's, DG1's) with `parser`.
 using TReaderFactory = std::function<std::unique_ptr<TReaderSession>(
-    TMRTDDocType docType, TCardTransport& connector, TScanSessionConfig& config)>;
+    TMRTDDocType docType, TCardTransport& connector, TScanSessionConfig& config, const TMrzParser& parser)>;
 
-// The passport and licence readers of this library.
+// The passport reader for docICAO, the licence reader for docEUEDL.
 TReaderFactory defaultReaderFactory();
 
 // "NFC_ICAO" -> docICAO, "NFC_EDL" -> docEUEDL, anything else docUNKNOWN.

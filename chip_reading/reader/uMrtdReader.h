@@ -11,9 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "chip_reading/Authentication/trust_store_settings.h"
+#include "chip_reading/Authentication/uActiveAuthHandler.h"
 #include "chip_reading/access/random_source.h"
 #include "chip_reading/access/uKeySpec.h"
+#include "chip_reading/api/uProgressHandler.h"
 #include "chip_reading/api/uScanSessionConfig.h"
+#include "chip_reading/icao/mrz_parser.h"
 #include "chip_reading/icao/uCVCAFile.h"
 #include "chip_reading/lds/Datagroup.h"
 #include "chip_reading/lds/uComFileBase.h"
@@ -65,9 +69,9 @@ public:
     virtual int32_t DG2TAG(int32_t dg) const = 0;
     virtual int32_t TAG2DG(int32_t tag) const = 0;
     virtual int32_t AADG() const = 0;
-    virtual std::unique_ptr<TCOMFileBase> getComFile(bool& error) = 0;
-    virtual std::unique_ptr<TSodFileBase> getSodFile(bool& error) = 0;
-    virtual std::unique_ptr<TCVCAFile> getCVCAFile(bool& error) = 0;
+    virtual std::unique_ptr<TCOMFileBase> getComFile(TTagError& error) = 0;
+    virtual std::unique_ptr<TSodFileBase> getSodFile(TTagError& error) = 0;
+    virtual std::unique_ptr<TCVCAFile> getCVCAFile(TTagError& error) = 0;
     virtual TIntArr allSuppDGs() const;
     virtual TIntArr filterSupportedDGs(const TIntArr& dgs) const;
     virtual TFileId fidFromDG(int32_t dg) const = 0;
@@ -82,6 +86,40 @@ public:
     virtual void processExtraAuthentication(bool& error);
     virtual void processExtraAfterDisect(bool& error);
 
+    // One whole chip session for the MRZ text the host scanned: application,
+    // security files, access control, EF.COM, EF.SOD, the data groups,
+    // authentication and the dissection into the result data. Always ends in
+    // a scan-session result, which the reader owns (until the next doRead or
+    // resetClean). A parser exception of a data-group file is not caught.
+    TScanSessionResult* doRead(const std::string& mrz);
+    // Reads the data groups in order; a failed one is recorded and the next
+    // read. Each takes its share of pleft on parentProgress. error is left
+    // as it is; always 0.
+    int32_t readGroups(const TIntArr& groups, bool& error, TProgressItem& parentProgress, double pleft);
+    void processGenericPostReading(bool& error);
+    void processGenericAuthentication(bool& error);
+    void processGenericAfterDisect(bool& error);
+
+    // How MRZ texts (the host's and DG1's) are parsed; without one the
+    // session has no key MRZ and access control fails.
+    void setMrzParser(TMrzParser parser);
+    const TMrzParser& mrzParser() const { return fMrzParser; }
+    // Where the CSCA trust store comes from (the standard places unless set).
+    void setTrustStore(TTrustStoreSettings settings)
+    {
+        fTrustStore = std::move(settings);
+        fTrustStoreSet = true;
+    }
+    // Where active authentication's challenge comes from (RAND_bytes unless
+    // a test sets its own).
+    void setChallengeSource(TChallengeSource source) { fChallengeSource = std::move(source); }
+    // The files and results of the last session, for the reader service.
+    TScanSessionResult* lastScanSessionResult() const { return scanSessionResult.get(); }
+    TDocumentResultData* resultData() const { return documentResultData.get(); }
+    TCOMFileBase* sessionComFile() const { return comFile.get(); }
+    TSodFileBase* sessionSodFile() const { return sodFile.get(); }
+    TCardAccessFile* sessionCardAccess() const { return cardAccess.get(); }
+
     // Frees the session's objects in their fixed order and empties the
     // session result.
     void resetClean();
@@ -91,6 +129,7 @@ public:
     TReadSessionResult& sessionResults() { return *readSessionResults; }
     TMRTDDocType docType() const { return readSessionResults->docType; }
     TScanSessionConfig& config() { return fConfig; }
+    const TScanSessionConfig& config() const { return fConfig; }
 
     // One exchange. Success: the response (plain, when secure messaging is
     // in force) and no error. Any failure: none, and `error` tells why: 1
@@ -126,6 +165,15 @@ public:
     static TISO7816APDU readBinaryCommand(int32_t offset, int32_t le);
 
 protected:
+    // The family's result data and disector; the family reader's constructor
+    // calls it (virtual calls do not reach it from here).
+    void initSessionObjects();
+    // The MRZ result's key MRZ text ("kmrz"), or empty.
+    std::string keyMRZ() const;
+    // SELECT of an elementary file without secure messaging: whether the
+    // card lets it be read with no access control.
+    bool plainSelectWorks(TFileId fid);
+
     // The session's objects (the read sequence fills them).
     std::unique_ptr<TAccessKeySpec> accessKeySpec;
     std::unique_ptr<TDocumentResultData> documentResultData;
@@ -148,6 +196,10 @@ private:
     std::unique_ptr<TSMProvider> fSecureMessaging;
     std::unique_ptr<TReadSessionResult> readSessionResults;
     TRandomSource fRandom;
+    TMrzParser fMrzParser;
+    TTrustStoreSettings fTrustStore;
+    bool fTrustStoreSet = false;
+    TChallengeSource fChallengeSource;
 };
 
 }  // namespace sorvane

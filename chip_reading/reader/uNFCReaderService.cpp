@@ -75,7 +75,7 @@ void TNFCReaderService::performScan(const std::string& mrz, int32_t readerIdx)
     const std::unique_ptr<lintara::TLintaraResult> parsed = fParser ? fParser(mrz) : nullptr;
     if (!parsed || !parsed->ValidNoErrors()) return;
     std::unique_ptr<TReaderSession> reader =
-        fFactory ? fFactory(docTypeFromNfcId(parsed->NFCID()), *fConnection, fConfig) : nullptr;
+        fFactory ? fFactory(docTypeFromNfcId(parsed->NFCID()), *fConnection, fConfig, fParser) : nullptr;
     if (!reader) return;
     fReader = std::move(reader);
 

@@ -54,6 +54,16 @@ TEST_F(TestSettings, FirstLoadAndUnloadWriteNoMrz)
     testSettingsLoad();
     EXPECT_EQ(testOpts().reader, "ACS ACR122U 00 00");
     EXPECT_EQ(testOpts().refMRZ, "");
+
+    // A reference MRZ stored earlier is still read, but the next unload
+    // takes it off the disk.
+    ASSERT_TRUE(
+        plat::RegistryKey::open(kTestSettingsKey, true)->writeString("LastRefMRZ", "I<UTOD231458907"));
+    testSettingsLoad();
+    EXPECT_EQ(testOpts().refMRZ, "I<UTOD231458907");
+    testSettingsUnload();
+    EXPECT_FALSE(plat::RegistryKey::open(kTestSettingsKey, false)->valueExists("LastRefMRZ"));
+    EXPECT_EQ(readTestOpts().reader, "ACS ACR122U 00 00");
 }
 
 TEST_F(TestSettings, ReadingRules)

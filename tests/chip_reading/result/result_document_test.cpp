@@ -11,6 +11,7 @@
 #include "chip_reading/result/uICAOCardFileDisector.h"
 #include "chip_reading/result/uIMGBase64.h"
 #include "chip_reading/result/uScanSessionResultDataHelper.h"
+#include "mrz_client/uLintaraHandler.h"
 #include "result_fixtures.h"
 
 using namespace sorvane;
@@ -29,8 +30,10 @@ struct Read {
     std::unique_ptr<TSodFileBase> sod;
     std::unique_ptr<TCardFileDisector> disector;
     std::unique_ptr<TScanSessionResult> result;
+    // The real MRZ client's parser; the fake's when none.
+    TMrzParser external;
 
-    TMrzParser parser() { return fake.parser(); }
+    TMrzParser parser() { return external ? external : fake.parser(); }
     json document(bool full = false)
     {
         TScanSessionResultHelper helper(*result, parser());
@@ -66,9 +69,10 @@ struct Read {
 
 // A passport read: host MRZ the specimen, chip DG1 another holder. With
 // `chip` false the session stopped before the files.
-std::unique_ptr<Read> passport(bool chip = true)
+std::unique_ptr<Read> passport(bool chip = true, TMrzParser external = {})
 {
     auto r = std::make_unique<Read>();
+    r->external = std::move(external);
     const auto host = resfix::specimen();
     const auto holder = resfix::chipHolder();
     r->fake.add(resfix::mrzOf(host), resfix::icaoDocument(host));
@@ -472,6 +476,11 @@ TEST(ChipResultDocument, DataGroupStatesAndAges)
     const json rows = r->document()["checksitems"];
     EXPECT_EQ(rows[6]["uid"], "sod-dg-val-pa-extra");
     EXPECT_EQ(rows[6]["stateid"], "WARNING");
+    // The hash details list every group with both hashes, ascending.
+    const json details = r->document()["detailsitems"];
+    EXPECT_EQ(details.back()["uid"], "passive-auth-hashes");
+    EXPECT_EQ(details.back()["info"], hashes[2].toString(2) + "\r\n" + hashes[11].toString(11) + "\r\n" +
+                                          hashes[17].toString(17) + "\r\n");
 
     const struct {
         std::optional<plat::DateValue> birth;
@@ -553,4 +562,33 @@ TEST(ChipResultDocument, ListsAreBuiltOnceAndWithoutAnMrz)
     EXPECT_FALSE(doc["scan"].contains("mrzparsed"));
     EXPECT_EQ((*rowWithId(doc["generalproperties"], "doctype"))["value"], "Unknown Document Type");
     EXPECT_EQ(doc["detailsitems"][0]["uid"], "head-nfc-info");
+}
+
+TEST(ChipResultDocument, MrzOnlyReadThroughTheMrzLibrary)
+{
+    static lintara::TLintaraHandler client;
+    const std::string mrz = resfix::mrzOf(resfix::specimen());
+    const auto parsed = client.ParseMRZ(mrz);
+    if (!parsed || !parsed->ValidNoErrors() || parsed->ParserType() != "TD3")
+        GTEST_SKIP() << "the MRZ library has no passport parser yet";
+
+    auto r = passport(false, mrzParserOf(client));
+    const json doc = r->document();
+    // The library's own document, nested as it gave it.
+    EXPECT_EQ(doc["scan"]["mrzparsed"], parsed->asJsonObject());
+    EXPECT_EQ(doc["scan"]["mrzparsed"]["data"]["age"], 49);
+
+    std::vector<std::string> expected{"doc-valid-period"};
+    for (int32_t i = 0; i < parsed->CDsCount(); ++i)
+        expected.push_back("checkdigit-" + parsed->getCheckDigitItem(i).id);
+    ASSERT_GT(expected.size(), 1u);
+    EXPECT_EQ(column(doc["checksitems"], "uid"), expected);
+    for (std::size_t i = 1; i < expected.size(); ++i)
+        EXPECT_EQ(doc["checksitems"][i]["stateid"], "SUCCES") << i;
+
+    const json& details = doc["detailsitems"];
+    ASSERT_EQ(details.size(), 3u);
+    EXPECT_EQ(details[1]["subtitle"], parsed->DocName() + "(2x44)");
+    EXPECT_EQ(details[2]["stateid"], "PASSED");
+    EXPECT_EQ((*rowWithId(doc["generalproperties"], "doctype"))["value"], parsed->DocName());
 }

@@ -74,9 +74,21 @@ public:
     int32_t DG2TAG(int32_t) const override { return 0; }
     int32_t TAG2DG(int32_t) const override { return 0; }
     int32_t AADG() const override { return 15; }
-    std::unique_ptr<sorvane::TCOMFileBase> getComFile(bool& e) override { return e = true, nullptr; }
-    std::unique_ptr<sorvane::TSodFileBase> getSodFile(bool& e) override { return e = true, nullptr; }
-    std::unique_ptr<sorvane::TCVCAFile> getCVCAFile(bool& e) override { return e = true, nullptr; }
+    std::unique_ptr<sorvane::TCOMFileBase> getComFile(sorvane::TTagError& e) override
+    {
+        e = sorvane::newTagError(sorvane::tetNotImplemented, "", -1, -1);
+        return nullptr;
+    }
+    std::unique_ptr<sorvane::TSodFileBase> getSodFile(sorvane::TTagError& e) override
+    {
+        e = sorvane::newTagError(sorvane::tetNotImplemented, "", -1, -1);
+        return nullptr;
+    }
+    std::unique_ptr<sorvane::TCVCAFile> getCVCAFile(sorvane::TTagError& e) override
+    {
+        e = sorvane::newTagError(sorvane::tetNotImplemented, "", -1, -1);
+        return nullptr;
+    }
     sorvane::TFileId fidFromDG(int32_t dg) const override
     {
         return static_cast<sorvane::TFileId>(0x0100 + dg);

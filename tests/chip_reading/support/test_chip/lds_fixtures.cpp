@@ -50,4 +50,16 @@ Bytes sizedFile(uint8_t tag, std::size_t totalSize)
     throw std::invalid_argument("sizedFile: size below 2 or above 65539");
 }
 
+Bytes cardAccess(const std::vector<PaceProtocol>& protocols)
+{
+    Bytes infos;
+    for (const PaceProtocol& p : protocols) {
+        Bytes info = tlv(0x06, p.oid);
+        info.insert(info.end(), {0x02, 0x01, 0x02, 0x02, 0x01, p.parameterId});
+        const Bytes sequence = tlv(0x30, info);
+        infos.insert(infos.end(), sequence.begin(), sequence.end());
+    }
+    return tlv(0x31, infos);
+}
+
 }  // namespace testchip::lds

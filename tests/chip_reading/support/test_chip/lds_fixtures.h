@@ -1,8 +1,9 @@
 // Small builders for the files a test chip serves: BER-TLV objects, EF.COM,
-// DG1 from an MRZ, and files of an exact size.
+// DG1 from an MRZ, EF.CardAccess, and files of an exact size.
 #pragma once
 
 #include "test_chip_crypto.h"
+#include "test_chip_profile.h"
 
 #include <string>
 
@@ -15,6 +16,9 @@ Bytes efCom(const Bytes& tags, const std::string& ldsVersion = "0107",
             const std::string& unicodeVersion = "040000");
 // ICAO DG1: 61 { 5F1F MRZ } (the MRZ's lines joined without line breaks).
 Bytes dg1(const std::string& mrz);
+// EF.CardAccess announcing the PACE protocols in order: a SET of PACEInfo
+// { protocol, version 2, parameter id }.
+Bytes cardAccess(const std::vector<PaceProtocol>& protocols);
 // A file of exactly `totalSize` bytes: `tag` (one byte), its BER length and
 // varied content bytes (so that a misplaced chunk shows).
 Bytes sizedFile(uint8_t tag, std::size_t totalSize);

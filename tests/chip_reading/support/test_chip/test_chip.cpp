@@ -49,6 +49,7 @@ void TestChip::dropSession()
     sessionKeys_.reset();
     accessGranted_ = false;
     bac_.reset();
+    pace_.reset();
 }
 
 std::optional<Tamper> TestChip::takeTamper(uint8_t ins)
@@ -123,7 +124,8 @@ Bytes TestChip::process(ByteView apdu)
 Answer TestChip::dispatch(const Command& command, const Tamper* tamper)
 {
     using Kind = Tamper::Kind;
-    if (command.cla != 0x00) return status(kClaNotSupported);
+    // Class 10 chains the steps of GENERAL AUTHENTICATE.
+    if (command.cla != 0x00 && !(command.cla == 0x10 && command.ins == 0x86)) return status(kClaNotSupported);
     if (tamper && tamper->kind == Kind::Status) return status(tamper->sw);
     switch (command.ins) {
         case 0xA4:
@@ -133,7 +135,12 @@ Answer TestChip::dispatch(const Command& command, const Tamper* tamper)
         case 0xB1:
             return readBinaryOdd(command, tamper);
         case 0x84:
+            if (paceOnly()) return status(kConditionsNotSatisfied);
             return bac_.getChallenge(command, profile_, tamper);
+        case 0x22:
+            return pace_.setAuthenticationTemplate(command, profile_);
+        case 0x86:
+            return generalAuthenticate(command, tamper);
         case 0x82:
             return externalAuthenticate(command, tamper);
         default:
@@ -275,9 +282,28 @@ Answer TestChip::readBinaryOdd(const Command& command, const Tamper* tamper)
     return a;
 }
 
+bool TestChip::paceOnly() const
+{
+    return currentApp_ >= 0 &&
+           profile_.applications[static_cast<std::size_t>(currentApp_)].access == Access::Pace;
+}
+
+Answer TestChip::generalAuthenticate(const Command& command, const Tamper* tamper)
+{
+    std::optional<SessionKeys> keys;
+    std::unique_ptr<SecureChannel> channel;
+    Answer a = pace_.generalAuthenticate(command, profile_, tamper, keys, channel);
+    if (keys) {
+        pendingChannel_ = std::move(channel);
+        sessionKeys_ = keys;
+        accessGranted_ = true;
+    }
+    return a;
+}
+
 Answer TestChip::externalAuthenticate(const Command& command, const Tamper* tamper)
 {
-    if (currentApp_ < 0 ||
+    if (currentApp_ < 0 || paceOnly() ||
         profile_.applications[static_cast<std::size_t>(currentApp_)].access == Access::None) {
         bac_.reset();
         return status(kConditionsNotSatisfied);

@@ -1,13 +1,14 @@
 // A contactless document chip for tests: an LDS application over files the
 // test gives it, ISO/IEC 7816-4 SELECT and READ BINARY (B0, and B1 with an
-// offset object 54 past 32 KB), basic access control and 3DES secure
-// messaging, with fault hooks. `process` takes one command APDU and returns
+// offset object 54 past 32 KB), basic access control, PACE, 3DES and AES
+// secure messaging, with fault hooks. `process` takes one command APDU and returns
 // the response APDU; it is safe to call from a serving thread while the test
 // inspects the chip. See README.md in this folder.
 #pragma once
 
 #include "test_chip_apdu.h"
 #include "test_chip_bac.h"
+#include "test_chip_pace.h"
 #include "test_chip_profile.h"
 #include "test_chip_secure_channel.h"
 
@@ -56,6 +57,9 @@ private:
     Answer readBinary(const Command& command, const Tamper* tamper);
     Answer readBinaryOdd(const Command& command, const Tamper* tamper);
     Answer externalAuthenticate(const Command& command, const Tamper* tamper);
+    Answer generalAuthenticate(const Command& command, const Tamper* tamper);
+    // The current application asks for PACE and refuses basic access control.
+    bool paceOnly() const;
     const std::map<uint16_t, Bytes>& currentFiles() const;
     bool protectedFiles() const;  // the current DF's files need access control first
     std::optional<uint16_t> fileBySfi(uint8_t sfi) const;
@@ -68,6 +72,7 @@ private:
     std::optional<uint16_t> currentEf_;
     bool accessGranted_ = false;
     BacResponder bac_;
+    PaceResponder pace_;
     std::unique_ptr<SecureChannel> channel_;
     std::unique_ptr<SecureChannel> pendingChannel_;  // set up by EXTERNAL AUTHENTICATE
     std::optional<SessionKeys> sessionKeys_;

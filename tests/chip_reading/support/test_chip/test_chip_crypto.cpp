@@ -1,5 +1,6 @@
 #include "test_chip_crypto.h"
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -43,6 +44,80 @@ Bytes sha1(ByteView data)
     unsigned int len = 0;
     if (EVP_Digest(data.data(), data.size(), out.data(), &len, EVP_sha1(), nullptr) != 1 || len != 20)
         throw std::runtime_error("SHA-1 failed");
+    return out;
+}
+
+Bytes sha256(ByteView data)
+{
+    Bytes out(32);
+    unsigned int len = 0;
+    if (EVP_Digest(data.data(), data.size(), out.data(), &len, EVP_sha256(), nullptr) != 1 || len != 32)
+        throw std::runtime_error("SHA-256 failed");
+    return out;
+}
+
+namespace {
+
+const EVP_CIPHER* aesCipher(std::size_t keyLen, bool cbc)
+{
+    switch (keyLen) {
+        case 16:
+            return cbc ? EVP_aes_128_cbc() : EVP_aes_128_ecb();
+        case 24:
+            return cbc ? EVP_aes_192_cbc() : EVP_aes_192_ecb();
+        case 32:
+            return cbc ? EVP_aes_256_cbc() : EVP_aes_256_ecb();
+        default:
+            throw std::invalid_argument("AES: bad key size");
+    }
+}
+
+Bytes aesRun(ByteView key, const uint8_t* iv, ByteView data, bool encrypt, bool cbc)
+{
+    if (data.size() % 16 != 0) throw std::invalid_argument("AES: bad data size");
+    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
+    Bytes out(data.size() + 16);
+    int n1 = 0;
+    int n2 = 0;
+    if (!ctx ||
+        EVP_CipherInit_ex(ctx.get(), aesCipher(key.size(), cbc), nullptr, key.data(), iv, encrypt) != 1 ||
+        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
+        EVP_CipherUpdate(ctx.get(), out.data(), &n1, data.data(), static_cast<int>(data.size())) != 1 ||
+        EVP_CipherFinal_ex(ctx.get(), out.data() + n1, &n2) != 1)
+        throw std::runtime_error("AES failed");
+    out.resize(static_cast<std::size_t>(n1 + n2));
+    return out;
+}
+
+}  // namespace
+
+Bytes aesCbc(ByteView key, ByteView iv, ByteView data, bool encrypt)
+{
+    if (iv.size() != 16) throw std::invalid_argument("AES: bad IV size");
+    return aesRun(key, iv.data(), data, encrypt, true);
+}
+
+Bytes aesEcb(ByteView key, ByteView block)
+{
+    return aesRun(key, nullptr, block, true, false);
+}
+
+Bytes aesCmac(ByteView key, ByteView data)
+{
+    const char* name = key.size() == 16 ? "AES-128-CBC" : key.size() == 24 ? "AES-192-CBC" : "AES-256-CBC";
+    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "CMAC", nullptr);
+    EVP_MAC_CTX* ctx = mac ? EVP_MAC_CTX_new(mac) : nullptr;
+    OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_CIPHER, const_cast<char*>(name), 0),
+        OSSL_PARAM_construct_end()};
+    Bytes out(16);
+    std::size_t len = 0;
+    const bool ok = ctx && EVP_MAC_init(ctx, key.data(), key.size(), params) == 1 &&
+                    EVP_MAC_update(ctx, data.data(), data.size()) == 1 &&
+                    EVP_MAC_final(ctx, out.data(), &len, out.size()) == 1 && len == 16;
+    EVP_MAC_CTX_free(ctx);
+    EVP_MAC_free(mac);
+    if (!ok) throw std::runtime_error("AES-CMAC failed");
     return out;
 }
 

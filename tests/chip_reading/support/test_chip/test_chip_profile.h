@@ -20,6 +20,16 @@ enum class Access {
     None,  // files readable in plain
     Bac,   // basic access control with 3DES secure messaging
     Bap,   // the licence's basic access protection: the same protocol
+    Pace,  // PACE only: basic access control is refused
+};
+
+// A PACE protocol the chip runs: the protocol identifier as DER content
+// (04 00 7F 00 07 02 02 04 <mapping> <cipher>) and the standardized domain
+// parameter id (8 to 18). The test writes the matching EF.CardAccess
+// (lds::cardAccess).
+struct PaceProtocol {
+    Bytes oid;
+    uint8_t parameterId = 13;
 };
 
 struct Application {
@@ -34,10 +44,10 @@ struct Application {
 struct Tamper {
     enum class Kind {
         // On the secure-messaging response:
-        FlipMac,         // one bit of the response MAC flipped (also the EXTERNAL AUTHENTICATE MAC)
-        MacLength0,      // DO8E with no bytes
-        MacLength4,      // DO8E with the first 4 MAC bytes (MAC computed as usual)
-        OmitDo99,        // no DO99 (DO87 then DO8E straight)
+        FlipMac,     // one bit of the response MAC flipped (also the EXTERNAL AUTHENTICATE MAC and T.PICC)
+        MacLength0,  // DO8E with no bytes
+        MacLength4,  // DO8E with the first 4 MAC bytes (MAC computed as usual)
+        OmitDo99,    // no DO99 (DO87 then DO8E straight)
         InnerEndOfFile,  // DO99 says 62 82 while the outer status word stays 90 00
         BadIndicator,    // DO87 padding-content indicator 02 instead of 01
         NoPadding,       // plaintext encrypted without its 80 padding byte (zero-filled)
@@ -75,6 +85,13 @@ struct Profile {
     // Fixed chip randoms for worked examples; drawn with RAND_bytes when empty.
     Bytes rndIcc;  // 8 bytes
     Bytes kIcc;    // 16 bytes
+    // PACE, in any protected application (none: MSE:Set AT is refused).
+    std::vector<PaceProtocol> pace;
+    // Fixed PACE values for worked examples (the nonce, the private scalars
+    // of the mapping and the ephemeral key); drawn when empty.
+    Bytes paceNonce;
+    Bytes paceMappingKey;
+    Bytes paceEphemeralKey;
     std::vector<Tamper> tampers;
     // ATR sent through the virtual reader (contactless, T=1, no historical bytes).
     Bytes atr{0x3B, 0x80, 0x80, 0x01, 0x01};

@@ -183,4 +183,26 @@ Bytes DesSecureChannel::mac(ByteView input) const
     return crypto::retailMac(ksMac_, input);
 }
 
+AesSecureChannel::AesSecureChannel(Bytes ksEnc, Bytes ksMac, uint8_t oddInsResponseDo)
+    : SecureChannel(std::move(ksEnc), std::move(ksMac), Bytes(16, 0x00), oddInsResponseDo)
+{
+}
+
+Bytes AesSecureChannel::encrypt(ByteView plainPadded) const
+{
+    return crypto::aesCbc(ksEnc_, crypto::aesEcb(ksEnc_, ssc_), plainPadded, true);
+}
+
+Bytes AesSecureChannel::decrypt(ByteView cryptogram) const
+{
+    return crypto::aesCbc(ksEnc_, crypto::aesEcb(ksEnc_, ssc_), cryptogram, false);
+}
+
+Bytes AesSecureChannel::mac(ByteView input) const
+{
+    Bytes cc = crypto::aesCmac(ksMac_, crypto::pad(input, 16));
+    cc.resize(8);
+    return cc;
+}
+
 }  // namespace testchip

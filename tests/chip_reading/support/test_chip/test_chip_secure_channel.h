@@ -1,8 +1,8 @@
 // The chip's side of ICAO 9303 secure messaging: unprotects a command (DO87 or
 // DO85, DO97, DO8E over the send sequence counter) and protects the answer
 // (DO87 or DO85, DO99, DO8E). The framing is shared; a cipher suite supplies
-// block size, encryption and MAC (3DES now; AES after PACE slots in the same
-// way).
+// block size, encryption and MAC: 3DES with the retail MAC after BAC or
+// PACE, AES with CMAC after PACE.
 #pragma once
 
 #include "test_chip_apdu.h"
@@ -56,6 +56,20 @@ protected:
     std::size_t blockSize() const override { return 8; }
     Bytes encrypt(ByteView plainPadded) const override;
     Bytes decrypt(ByteView cryptogram) const override;
+    Bytes mac(ByteView input) const override;
+};
+
+class AesSecureChannel : public SecureChannel {
+public:
+    // AES-128/192/256 by key length. The SSC is one 16-byte block, starting at
+    // zero; each IV is the SSC encrypted under KS.enc.
+    AesSecureChannel(Bytes ksEnc, Bytes ksMac, uint8_t oddInsResponseDo = 0x85);
+
+protected:
+    std::size_t blockSize() const override { return 16; }
+    Bytes encrypt(ByteView plainPadded) const override;
+    Bytes decrypt(ByteView cryptogram) const override;
+    // CMAC over the input padded to the block, cut to 8 bytes.
     Bytes mac(ByteView input) const override;
 };
 

@@ -1,0 +1,349 @@
+// PACE over a scripted card: the ICAO 9303-11 worked example for generic
+// mapping on brainpoolP256r1 with AES-128 (G.1), its failures, and the key
+// derivation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+#include "channel_support.h"
+#include "chip_reading/access/uBACKeySpec.h"
+#include "chip_reading/access/uPaceProvider.h"
+#include "chip_reading/access/uSMKeyGenerator.h"
+
+using namespace sorvane;
+using namespace channel_test;
+
+namespace {
+
+// ICAO Doc 9303-11 Appendix G.1.
+namespace g1 {
+const std::string kCardAccess = "31143012060A04007F0007020204020202010202010D";
+const std::string kKeyMrz = "T22000129364081251010318";
+const std::string kKpi = "89DED1B26624EC1E634C1989302849DD";
+const std::string kMse = "0022C1A412800A04007F0007020204020283010184010D";
+const std::string kGa1 = "10860000027C0000";
+const std::string kGa1Answer = "7C12801095A3A016522EE98D01E76CB6B98B42C39000";
+const std::string kNonce = "3F00C4D39D153F2B2A214A078D899B22";
+const std::string kMapSk = "7F4EF07B9EA82FD78AD689B38D0BC78CF21F249D953BC46F4C6E19259C010F99";
+const std::string kMapPk =
+    "047ACF3EFC982EC45565A4B155129EFBC74650DCBFA6362D896FC70262E0C2CC5E"
+    "544552DCB6725218799115B55C9BAA6D9F6BC3A9618E70C25AF71777A9C4922D";
+const std::string kChipMapPk =
+    "04824FBA91C9CBE26BEF53A0EBE7342A3BF178CEA9F45DE0B70AA601651FBA3F57"
+    "30D8C879AAA9C9F73991E61B58F4D52EB87A0A0C709A49DC63719363CCD13C54";
+const std::string kH =
+    "0460332EF2450B5D247EF6D3868397D398852ED6E8CAF6FFEEF6BF85CA57057FD5"
+    "0840CA7415BAF3E43BD414D35AA4608B93A2CAF3A4E3EA4E82C9C13D03EB7181";
+const std::string kMappedG =
+    "048CED63C91426D4F0EB1435E7CB1D74A46723A0AF21C89634F65A9AE87A9265E2"
+    "8C879506743F8611AC33645C5B985C80B5F09A0B83407C1B6A4D857AE76FE522";
+const std::string kEphSk = "A73FB703AC1436A18E0CFA5ABB3F7BEC7A070E7A6788486BEE230C4A22762595";
+const std::string kPkPcd =
+    "042DB7A64C0355044EC9DF190514C625CBA2CEA48754887122F3A5EF0D5EDD301C"
+    "3556F3B3B186DF10B857B58F6A7EB80F20BA5DC7BE1D43D9BF850149FBB36462";
+const std::string kPkPicc =
+    "049E880F842905B8B3181F7AF7CAA9F0EFB743847F44A306D2D28C1D9EC65DF6DB"
+    "7764B22277A2EDDC3C265A9F018F9CB852E111B768B326904B59A0193776F094";
+const std::string kK = "28768D20701247DAE81804C9E780EDE582A9996DB4A315020B2733197DB84925";
+const std::string kKsEnc = "F5F0E35C0D7161EE6724EE513A0D9A7F";
+const std::string kKsMac = "FE251C7858B356B24514B3BD5F4297D1";
+const std::string kTPcd = "C2B0BD78D94BA866";
+const std::string kTPicc = "3ABB9674BCE93C08";
+
+const std::string kGa2 = "10860000457C438141" + kMapPk + "00";
+const std::string kGa2Answer = "7C438241" + kChipMapPk + "9000";
+const std::string kGa3 = "10860000457C438341" + kPkPcd + "00";
+const std::string kGa3Answer = "7C438441" + kPkPicc + "9000";
+const std::string kGa4 = "008600000C7C0A8508" + kTPcd + "00";
+const std::string kGa4Answer = "7C0A8608" + kTPicc + "9000";
+}  // namespace g1
+
+const std::string kFinal = "PACE : Failed to get final MAC en ENC keys";
+
+TPaceKeySource g1Keys()
+{
+    return [](TPaceKeyRole role) { return hex(role == TPaceKeyRole::Mapping ? g1::kMapSk : g1::kEphSk); };
+}
+
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+struct PaceRun {
+    TScanSessionConfig config;
+    ScriptedTransport card;
+    ChannelReader reader{card, config};
+    TAccessControlInfo info;
+    TTagError error;
+    std::string log;
+    TSMProvider* result = nullptr;
+
+    PaceRun()
+    {
+        config.setBool(csLogReading, true);
+        reader.OnLogMessage = [this](const std::string& l, const std::string& s, const std::string& data) {
+            log += l + s + data + "\n";
+        };
+    }
+
+    // Runs PACE over the given EF.CardAccess (none: no file) and hands the
+    // finished provider to check.
+    void run(std::optional<std::string> cardAccess,
+             const std::function<void(const TPaceProvider&)>& check = {})
+    {
+        std::optional<TCardAccessFile> file;
+        if (cardAccess) file.emplace(hex(*cardAccess));
+        TPaceProvider pace(file ? &*file : nullptr, reader);
+        pace.setKeySource(g1Keys());
+        result = pace.performPACE(TBacKeySpec(g1::kKeyMrz), info, error);
+        if (check) check(pace);
+    }
+
+    std::vector<std::string> records()
+    {
+        std::vector<std::string> out;
+        for (const TTagError& e : reader.sessionResults().internalErrorList) {
+            EXPECT_EQ(tetPACEError, e.error) << e.msg;
+            EXPECT_FALSE(e.breaking);
+            out.push_back(e.msg);
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(Pace, RunsTheWorkedExampleEndToEnd)
+{
+    PaceRun run;
+    run.card.add(g1::kMse, "9000");
+    run.card.add(g1::kGa1, g1::kGa1Answer);
+    run.card.add(g1::kGa2, g1::kGa2Answer);
+    run.card.add(g1::kGa3, g1::kGa3Answer);
+    run.card.add(g1::kGa4, g1::kGa4Answer);
+    run.run(g1::kCardAccess, [](const TPaceProvider& pace) {
+        EXPECT_EQ(g1::kKpi, toHex(pace.passwordKey()));
+        EXPECT_EQ(g1::kNonce, toHex(pace.decryptedNonce()));
+        EXPECT_EQ(g1::kH, toHex(pace.mappingPoint()));
+        EXPECT_EQ(g1::kMappedG, toHex(pace.mappedGenerator()));
+        EXPECT_EQ(g1::kK, toHex(pace.sharedSecret()));
+        EXPECT_EQ(g1::kKsEnc, toHex(pace.sessionKeys().encKey));
+        EXPECT_EQ(g1::kKsMac, toHex(pace.sessionKeys().macKey));
+        EXPECT_EQ(g1::kTPcd, toHex(pace.pcdToken()));
+        EXPECT_EQ(g1::kTPicc, toHex(pace.piccToken()));
+    });
+    EXPECT_EQ(0u, run.card.left());
+    EXPECT_TRUE(run.error.isOK()) << run.error.description();
+    EXPECT_TRUE(run.records().empty());
+    ASSERT_NE(nullptr, run.result);
+    EXPECT_EQ(run.result, run.reader.secureMessaging());
+    EXPECT_EQ(smaAES, run.result->usealgo);
+    EXPECT_EQ(16, run.result->usepadding);
+    EXPECT_EQ(g1::kKsEnc, toHex(run.result->ksenc));
+    EXPECT_EQ(g1::kKsMac, toHex(run.result->ksmac));
+    EXPECT_EQ("0000000000000000", toHex(run.result->ssc));
+    EXPECT_EQ(TAccessControlMethod::UNKNOWN, run.info.usedMethod);
+    EXPECT_FALSE(run.info.didPace);
+
+    // No secret reaches the log: the password, the key MRZ text, the nonce,
+    // the private keys, the shared secret and the session keys.
+    ASSERT_FALSE(run.log.empty());
+    const std::string log = lower(run.log);
+    for (const std::string& secret :
+         {g1::kKpi, g1::kNonce, g1::kMapSk, g1::kEphSk, g1::kK, g1::kKsEnc, g1::kKsMac}) {
+        EXPECT_EQ(std::string::npos, log.find(lower(secret))) << secret;
+        EXPECT_EQ(std::string::npos, log.find(lower(secret.substr(0, 16)))) << secret;
+    }
+    EXPECT_EQ(std::string::npos, run.log.find(g1::kKeyMrz));
+}
+
+TEST(Pace, SendsAGeneralAuthenticateOnceMoreWithoutLeAfterWrongLength)
+{
+    PaceRun run;
+    run.card.add(g1::kMse, "9000");
+    run.card.add(g1::kGa1, "6700");
+    run.card.add("10860000027C00", g1::kGa1Answer);
+    run.card.add(g1::kGa2, g1::kGa2Answer);
+    run.card.add(g1::kGa3, g1::kGa3Answer);
+    run.card.add(g1::kGa4, g1::kGa4Answer);
+    run.run(g1::kCardAccess);
+    EXPECT_EQ(0u, run.card.left());
+    EXPECT_TRUE(run.error.isOK()) << run.error.description();
+    EXPECT_NE(nullptr, run.result);
+}
+
+TEST(Pace, RecordsEachFailure)
+{
+    using Steps = std::vector<std::pair<std::string, std::string>>;
+    const Steps upToGa1 = {{g1::kMse, "9000"}, {g1::kGa1, g1::kGa1Answer}};
+    const auto with = [](Steps steps, const Steps& more) {
+        steps.insert(steps.end(), more.begin(), more.end());
+        return steps;
+    };
+    const Steps upToGa3 = with(upToGa1, {{g1::kGa2, g1::kGa2Answer}, {g1::kGa3, g1::kGa3Answer}});
+    // brainpoolP256r1, the first info an integrated mapping, the second the
+    // worked example's.
+    const std::string imThenGm =
+        "3128"
+        "3012060A04007F0007020204040202010202010D"
+        "3012060A04007F0007020204020202010202010D";
+    std::string badPoint = g1::kChipMapPk;
+    badPoint[10] = badPoint[10] == '0' ? '1' : '0';
+    // The G.2 DH example: password key and encrypted nonce as published;
+    // the terminal's DH mapping key is fresh, so any mapping command goes.
+    const std::string dhCardAccess = "31143012060A04007F00070202040102020102020100";
+    const std::string dhMapAnswer = "7C8183828180" + std::string(256, 'A') + "9000";
+
+    struct Case {
+        std::string name;
+        std::optional<std::string> cardAccess;
+        Steps steps;
+        std::vector<std::string> records;
+    };
+    const std::vector<Case> cases = {
+        {"no EF.CardAccess", std::nullopt, {}, {"Pace : No CardAccess File Available"}},
+        {"no PACE info", "3100", {}, {"Pace : No Paceinfo found in CardAccess File"}},
+        {"MSE:Set AT refused", g1::kCardAccess, {{g1::kMse, "6A80"}}, {}},
+        {
+            "integrated mapping, first of two infos",
+            imThenGm,
+            {{"0022C1A412800A04007F0007020204040283010184010D", "9000"}, {g1::kGa1, g1::kGa1Answer}},
+            {"Step2 IM : Not Yet Implemented", kFinal},
+        },
+        {
+            "DH generic mapping",
+            dhCardAccess,
+            {{"0022C1A40F800A04007F00070202040102830101", "9000"},
+             {g1::kGa1, "7C128010854D8DF5827FA6852D1A4FA701CDDDCA9000"},
+             {"", dhMapAnswer}},
+            {kFinal},
+        },
+        {
+            "info without parameter id (no mapping key)",
+            "3111300F060A04007F00070202040202020102",
+            {{"0022C1A40F800A04007F00070202040202830101", "9000"}, {g1::kGa1, g1::kGa1Answer}},
+            {kFinal},
+        },
+        {
+            "wrong T.PICC",
+            g1::kCardAccess,
+            with(upToGa3, {{g1::kGa4, "7C0A86083ABB9674BCE93C099000"}}),
+            {kFinal},
+        },
+        {
+            "no T.PICC in the answer",
+            g1::kCardAccess,
+            with(upToGa3, {{g1::kGa4, "7C0A87083ABB9674BCE93C089000"}}),
+            {"Step4 : Failed to axtract piccToken from response", kFinal},
+        },
+        {
+            "mutual authentication refused",
+            g1::kCardAccess,
+            with(upToGa3, {{g1::kGa4, "6300"}}),
+            {"Step4 : Failed to axtract piccToken from response", kFinal},
+        },
+        {
+            "chip's mapping key off the curve",
+            g1::kCardAccess,
+            with(upToGa1, {{g1::kGa2, "7C438241" + badPoint + "9000"}}),
+            {"ECDHMappingKeyPoint : Cant convert oct to point", kFinal},
+        },
+        {
+            "chip's ephemeral key off the curve",
+            g1::kCardAccess,
+            with(upToGa1, {{g1::kGa2, g1::kGa2Answer}, {g1::kGa3, "7C438441" + badPoint + "9000"}}),
+            {"Step 3 : Cant decode the documents empemeral key", kFinal},
+        },
+        {
+            "chip echoes the terminal's ephemeral key",
+            g1::kCardAccess,
+            with(upToGa1, {{g1::kGa2, g1::kGa2Answer}, {g1::kGa3, "7C438441" + g1::kPkPcd + "9000"}}),
+            {"Step 3 : The documents empemeral key equals the terminal's", kFinal},
+        },
+        {
+            "mapping answer with another object",
+            g1::kCardAccess,
+            with(upToGa1, {{g1::kGa2, "7C438441" + g1::kChipMapPk + "9000"}}),
+            {"General Auth : Unexpected wrapped tag", kFinal},
+        },
+        {
+            "mapping refused",
+            g1::kCardAccess,
+            with(upToGa1, {{g1::kGa2, "6A80"}}),
+            {"General Auth : Wrapped data to short", kFinal},
+        },
+        {
+            "nonce answer without 7C",
+            g1::kCardAccess,
+            {{g1::kMse, "9000"}, {g1::kGa1, "8010" + g1::kNonce + "9000"}},
+            {"General Auth : Unexpected wrapped tag", kFinal},
+        },
+        {
+            "nonce cut short of a block",
+            g1::kCardAccess,
+            {{g1::kMse, "9000"}, {g1::kGa1, "7C0B800995A3A016522EE98D019000"}},
+            {"General Auth : cipher input is not a whole number of blocks", kFinal},
+        },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaceRun run;
+        for (const auto& [expect, answer] : c.steps) run.card.add(expect, answer);
+        EXPECT_NO_THROW(run.run(c.cardAccess));
+        EXPECT_EQ(0u, run.card.left());
+        EXPECT_EQ(c.records, run.records());
+        EXPECT_EQ(tetPaceFailed, run.error.error);
+        EXPECT_EQ("", run.error.msg);
+        EXPECT_EQ(-1, run.error.p1);
+        EXPECT_EQ(-1, run.error.p2);
+        EXPECT_EQ(nullptr, run.reader.secureMessaging());
+        EXPECT_EQ(nullptr, run.result);
+    }
+}
+
+TEST(Pace, DerivesKeysPerCipherAndLength)
+{
+    const Bytes k = hex(g1::kK);
+    struct Case {
+        std::string cipher;
+        int32_t keyLen;
+        int32_t mode;
+        std::string key;  // empty: no key
+    };
+    // SHA-1 (3DES, AES-128) or SHA-256 (AES-192/256) over K || counter; the
+    // AES-128 row is the worked example's KS.enc.
+    const std::vector<Case> cases = {
+        {"AES", 128, 1, g1::kKsEnc}, {"AES", 128, 2, g1::kKsMac}, {"AES-128", 128, 1, g1::kKsEnc},
+        {"DESede", 128, 1, ""},  // filled below: D[0..15] || D[0..7]
+        {"AES", 192, 1, ""},         {"AES", 256, 1, ""},         {"3DES", 128, 1, ""},
+        {"AES", 100, 1, ""},
+    };
+    const Bytes sha1 = hex("F5F0E35C0D7161EE6724EE513A0D9A7F");  // first 16 of SHA-1(K || 00000001)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cipher + " " + std::to_string(c.keyLen));
+        const Bytes key = SMKeyGenerator::deriveKey(k, c.cipher, c.keyLen, c.mode);
+        if (c.cipher == "DESede") {
+            ASSERT_EQ(24u, key.size());
+            EXPECT_EQ(toHex(sha1) + toHex(std::span(sha1).first(8)), toHex(key));
+        } else if (c.cipher == "AES" && c.keyLen > 128) {
+            EXPECT_EQ(static_cast<std::size_t>(c.keyLen / 8), key.size());
+        } else {
+            EXPECT_EQ(c.key, toHex(key));
+        }
+    }
+    // 192 and 256 bits come from one SHA-256 digest: the shorter is a prefix.
+    const Bytes k192 = SMKeyGenerator::deriveKey(k, "AES", 192, 1);
+    const Bytes k256 = SMKeyGenerator::deriveKey(k, "AES-256", 256, 1);
+    EXPECT_TRUE(std::equal(k192.begin(), k192.end(), k256.begin()));
+    EXPECT_NE(toHex(std::span(k256).first(16)), g1::kKsEnc);
+    // The nonce goes between the seed and the counter.
+    Bytes seedAndNonce = k;
+    const Bytes nonce = hex(g1::kNonce);
+    seedAndNonce.insert(seedAndNonce.end(), nonce.begin(), nonce.end());
+    EXPECT_EQ(toHex(SMKeyGenerator::deriveKey(seedAndNonce, "AES", 128, 1)),
+              toHex(SMKeyGenerator::deriveKey(k, "AES", 128, nonce, 1, 1)));
+}

@@ -3,8 +3,10 @@
 //     notification area and the event loop runs (aim 300 ms);
 //  2. resident memory a second after that, idle (aim 60 MB);
 //  3. the licence road: MRZ laid on the simulated scanner until the verdict's
-//     post arrives, with the chip read by the chip library in the folder
-//     given by BENCH_CHIP_LIBRARY_DIR (default: the test chip library).
+//     post arrives, the chip read over BAP through real PC/SC (the chip rig,
+//     scripts/chip-rig, with the test chip) by the real libsorvane.so; and the
+//     same with the test chip library (no card), which shows the program's
+//     own share.
 // Without a display it starts Xvfb with trayer as the notification area.
 // Plain timing main; time a Release build for meaningful figures
 // (BENCH_BIN_DIR=<its bin folder>; its chip library then in
@@ -18,13 +20,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/uProgSettings.h"
+#include "channel_support.h"
+#include "mrz_client/uLintaraHandler.h"
+#include "test_chip.h"
+#include "tests/app/licence_chip.h"
 #include "tests/app/output/test_server.h"
 #include "tests/app/program_run.h"
+#include "vpcd_card.h"
 
 namespace fs = std::filesystem;
 using namespace program_run;
@@ -156,30 +164,64 @@ int main()
                 startMs.size());
     std::printf("resident memory 1 s after start, idle: median %.1f MB (aim 60 MB)\n", median(rssMb));
 
-    // 3: the licence road.
+    // 3: the licence road, through real PC/SC and with the test chip library.
+    const std::string licenceDoc =
+        R"({"scan":{"accessmethod":"BAP"},"rawinfo":{"EF":{"COM":"60","SOD":"77"}},"checksitems":[)"
+        R"({"uid":"comsid-crosscheck","performed":true,"ostateint":3},)"
+        R"({"uid":"kova-integrity-data-check","performed":true,"ostateint":3},)"
+        R"({"uid":"sod-dg-val-pa","performed":true,"ostateint":3}],)"
+        R"("generalproperties":[{"id":"age","value":"44"},{"id":"gender-code","value":"F"}]})";
+    struct Road {
+        const char* name;
+        fs::path chipLibrary;
+        bool realPcsc;
+    };
     const char* chipDir = std::getenv("BENCH_CHIP_LIBRARY_DIR");
-    const fs::path chipLibrary = fs::path(chipDir ? chipDir : BRELM_FAKE_KOVA_DIR) / "libsorvane.so";
-    if (!fs::exists(chipLibrary)) {
-        std::printf("licence road: no chip library at %s\n", chipLibrary.c_str());
-    } else {
+    const Road roads[] = {
+        {"real PC/SC, real chip library", bin / "libsorvane.so", true},
+        {"test chip library, no card", fs::path(chipDir ? chipDir : BRELM_FAKE_KOVA_DIR) / "libsorvane.so",
+         false},
+    };
+    for (const auto& road : roads) {
+        if (!fs::exists(road.chipLibrary)) {
+            std::printf("licence road (%s): no chip library at %s\n", road.name, road.chipLibrary.c_str());
+            continue;
+        }
+        std::unique_ptr<testchip::TestChip> chip;
+        std::unique_ptr<testchip::VpcdCard> card;
+        if (road.realPcsc) {
+            const std::string problem = testchip::chipRigProblem(testchip::VpcdOptions{}.reader);
+            if (!problem.empty()) {
+                std::printf("licence road (%s): %s\n", road.name, problem.c_str());
+                continue;
+            }
+            lintara::TLintaraHandler mrz;
+            const auto parsed = mrz.ParseMRZ(licence_chip::kMrz);
+            const auto status = parsed ? parsed->asJsonObject()["status"] : nlohmann::ordered_json();
+            const std::string key = status.is_object() ? status.value("kmrzfixed", "") : "";
+            chip = std::make_unique<testchip::TestChip>(
+                testchip::licenceProfile(licence_chip::files(true), key));
+            card = std::make_unique<testchip::VpcdCard>(*chip);
+            std::string error;
+            if (!card->insert(error)) {
+                std::printf("licence road (%s): %s\n", road.name, error.c_str());
+                continue;
+            }
+        }
         testsrv::Server server([](const testsrv::Request&) { return testsrv::Reply{}; });
-        const fs::path folder = root / "licence-bin";
+        const fs::path folder = root / (road.realPcsc ? "licence-pcsc" : "licence-test-library");
         layOut(folder, bin,
                {{"libquorvix.so", bin / "libquorvix.so"},
                 {"libdremlin.so", bin / "libdremlin.so"},
                 {"liblintara.so", bin / "liblintara.so"},
-                {"libsorvane.so", chipLibrary}});
+                {"libsorvane.so", road.chipLibrary}});
         std::vector<double> roadMs;
         for (int i = 0; i < 5; ++i) {
-            Run r = freshRun(root, "road" + std::to_string(i));
+            Run r = freshRun(root, std::string(road.realPcsc ? "pcsc" : "lib") + std::to_string(i));
             writeSettings(r, server.url() + "/");
-            std::ofstream(r.base / "chip.json")
-                << R"({"scan":{"accessmethod":"BAP"},"rawinfo":{"EF":{"COM":"60","SOD":"77"}},"checksitems":[)"
-                   R"({"uid":"comsid-crosscheck","performed":true,"ostateint":3},)"
-                   R"({"uid":"kova-integrity-data-check","performed":true,"ostateint":3},)"
-                   R"({"uid":"sod-dg-val-pa","performed":true,"ostateint":3}],)"
-                   R"("generalproperties":[{"id":"age","value":"44"},{"id":"gender-code","value":"F"}]})";
-            r.env["KOVASIM_DEVICES"] = "Reader";
+            std::ofstream(r.base / "scanner.cmd", std::ios::trunc) << "units 1\nnfc 0 Virtual PCD\n";
+            std::ofstream(r.base / "chip.json") << licenceDoc;
+            r.env["KOVASIM_DEVICES"] = "Virtual PCD 00 00";
             r.env["KOVASIM_RESULT_FILE"] = (r.base / "chip.json").string();
             r.env["KOVASIM_DELAY_MS"] = "0";
             Process p = start(folder / "velmora", r.env, r.base / "log");
@@ -188,14 +230,13 @@ int main()
             std::this_thread::sleep_for(500ms);
             const size_t before = server.requests().size();
             const auto t0 = Clock::now();
-            std::ofstream(r.base / "scanner.cmd", std::ios::app) << "scan D1NLD11234567890ABCDEFGHIJKLM5\n";
+            std::ofstream(r.base / "scanner.cmd", std::ios::app) << "scan " << licence_chip::kMrz << "\n";
             if (waitFor([&] { return server.requests().size() > before; }, 30s))
                 roadMs.push_back(ms(Clock::now() - t0));
             stop(p);
         }
-        std::printf(
-            "licence road, MRZ laid to verdict posted (chip library %s): median %.0f ms over %zu runs\n",
-            chipLibrary.parent_path().c_str(), median(roadMs), roadMs.size());
+        std::printf("licence road, MRZ laid to verdict posted (%s): median %.0f ms over %zu runs\n",
+                    road.name, median(roadMs), roadMs.size());
     }
     for (pid_t pid : helpers) {
         ::kill(pid, SIGTERM);

@@ -235,8 +235,13 @@ int main()
                 roadMs.push_back(ms(Clock::now() - t0));
             stop(p);
         }
-        std::printf("licence road, MRZ laid to verdict posted (%s): median %.0f ms over %zu runs\n",
-                    road.name, median(roadMs), roadMs.size());
+        const auto requests = server.requests();
+        const std::string last = requests.empty() ? std::string() : requests.back().body;
+        const auto verdict = nlohmann::json::parse(last, nullptr, false);
+        std::printf(
+            "licence road, MRZ laid to verdict posted (%s): median %.0f ms over %zu runs; last verdict %s\n",
+            road.name, median(roadMs), roadMs.size(),
+            verdict.is_object() ? verdict.value("state", "none").c_str() : "none");
     }
     for (pid_t pid : helpers) {
         ::kill(pid, SIGTERM);

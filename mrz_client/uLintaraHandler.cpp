@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "mrz_client/json_members.h"
 #include "mrz_client/uLintara.h"
 #include "mrz_parsing/MrzICAODate.h"
 #include "platform/json_text.h"
@@ -12,41 +13,6 @@ namespace lintara {
 using nlohmann::ordered_json;
 
 namespace {
-
-// A member as text: numbers and booleans as their JSON text, anything else
-// (absent, null, objects, arrays) as "".
-std::string textValue(const ordered_json* v)
-{
-    if (!v) return {};
-    if (v->is_string()) return v->get<std::string>();
-    if (v->is_number() || v->is_boolean()) return v->dump();
-    return {};
-}
-
-int32_t intValue(const ordered_json* v)
-{
-    if (!v || !v->is_number_integer()) return 0;
-    if (v->is_number_unsigned()) {
-        const auto u = v->get<uint64_t>();
-        return u <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) ? static_cast<int32_t>(u) : 0;
-    }
-    const auto i = v->get<int64_t>();
-    return i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max()
-               ? static_cast<int32_t>(i)
-               : 0;
-}
-
-bool boolValue(const ordered_json* v)
-{
-    return v && v->is_boolean() && v->get<bool>();
-}
-
-const ordered_json* memberOf(const ordered_json& o, const std::string& key)
-{
-    if (!o.is_object()) return nullptr;
-    auto it = o.find(key);
-    return it == o.end() ? nullptr : &*it;
-}
 
 // A run of decimal digits as a number; anything else is 0.
 int digitsValue(const std::string& text)

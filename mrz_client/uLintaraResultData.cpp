@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "mrz_client/json_members.h"
 #include "platform/json_text.h"
 
 namespace lintara {
@@ -9,70 +10,6 @@ namespace lintara {
 using nlohmann::ordered_json;
 
 namespace {
-
-const ordered_json* member(const ordered_json& o, const char* key)
-{
-    if (!o.is_object()) return nullptr;
-    auto it = o.find(key);
-    return it == o.end() ? nullptr : &*it;
-}
-
-// Texts take numbers and booleans as their decimal or true/false text; other
-// types leave the text as it is.
-void textOf(const ordered_json& v, std::string& out)
-{
-    if (v.is_string())
-        out = v.get<std::string>();
-    else if (v.is_number() || v.is_boolean())
-        out = v.dump();
-}
-
-void readText(const ordered_json& o, const char* key, std::string& out)
-{
-    if (const ordered_json* v = member(o, key)) textOf(*v, out);
-}
-
-void readInt(const ordered_json& o, const char* key, int32_t& out)
-{
-    const ordered_json* v = member(o, key);
-    if (!v || !v->is_number_integer()) return;
-    if (v->is_number_unsigned()) {
-        const auto u = v->get<uint64_t>();
-        if (u <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) out = static_cast<int32_t>(u);
-        return;
-    }
-    const auto i = v->get<int64_t>();
-    if (i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max())
-        out = static_cast<int32_t>(i);
-}
-
-void readBool(const ordered_json& o, const char* key, bool& out)
-{
-    const ordered_json* v = member(o, key);
-    if (v && v->is_boolean()) out = v->get<bool>();
-}
-
-template <typename T>
-void readArray(const ordered_json& o, const char* key, std::vector<T>& out)
-{
-    const ordered_json* v = member(o, key);
-    if (!v || !v->is_array()) return;
-    for (const auto& item : *v) {
-        if (!item.is_object()) continue;
-        T element;
-        element.readFrom(item);
-        out.push_back(std::move(element));
-    }
-}
-
-template <typename T>
-void readObject(const ordered_json& o, const char* key, std::optional<T>& out)
-{
-    const ordered_json* v = member(o, key);
-    if (!v || !v->is_object()) return;
-    out.emplace();
-    out->readFrom(*v);
-}
 
 template <typename T>
 ordered_json arrayJson(const std::vector<T>& items)
@@ -232,11 +169,9 @@ TLintaraResultData TLintaraResultData::fromJson(const ordered_json& o)
     readText(o, "docidname", d.docidname);
     readText(o, "docidcode", d.docidcode);
     readInt(o, "charperline", d.charperline);
-    if (const ordered_json* notes = member(o, "notes"); notes && notes->is_array()) {
+    if (const ordered_json* notes = memberOf(o, "notes"); notes && notes->is_array()) {
         for (const auto& n : *notes) {
-            std::string text;
-            textOf(n, text);
-            d.notes.push_back(std::move(text));
+            d.notes.push_back(textValue(&n));
         }
     }
     readText(o, "line-2", d.Line_2);

@@ -135,6 +135,9 @@ public:
 
     // Shows state `aPage`; the empty text evaluates the held results and
     // shows the verdict, recording and posting the outcome document.
+    // The statistics store is made after the window; until then verdicts
+    // are not stored.
+    void setStatsStore(TDMStats* stats) { fServices.stats = stats; }
     void gotoPage(const std::string& aPage);
     void updateScreenState(const std::string& aPage);
     // The shown state's position in MainStateIds(), -1 for none.

@@ -1,0 +1,13 @@
+// The program velmora (see app/velmora_program.h).
+#include <QApplication>
+
+#include "app/uProgSettings.h"
+#include "app/velmora_program.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    velmora::QuitOnTerminationSignals(app);
+    return velmora::RunVelmora(app);
+}

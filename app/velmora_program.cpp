@@ -1,0 +1,188 @@
+#include "app/velmora_program.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "app/clients/uBrelmEIDReader.h"
+#include "app/clients/uQuorvix.h"
+#include "app/clients/uQuorvixHandler.h"
+#include "app/clients/uSorvane.h"
+#include "app/clients/uSorvaneHandler.h"
+#include "app/lang/uBrelmMultiLanguageProvider.h"
+#include "app/output/uOutputSending.h"
+#include "app/stats/uDMStats.h"
+#include "app/uProgSettings.h"
+#include "app/ui/uFrmSettings.h"
+#include "app/ui/uFrmStats.h"
+#include "app/ui/uMainVelmora.h"
+#include "mrz_client/uLintara.h"
+#include "mrz_client/uLintaraHandler.h"
+#include "platform/named_mutex.h"
+
+namespace {
+
+using namespace velmora;
+
+constexpr const char* kRunningIndicator = "VELMORA_RUNNING_INDICATOR";
+
+// What phase 1 makes, declared in creation order: members die in reverse,
+// which is the shut-down order, each library after its client.
+struct TProgramUnits {
+    struct LangHold {
+        LangHold() { InstallLangProvider(std::make_unique<TBrelmMultiLanguageProvider>()); }
+        ~LangHold() { InstallLangProvider(nullptr); }
+    };
+    struct LibraryHold {
+        void (*release)();
+        ~LibraryHold()
+        {
+            if (release) release();
+        }
+    };
+    // The settings are read here and written back at the end, but only when
+    // they were read, and never by a second instance (the first one owns them).
+    struct SettingsHold {
+        SettingsHold() { LoadSettings(ProgSettings()); }
+        ~SettingsHold()
+        {
+            if (!keep) (void)SaveSettings(ProgSettings());
+        }
+        bool keep = false;
+    };
+    struct OutputHold {
+        OutputHold() { InitOutputService(ProgramOutputOptions()); }
+        ~OutputHold() { DoneOutputService(); }
+    };
+
+    std::unique_ptr<LangHold> lang;
+    std::unique_ptr<LibraryHold> quorvixLib;
+    std::unique_ptr<TScannerDeviceEngineHandler> scanner;
+    std::unique_ptr<SettingsHold> settings;
+    std::unique_ptr<LibraryHold> sorvaneLib;
+    std::unique_ptr<TSorvaneHandler> chip;
+    std::unique_ptr<TBrelmEIDReader> eid;
+    std::unique_ptr<LibraryHold> lintaraLib;
+    std::unique_ptr<lintara::TLintaraHandler> mrz;
+    std::unique_ptr<OutputHold> output;
+
+    void create()
+    {
+        lang = std::make_unique<LangHold>();
+        LoadQuorvixLibrary();  // a failure shows when the client binds
+        quorvixLib = std::make_unique<LibraryHold>(LibraryHold{&ReleaseQuorvixLibrary});
+        scanner = std::make_unique<TScannerDeviceEngineHandler>();
+        settings = std::make_unique<SettingsHold>();
+        LoadSorvaneLibrary();
+        sorvaneLib = std::make_unique<LibraryHold>(LibraryHold{&ReleaseSorvaneLibrary});
+        chip = std::make_unique<TSorvaneHandler>();
+        eid = std::make_unique<TBrelmEIDReader>();
+        eid->connect();
+        lintara::LoadLintaraLibrary();
+        lintaraLib = std::make_unique<LibraryHold>(LibraryHold{&lintara::ReleaseLintaraLibrary});
+        mrz = std::make_unique<lintara::TLintaraHandler>();
+        output = std::make_unique<OutputHold>();
+    }
+};
+
+void showStartError(const std::string& text)
+{
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    // A box only where someone can see it; tests and headless runs ask for none.
+    const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen") ||
+                          QGuiApplication::platformName() == QLatin1String("minimal");
+    if (headless || std::getenv("BRELM_NO_ERROR_BOX")) return;
+    QMessageBox::critical(nullptr, QStringLiteral("Velmora"), QString::fromStdString(text));
+}
+
+// For scripts and benchmarks: a file written once the window sits in the
+// notification area and the event loop runs.
+void announceReady()
+{
+    const char* path = std::getenv("BRELM_READY_FILE");
+    if (!path || !*path) return;
+    QFile file(QString::fromLocal8Bit(path));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write("ready\n");
+}
+
+int runProgram(QApplication& app, const TProgramHooks& hooks)
+{
+    TProgramUnits units;
+    std::unique_ptr<plat::NamedMutex> running;
+    try {
+        units.create();
+        running = std::make_unique<plat::NamedMutex>(kRunningIndicator);
+    } catch (const std::exception& e) {
+        showStartError(e.what());
+        return 1;
+    }
+    if (running->alreadyExists()) {
+        units.settings->keep = true;  // the first instance hears nothing
+        return 0;
+    }
+
+    LangProvider()->SetLangFromCode(QString::fromStdString(ProgSettings().LangID));
+
+    TMainVelmoraServices services;
+    services.scanner = units.scanner.get();
+    services.mrz = units.mrz.get();
+    services.chip = units.chip.get();
+    services.eid = units.eid.get();
+    services.output = OutputService();
+    services.settings = &ProgSettings();
+    services.lang = LangProvider();
+    TDMStats* statsStore = nullptr;
+    services.runSettingsDialog = [scanner = units.scanner.get()](QWidget* parent) {
+        TFrmSettings dialog(scanner, ProgSettings(), parent);
+        return dialog.exec();
+    };
+    services.runStatsWindow = [&statsStore](QWidget* parent) {
+        if (!statsStore) return;
+        TFrmStats window(*statsStore, parent);
+        window.exec();
+    };
+
+    int exitCode = 0;
+    {
+        auto window = std::make_unique<TFrmMainVelmora>(services);
+        auto stats = std::make_unique<TDMStats>(ProgramStatsOptions());
+        statsStore = stats.get();
+        window->setStatsStore(statsStore);
+        QTimer::singleShot(0, &app, [&hooks, w = window.get()] {
+            announceReady();
+            if (hooks.onReady) hooks.onReady(*w);
+        });
+        exitCode = app.exec();
+        // Nothing from the libraries' threads reaches the window from here on.
+        units.chip->closeDelivery();
+        window.reset();
+        statsStore = nullptr;
+    }
+    return exitCode;
+}
+
+}  // namespace
+
+namespace velmora {
+
+int RunVelmora(QApplication& app, const TProgramHooks& hooks)
+{
+    try {
+        return runProgram(app, hooks);
+    } catch (const std::exception& e) {
+        showStartError(e.what());
+    } catch (...) {
+        showStartError("Unexpected error");
+    }
+    return 1;
+}
+
+}  // namespace velmora

@@ -101,6 +101,16 @@ bool Server::waitForRequests(size_t n, int timeoutMs) const
     return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return requests_.size() >= n; });
 }
 
+bool Server::waitForFailedHandshakes(int n, int timeoutMs) const
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (failedHandshakes_.load() < n) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 void Server::release()
 {
     std::lock_guard<std::mutex> lock(m_);

@@ -40,6 +40,9 @@ public:
     // Waits until at least n requests arrived; false on time-out.
     bool waitForRequests(size_t n, int timeoutMs = 10000) const;
     int failedHandshakes() const { return failedHandshakes_.load(); }
+    // The client may give up before the server's side of the handshake has
+    // failed: waits (bounded) until n handshakes have failed.
+    bool waitForFailedHandshakes(int n, int timeoutMs = 10000) const;
     // Lets every held connection close.
     void release();
 

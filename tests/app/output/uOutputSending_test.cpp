@@ -359,7 +359,7 @@ TEST_F(OutputSendingTls, UntrustedCertificateIsRefusedTrustedOneAccepted)
     EXPECT_FALSE(refused.success);
     EXPECT_NE(refused.error.find("certificate"), std::string::npos) << refused.error;
     EXPECT_TRUE(server.requests().empty());
-    EXPECT_GE(server.failedHandshakes(), 1);
+    EXPECT_TRUE(server.waitForFailedHandshakes(1));
 
     // Trusted through the setting, or through CURL_CA_BUNDLE; the scheme is
     // recognised whatever its case.

@@ -355,16 +355,11 @@ constexpr std::array<uint8_t, 256> kByteClass = makeByteClasses();
 }
 #endif
 
-// A JSON string as the standard writer escapes it with ASCII output, and
-// every "/" as "\/".
-void appendString(TTextOut& out, std::string_view s)
+// The rare text with something to escape, kept out of line so that the
+// plain case stays small.
+[[gnu::noinline]] void appendEscapedString(TTextOut& out, std::string_view s)
 {
     const auto cls = [](char c) { return kByteClass[static_cast<unsigned char>(c)]; };
-    // Most texts (keys, MRZ fields) need no escape at all: copy them whole.
-    if (allPlain(s)) {
-        out.appendQuoted(s);
-        return;
-    }
     size_t plain = 0;
     while (cls(s[plain]) == kPlain) ++plain;
     if (std::any_of(s.begin() + static_cast<std::ptrdiff_t>(plain), s.end(),
@@ -423,14 +418,25 @@ void appendString(TTextOut& out, std::string_view s)
     out += '"';
 }
 
-// A member's key and the ": " after it; keys are nearly always plain.
-void appendKey(TTextOut& out, std::string_view key)
+// A JSON string as the standard writer escapes it with ASCII output, and
+// every "/" as "\/".
+[[gnu::always_inline]] inline void appendString(TTextOut& out, std::string_view s)
 {
-    if (allPlain(key)) {
+    // Most texts (keys, MRZ fields) need no escape at all: copy them whole.
+    if (allPlain(s)) [[likely]]
+        out.appendQuoted(s);
+    else
+        appendEscapedString(out, s);
+}
+
+// A member's key and the ": " after it; keys are nearly always plain.
+[[gnu::always_inline]] inline void appendKey(TTextOut& out, std::string_view key)
+{
+    if (allPlain(key)) [[likely]] {
         out.appendKeyQuoted(key);
         return;
     }
-    appendString(out, key);
+    appendEscapedString(out, key);
     out.append(": ", 2);
 }
 
@@ -476,7 +482,7 @@ private:
     };
 
     // Separator, indent and (inside an object) the key of the next value.
-    void head(std::string_view key)
+    [[gnu::always_inline]] void head(std::string_view key)
     {
         if (depth == 0) return;
         TFrame& f = frames[depth - 1];

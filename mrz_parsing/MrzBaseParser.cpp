@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "mrz_parsing/MrzDataFormatUtils.h"
 #include "mrz_parsing/MrzSettings.h"
 #include "platform/console.h"
@@ -215,6 +219,13 @@ public:
         std::memcpy(p, block, 64);
         p += n;
     }
+    // An integer in decimal, written in place (20 digits and a sign at most).
+    template <class Int>
+    void appendNumber(Int value)
+    {
+        if (static_cast<size_t>(end - p) < 24) grow(24);
+        p = std::to_chars(p, p + 24, value).ptr;
+    }
     [[gnu::always_inline]] TTextOut& operator+=(char c)
     {
         if (p == end) grow(1);
@@ -251,19 +262,25 @@ private:
     char* end = nullptr;
 };
 
-// A line break and the indent of `level` (two blanks a level), in one piece.
-void appendBreakIndent(TTextOut& out, size_t level)
+constexpr char kBreak[] = "\n                                                               ";
+constexpr size_t kBlanks = sizeof kBreak - 2;
+
+// The break and indent of a level deeper than kBreak holds.
+[[gnu::noinline]] void appendDeepBreakIndent(TTextOut& out, size_t n)
 {
-    static constexpr char kBreak[] = "\n                                                               ";
-    constexpr size_t kBlanks = sizeof kBreak - 2;
-    size_t n = level * 2;
-    if (n <= kBlanks) {
-        out.appendFromBlock(kBreak, n + 1);
-        return;
-    }
     out.append(kBreak, kBlanks + 1);
     for (n -= kBlanks; n > kBlanks; n -= kBlanks) out.append(kBreak + 1, kBlanks);
     out.append(kBreak + 1, n);
+}
+
+// A line break and the indent of `level` (two blanks a level), in one piece.
+[[gnu::always_inline]] inline void appendBreakIndent(TTextOut& out, size_t level)
+{
+    const size_t n = level * 2;
+    if (n <= kBlanks) [[likely]]
+        out.appendFromBlock(kBreak, n + 1);
+    else
+        appendDeepBreakIndent(out, n);
 }
 
 // What each byte needs inside a JSON string: nothing, an escape, or the
@@ -283,18 +300,68 @@ constexpr std::array<uint8_t, 256> makeByteClasses()
 }
 constexpr std::array<uint8_t, 256> kByteClass = makeByteClasses();
 
-// A JSON string as the standard writer escapes it with ASCII output, and
-// every "/" as "\/".
-void appendString(TTextOut& out, std::string_view s)
+#ifdef __SSE2__
+// Whether any of the sixteen bytes in v is not kPlain: below 0x20 or from
+// 0x7F up (signed bytes below 0x20, and 0x7F), or one of " \\ /.
+[[gnu::always_inline]] inline bool anyNotPlain(__m128i v)
+{
+    __m128i bad = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
+    bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+    bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+    bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+    bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8('/')));
+    return _mm_movemask_epi8(bad) != 0;
+}
+
+// Whether every byte of s is kPlain, sixteen at a time with overlapping
+// reads that stay within s (most keys and MRZ fields are).
+[[gnu::always_inline]] inline bool allPlain(std::string_view s)
+{
+    const char* d = s.data();
+    const size_t n = s.size();
+    const auto load = [](const char* at, auto word) {
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    };
+    __m128i v;
+    if (n >= 16) {
+        size_t i = 0;
+        for (; i + 16 <= n; i += 16)
+            if (anyNotPlain(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)))) return false;
+        return i == n || !anyNotPlain(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + n - 16)));
+    }
+    if (n >= 8) {
+        v = _mm_set_epi64x(static_cast<int64_t>(load(d, uint64_t{})),
+                           static_cast<int64_t>(load(d + n - 8, uint64_t{})));
+    } else if (n >= 4) {
+        v = _mm_set_epi32(0x41414141, 0x41414141, static_cast<int32_t>(load(d, uint32_t{})),
+                          static_cast<int32_t>(load(d + n - 4, uint32_t{})));
+    } else {
+        // Up to three bytes, the rest filled with a plain 'A'.
+        v = _mm_set1_epi8('A');
+        if (n > 0) {
+            const auto byte = [&](size_t i) { return static_cast<int>(static_cast<unsigned char>(d[i])); };
+            v = _mm_insert_epi16(v, byte(0) | (byte(n / 2) << 8), 0);
+            v = _mm_insert_epi16(v, byte(n - 1) | ('A' << 8), 1);
+        }
+    }
+    return !anyNotPlain(v);
+}
+#else
+[[gnu::always_inline]] inline bool allPlain(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return kByteClass[static_cast<unsigned char>(c)] == kPlain; });
+}
+#endif
+
+// The rare text with something to escape, kept out of line so that the
+// plain case stays small.
+[[gnu::noinline]] void appendEscapedString(TTextOut& out, std::string_view s)
 {
     const auto cls = [](char c) { return kByteClass[static_cast<unsigned char>(c)]; };
-    // Most texts (keys, MRZ fields) need no escape at all: copy them whole.
     size_t plain = 0;
-    while (plain < s.size() && cls(s[plain]) == kPlain) ++plain;
-    if (plain == s.size()) {
-        out.appendQuoted(s);
-        return;
-    }
+    while (cls(s[plain]) == kPlain) ++plain;
     if (std::any_of(s.begin() + static_cast<std::ptrdiff_t>(plain), s.end(),
                     [&](char c) { return cls(c) == kNonAscii; })) {
         // Multi-byte characters and invalid UTF-8: the standard writer decodes
@@ -351,25 +418,32 @@ void appendString(TTextOut& out, std::string_view s)
     out += '"';
 }
 
-// A member's key and the ": " after it; keys are nearly always plain.
-void appendKey(TTextOut& out, std::string_view key)
+// A JSON string as the standard writer escapes it with ASCII output, and
+// every "/" as "\/".
+[[gnu::always_inline]] inline void appendString(TTextOut& out, std::string_view s)
 {
-    size_t plain = 0;
-    while (plain < key.size() && kByteClass[static_cast<unsigned char>(key[plain])] == kPlain) ++plain;
-    if (plain == key.size()) {
+    // Most texts (keys, MRZ fields) need no escape at all: copy them whole.
+    if (allPlain(s)) [[likely]]
+        out.appendQuoted(s);
+    else
+        appendEscapedString(out, s);
+}
+
+// A member's key and the ": " after it; keys are nearly always plain.
+[[gnu::always_inline]] inline void appendKey(TTextOut& out, std::string_view key)
+{
+    if (allPlain(key)) [[likely]] {
         out.appendKeyQuoted(key);
         return;
     }
-    appendString(out, key);
+    appendEscapedString(out, key);
     out.append(": ", 2);
 }
 
 template <class Int>
 void appendInteger(TTextOut& out, Int value)
 {
-    char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, static_cast<size_t>(res.ptr - buf));
+    out.appendNumber(value);
 }
 
 // Writes the document straight to text, laid out as the standard writer
@@ -408,7 +482,7 @@ private:
     };
 
     // Separator, indent and (inside an object) the key of the next value.
-    void head(std::string_view key)
+    [[gnu::always_inline]] void head(std::string_view key)
     {
         if (depth == 0) return;
         TFrame& f = frames[depth - 1];

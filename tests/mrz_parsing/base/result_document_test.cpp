@@ -398,6 +398,22 @@ public:
         data.endObject();
         data.endArray();
         data.endObject();
+        // Every length the writer reads in one piece or in overlapping
+        // pieces, plain throughout and with one byte to escape (or one
+        // multi-byte character) at each place, as keys and as values.
+        data.beginObject("runs");
+        const std::string plain = " ~abcdefghijklmnopqrstuvwxyz0123456789!#$%&'()*+,-.:;<=>?@[]^_`{|}";
+        for (size_t n = 0; n <= 40; ++n) {
+            const std::string run = plain.substr(n % 5, n);
+            data.str(run + "#", run);
+            for (const std::string special : {"\x01", "\x1F", "\"", "\\", "/", "\x7F", "\xC3\xA9"}) {
+                for (size_t at = 0; at < n; ++at) {
+                    const std::string text = run.substr(0, at) + special + run.substr(at + 1);
+                    data.str(text, text);
+                }
+            }
+        }
+        data.endObject();
         data.integer("min", std::numeric_limits<int64_t>::min());
         data.integer("max", std::numeric_limits<int64_t>::max());
         addIssue("note with \t tab, \"quotes\" and a/slash");

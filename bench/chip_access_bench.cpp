@@ -11,7 +11,7 @@
 #include <string>
 
 #include "channel_support.h"
-#include "chip_reading/access/uBACKeySpec.h"
+#include "chip_reading/access/uBACKeySource.h"
 #include "chip_reading/access/uBacProvider.h"
 #include "chip_reading/reader/pcsc_connector.h"
 #include "test_chip.h"
@@ -84,7 +84,7 @@ int main(int argc, char** argv)
         TTagError err;
         session.Send(TISO7816APDU(0x00, 0xA4, 0x04, 0x0C, channel_test::hex("A0000002471001")), err);
         TAccessControlInfo info;
-        if (err.isOK()) TBacProvider(session).performBAC(TBacKeySpec(d::kKeyMrz), info, err);
+        if (err.isOK()) TBacProvider(session).performBAC(TBacKeySource(d::kKeyMrz), info, err);
         bool same = err.isOK();
         for (uint16_t fid : kFiles) {
             if (!same) break;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "chip_reading/access/uBACKeySpec.h"
+#include "chip_reading/access/uBACKeySource.h"
 #include "chip_reading/access/uPaceProvider.h"
 #include "chip_reading/access/uSecureMessaging.h"
 #include "chip_reading/reader/uMrtdReader.h"
@@ -65,7 +65,7 @@ public:
     TISO7816APDU appSelectAPDU() const override { return TISO7816APDU(0x00, 0xA4, 0x04, 0x0C); }
     TISO7816APDU masterFileApdu() const override { return TISO7816APDU(0x00, 0xA4, 0x00, 0x0C); }
     std::unique_ptr<TCardFileDisector> getDisector() override { return nullptr; }
-    std::unique_ptr<TAccessKeySpec> getAccessKeySpec() override { return nullptr; }
+    std::unique_ptr<TAccessKeySource> getAccessKeySource() override { return nullptr; }
     std::unique_ptr<TDocumentResultData> initDocResultData() override { return nullptr; }
 };
 
@@ -172,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         TAccessControlInfo info;
         TTagError paceError;
         const TSMProvider* before = reader.secureMessaging();
-        pace.performPACE(TBacKeySpec("T22000129364081251010318"), info, paceError);
+        pace.performPACE(TBacKeySource("T22000129364081251010318"), info, paceError);
         const TSMProvider* after = reader.secureMessaging();
         // Success installs a new provider; a failure leaves the one in force.
         if (paceError.isOK() ? (after == nullptr || after == before)

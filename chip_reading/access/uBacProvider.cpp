@@ -80,7 +80,8 @@ std::vector<uint8_t> TBacProvider::deriveBacKey(std::span<const uint8_t> seed, u
     return key;
 }
 
-TSMProvider* TBacProvider::performBAC(const TAccessKeySpec& accessKey, TAccessControlInfo&, TTagError& Error)
+TSMProvider* TBacProvider::performBAC(const TAccessKeySource& accessKey, TAccessControlInfo&,
+                                      TTagError& Error)
 {
     Error = noTagError();
     fReader.LOG("start BAC", "", "");

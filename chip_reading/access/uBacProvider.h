@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "chip_reading/access/uKeySpec.h"
+#include "chip_reading/access/uAccessKeySource.h"
 #include "chip_reading/reader/uSMProvider.h"
 #include "chip_reading/result/uTagError.h"
 
@@ -32,7 +32,7 @@ public:
     // hold the cryptogram and its MAC is 3; challenges that do not come back
     // as sent are 23. Nothing is installed on any error. Returns the
     // reader's provider in force. accessInfo is the caller's to update.
-    TSMProvider* performBAC(const TAccessKeySpec& accessKey, TAccessControlInfo& accessInfo,
+    TSMProvider* performBAC(const TAccessKeySource& accessKey, TAccessControlInfo& accessInfo,
                             TTagError& Error);
 
     // Two-key 3DES, CBC, zero IV; data a multiple of 8 bytes.

@@ -558,7 +558,7 @@ std::vector<uint8_t> TPaceProvider::extractPiccToken(std::span<const uint8_t> co
     return in.readValue();
 }
 
-TSMProvider* TPaceProvider::performPACE(const TAccessKeySpec& accessKey, TAccessControlInfo&,
+TSMProvider* TPaceProvider::performPACE(const TAccessKeySource& accessKey, TAccessControlInfo&,
                                         TTagError& Error)
 {
     fReader.LOG("Performing PACE", "", "");

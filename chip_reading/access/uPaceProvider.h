@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "chip_reading/access/uKeySpec.h"
+#include "chip_reading/access/uAccessKeySource.h"
 #include "chip_reading/reader/uSMProvider.h"
 #include "chip_reading/result/uTagError.h"
 #include "chip_reading/secinfo/PaceInfo.h"
@@ -71,7 +71,7 @@ public:
     // read session's errors as a tetPACEError; a malformed chip answer is
     // such a fault too, never an exception. Returns the reader's provider
     // once MSE:Set AT succeeded, else none. accessInfo is the caller's.
-    TSMProvider* performPACE(const TAccessKeySpec& accessKey, TAccessControlInfo& accessInfo,
+    TSMProvider* performPACE(const TAccessKeySource& accessKey, TAccessControlInfo& accessInfo,
                              TTagError& Error);
 
     void setKeySource(TPaceKeySource source) { fKeySource = std::move(source); }

@@ -170,7 +170,7 @@ TScanSessionResult* TMRTDReader::doRead(const std::string& mrz)
     advanceProgress(top, 0.15);
     rs.setMRZ(mrz, true);
 
-    accessKeySpec = getAccessKeySpec();
+    accessKeySource = getAccessKeySource();
     fSecureMessaging.reset();
 
     auto finish = [&]() -> TScanSessionResult* {
@@ -221,7 +221,7 @@ TScanSessionResult* TMRTDReader::doRead(const std::string& mrz)
 
     setProgressStep(top, "Setup Access", 0.1);
     bool accessError = true;
-    setupCardAccess(*accessKeySpec, rs.accessControlInfo,
+    setupCardAccess(*accessKeySource, rs.accessControlInfo,
                     fConfig.accessMode() == kAccessModeSecure ? amSECURE : amFAST, accessError);
     setProgressStep(top, "Read Security Information", 0.1);
     if (accessError) {

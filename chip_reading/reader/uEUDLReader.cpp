@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "chip_reading/access/uBAPKeySpec.h"
+#include "chip_reading/access/uBAPKeySource.h"
 #include "chip_reading/access/uBAPProvider.h"
 #include "chip_reading/eudl/EUDLCOMFile.h"
 #include "chip_reading/eudl/EUDLDG11File.h"
@@ -36,7 +36,7 @@ TEUDLReader::TEUDLReader(TCardTransport& refConnector, TScanSessionConfig& refCo
 
 TEUDLReader::~TEUDLReader() = default;
 
-TSMProvider* TEUDLReader::setupCardAccess(const TAccessKeySpec& keySpec, TAccessControlInfo& accessInfo,
+TSMProvider* TEUDLReader::setupCardAccess(const TAccessKeySource& keySource, TAccessControlInfo& accessInfo,
                                           TCardAccessMode, bool& Error)
 {
     // Licences are not opened with PACE, whatever skipPace says.
@@ -51,7 +51,7 @@ TSMProvider* TEUDLReader::setupCardAccess(const TAccessKeySpec& keySpec, TAccess
     }
     TTagError attemptError = noTagError();
     TBAPProvider bap(*this);
-    bap.performBAC(keySpec, accessInfo, attemptError);
+    bap.performBAC(keySource, accessInfo, attemptError);
     const bool ok = secureMessaging() != nullptr && attemptError.isOK();
     if (ok) accessInfo.updateBAP(true, true);
     Error = !ok;
@@ -169,9 +169,9 @@ std::unique_ptr<TCardFileDisector> TEUDLReader::getDisector()
         static_cast<TEUDLDocumentResultData*>(documentResultData.get()));
 }
 
-std::unique_ptr<TAccessKeySpec> TEUDLReader::getAccessKeySpec()
+std::unique_ptr<TAccessKeySource> TEUDLReader::getAccessKeySource()
 {
-    return std::make_unique<TBAPKeySpec>(keyMRZ());
+    return std::make_unique<TBAPKeySource>(keyMRZ());
 }
 
 std::unique_ptr<TDocumentResultData> TEUDLReader::initDocResultData()

@@ -17,7 +17,7 @@ public:
     ~TEUDLReader() override;
 
     // Plain access, else BAP; the access mode and skipPace change nothing.
-    TSMProvider* setupCardAccess(const TAccessKeySpec& keySpec, TAccessControlInfo& accessInfo,
+    TSMProvider* setupCardAccess(const TAccessKeySource& keySource, TAccessControlInfo& accessInfo,
                                  TCardAccessMode accessMode, bool& Error) override;
     std::string groupNameDesc(int32_t dg) const override;
     int32_t DG2TAG(int32_t dg) const override;
@@ -34,7 +34,7 @@ public:
     TISO7816APDU appSelectAPDU() const override;
     TISO7816APDU masterFileApdu() const override;
     std::unique_ptr<TCardFileDisector> getDisector() override;
-    std::unique_ptr<TAccessKeySpec> getAccessKeySpec() override;
+    std::unique_ptr<TAccessKeySource> getAccessKeySource() override;
     std::unique_ptr<TDocumentResultData> initDocResultData() override;
 
     // The file identifier of a licence tag; 00 00 for any other tag.

@@ -25,7 +25,7 @@ TMRTDReader::~TMRTDReader()
     resetClean();
 }
 
-TSMProvider* TMRTDReader::setupCardAccess(const TAccessKeySpec&, TAccessControlInfo&, TCardAccessMode,
+TSMProvider* TMRTDReader::setupCardAccess(const TAccessKeySource&, TAccessControlInfo&, TCardAccessMode,
                                           bool& Error)
 {
     Error = true;
@@ -73,7 +73,7 @@ void TMRTDReader::resetClean()
     scanSessionResult.reset();
     documentResultData.reset();
     disector.reset();
-    accessKeySpec.reset();
+    accessKeySource.reset();
     fSecureMessaging.reset();
     sodFile.reset();
     comFile.reset();

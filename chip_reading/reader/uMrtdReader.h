@@ -14,7 +14,7 @@
 #include "chip_reading/Authentication/trust_store_settings.h"
 #include "chip_reading/Authentication/uActiveAuthHandler.h"
 #include "chip_reading/access/random_source.h"
-#include "chip_reading/access/uKeySpec.h"
+#include "chip_reading/access/uAccessKeySource.h"
 #include "chip_reading/api/uProgressHandler.h"
 #include "chip_reading/api/uScanSessionConfig.h"
 #include "chip_reading/icao/mrz_parser.h"
@@ -63,7 +63,7 @@ public:
 
     // Slots the document families fill in, in the order of the family
     // readers' tables; the bodies here are the base behaviour.
-    virtual TSMProvider* setupCardAccess(const TAccessKeySpec& keySpec, TAccessControlInfo& accessInfo,
+    virtual TSMProvider* setupCardAccess(const TAccessKeySource& keySource, TAccessControlInfo& accessInfo,
                                          TCardAccessMode accessMode, bool& Error);
     virtual std::string groupNameDesc(int32_t dg) const;
     virtual int32_t DG2TAG(int32_t dg) const = 0;
@@ -80,7 +80,7 @@ public:
     virtual TISO7816APDU appSelectAPDU() const = 0;
     virtual TISO7816APDU masterFileApdu() const = 0;
     virtual std::unique_ptr<TCardFileDisector> getDisector() = 0;
-    virtual std::unique_ptr<TAccessKeySpec> getAccessKeySpec() = 0;
+    virtual std::unique_ptr<TAccessKeySource> getAccessKeySource() = 0;
     virtual std::unique_ptr<TDocumentResultData> initDocResultData() = 0;
     virtual void processExtraPostReading(bool& error);
     virtual void processExtraAuthentication(bool& error);
@@ -175,7 +175,7 @@ protected:
     bool plainSelectWorks(TFileId fid);
 
     // The session's objects (the read sequence fills them).
-    std::unique_ptr<TAccessKeySpec> accessKeySpec;
+    std::unique_ptr<TAccessKeySource> accessKeySource;
     std::unique_ptr<TDocumentResultData> documentResultData;
     std::unique_ptr<TScanSessionResult> scanSessionResult;
     std::unique_ptr<TCardFileDisector> disector;

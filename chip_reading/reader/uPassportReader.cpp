@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "chip_reading/access/uBACKeySpec.h"
+#include "chip_reading/access/uBACKeySource.h"
 #include "chip_reading/access/uBacProvider.h"
 #include "chip_reading/access/uPaceProvider.h"
 #include "chip_reading/icao/ICAOCOMFile.h"
@@ -37,22 +37,23 @@ TPassportReader::TPassportReader(TCardTransport& refConnector, TScanSessionConfi
 
 TPassportReader::~TPassportReader() = default;
 
-TSMProvider* TPassportReader::setupCardAccess(const TAccessKeySpec& keySpec, TAccessControlInfo& accessInfo,
-                                              TCardAccessMode accessMode, bool& Error)
+TSMProvider* TPassportReader::setupCardAccess(const TAccessKeySource& keySource,
+                                              TAccessControlInfo& accessInfo, TCardAccessMode accessMode,
+                                              bool& Error)
 {
     Error = true;
     TTagError attemptError = noTagError();
 
     auto bacAttempt = [&] {
         TBacProvider bac(*this);
-        bac.performBAC(keySpec, accessInfo, attemptError);
+        bac.performBAC(keySource, accessInfo, attemptError);
         const bool ok = secureMessaging() != nullptr && attemptError.isOK();
         if (ok) accessInfo.updateBAC(true, true);
         return ok;
     };
     auto paceAttempt = [&] {
         TPaceProvider pace(cardAccess.get(), *this);
-        pace.performPACE(keySpec, accessInfo, attemptError);
+        pace.performPACE(keySource, accessInfo, attemptError);
         const bool ok = secureMessaging() != nullptr && attemptError.isOK();
         if (ok) accessInfo.updatePace(true, true);
         return ok;
@@ -213,9 +214,9 @@ std::unique_ptr<TCardFileDisector> TPassportReader::getDisector()
         static_cast<TICAODocumentResultData*>(documentResultData.get()));
 }
 
-std::unique_ptr<TAccessKeySpec> TPassportReader::getAccessKeySpec()
+std::unique_ptr<TAccessKeySource> TPassportReader::getAccessKeySource()
 {
-    return std::make_unique<TBacKeySpec>(keyMRZ());
+    return std::make_unique<TBacKeySource>(keyMRZ());
 }
 
 std::unique_ptr<TDocumentResultData> TPassportReader::initDocResultData()

@@ -19,7 +19,7 @@ public:
     // Fast order: plain, BAC, then PACE (after the application could not be
     // selected or BAC reported an error). Secure order: PACE, plain, BAC.
     // ageModeSmartScan forces the fast order. Returns the provider in force.
-    TSMProvider* setupCardAccess(const TAccessKeySpec& keySpec, TAccessControlInfo& accessInfo,
+    TSMProvider* setupCardAccess(const TAccessKeySource& keySource, TAccessControlInfo& accessInfo,
                                  TCardAccessMode accessMode, bool& Error) override;
     std::string groupNameDesc(int32_t dg) const override;
     int32_t DG2TAG(int32_t dg) const override;
@@ -36,7 +36,7 @@ public:
     TISO7816APDU appSelectAPDU() const override;
     TISO7816APDU masterFileApdu() const override;
     std::unique_ptr<TCardFileDisector> getDisector() override;
-    std::unique_ptr<TAccessKeySpec> getAccessKeySpec() override;
+    std::unique_ptr<TAccessKeySource> getAccessKeySource() override;
     std::unique_ptr<TDocumentResultData> initDocResultData() override;
 
     // The file identifier of an LDS tag (EF.COM, EF.SOD, DG1 to DG16); 01 00

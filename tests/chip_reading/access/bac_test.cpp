@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "channel_support.h"
-#include "chip_reading/access/uBAPKeySpec.h"
+#include "chip_reading/access/uBAPKeySource.h"
 #include "chip_reading/access/uBAPProvider.h"
 #include "chip_reading/access/uBacProvider.h"
 
@@ -39,10 +39,10 @@ struct BacRun {
         };
         if (bap) {
             TBAPProvider provider(reader);
-            return provider.performBAC(TBAPKeySpec(d::kKeyMrz), info, error);
+            return provider.performBAC(TBAPKeySource(d::kKeyMrz), info, error);
         }
         TBacProvider provider(reader);
-        return provider.performBAC(TBacKeySpec(d::kKeyMrz), info, error);
+        return provider.performBAC(TBacKeySource(d::kKeyMrz), info, error);
     }
 };
 

@@ -3,22 +3,22 @@
 
 #include "channel_support.h"
 #include "chip_reading/access/sm_cipher.h"
-#include "chip_reading/access/uBAPKeySpec.h"
+#include "chip_reading/access/uBAPKeySource.h"
 #include "chip_reading/access/uBacProvider.h"
 #include "chip_reading/access/uMac.h"
 
 using namespace sorvane;
 using namespace channel_test;
 
-TEST(KeySpec, BacAndBapKeysAreTheKeyMrzBytes)
+TEST(KeySource, BacAndBapKeysAreTheKeyMrzBytes)
 {
-    const TBacKeySpec bac(appendix_d::kKeyMrz);
-    const TBAPKeySpec bap(appendix_d::kKeyMrz);
+    const TBacKeySource bac(appendix_d::kKeyMrz);
+    const TBAPKeySource bap(appendix_d::kKeyMrz);
     EXPECT_EQ(TAccessKey(appendix_d::kKeyMrz.begin(), appendix_d::kKeyMrz.end()), bac.asBytes());
     EXPECT_EQ(bac.getKey(), bap.getKey());
     EXPECT_EQ("BAC", bac.getAlgo());
     EXPECT_EQ("BAC", bap.getAlgo());
-    EXPECT_TRUE(TBacKeySpec("").getKey().empty());
+    EXPECT_TRUE(TBacKeySource("").getKey().empty());
 }
 
 TEST(AccessControlInfo, UpdatesAndDumps)

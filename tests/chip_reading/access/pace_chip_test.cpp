@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "channel_support.h"
-#include "chip_reading/access/uBACKeySpec.h"
+#include "chip_reading/access/uBACKeySource.h"
 #include "chip_reading/access/uBacProvider.h"
 #include "chip_reading/access/uPaceProvider.h"
 #include "lds_fixtures.h"
@@ -47,7 +47,7 @@ struct OnChip {
         const TCardAccessFile file(cardAccess);
         TPaceProvider provider(&file, reader);
         if (keys) provider.setKeySource(std::move(keys));
-        return provider.performPACE(TBacKeySpec(key), info, error);
+        return provider.performPACE(TBacKeySource(key), info, error);
     }
 
     // Selects the application and reads a file under secure messaging.
@@ -221,7 +221,7 @@ TEST(PaceOnChip, APaceOnlyChipRefusesBasicAccessControl)
     on.reader.Send(TISO7816APDU(0x00, 0xA4, 0x04, 0x0C, testchip::kIcaoAid), error);
     ASSERT_TRUE(error.isOK());
     TBacProvider bac(on.reader);
-    bac.performBAC(TBacKeySpec(kKeyMrz), on.info, error);
+    bac.performBAC(TBacKeySource(kKeyMrz), on.info, error);
     EXPECT_TRUE(error.isError());
     EXPECT_EQ(nullptr, on.reader.secureMessaging());
     // PACE from the master file opens it.

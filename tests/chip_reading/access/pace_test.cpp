@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "channel_support.h"
-#include "chip_reading/access/uBACKeySpec.h"
+#include "chip_reading/access/uBACKeySource.h"
 #include "chip_reading/access/uPaceProvider.h"
 #include "chip_reading/access/uSMKeyGenerator.h"
 
@@ -99,7 +99,7 @@ struct PaceRun {
         if (cardAccess) file.emplace(hex(*cardAccess));
         TPaceProvider pace(file ? &*file : nullptr, reader);
         pace.setKeySource(g1Keys());
-        result = pace.performPACE(TBacKeySpec(g1::kKeyMrz), info, error);
+        result = pace.performPACE(TBacKeySource(g1::kKeyMrz), info, error);
         if (check) check(pace);
     }
 

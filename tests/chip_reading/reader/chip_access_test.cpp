@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "channel_support.h"
-#include "chip_reading/access/uBAPKeySpec.h"
+#include "chip_reading/access/uBAPKeySource.h"
 #include "chip_reading/access/uBAPProvider.h"
 #include "chip_reading/access/uBacProvider.h"
 #include "test_chip.h"
@@ -48,10 +48,10 @@ struct OnChip {
         TAccessControlInfo info;
         if (licence) {
             TBAPProvider bap(reader);
-            bap.performBAC(TBAPKeySpec(key), info, error);
+            bap.performBAC(TBAPKeySource(key), info, error);
         } else {
             TBacProvider bac(reader);
-            bac.performBAC(TBacKeySpec(key), info, error);
+            bac.performBAC(TBacKeySource(key), info, error);
         }
         return error;
     }

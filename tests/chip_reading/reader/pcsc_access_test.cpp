@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "channel_support.h"
-#include "chip_reading/access/uBACKeySpec.h"
+#include "chip_reading/access/uBACKeySource.h"
 #include "chip_reading/access/uBacProvider.h"
 #include "chip_reading/access/uPaceProvider.h"
 #include "chip_reading/reader/pcsc_connector.h"
@@ -58,7 +58,7 @@ TTagError openBac(ChannelReader& reader, const std::string& key)
     if (error.isError()) return error;
     TAccessControlInfo info;
     TBacProvider bac(reader);
-    bac.performBAC(TBacKeySpec(key), info, error);
+    bac.performBAC(TBacKeySource(key), info, error);
     return error;
 }
 
@@ -107,7 +107,7 @@ TEST(PcscAccess, ReadsAPassportOverPace)
         const TCardAccessFile cardAccess(reader.selectFileAndRead(0x011C, error, "EF.CardAccess", true));
         TAccessControlInfo info;
         TPaceProvider pace(&cardAccess, reader);
-        ASSERT_NE(nullptr, pace.performPACE(TBacKeySpec(d::kKeyMrz), info, error));
+        ASSERT_NE(nullptr, pace.performPACE(TBacKeySource(d::kKeyMrz), info, error));
         ASSERT_TRUE(error.isOK()) << error.description();
         reader.Send(TISO7816APDU(0x00, 0xA4, 0x04, 0x0C, hex("A0000002471001")), error);
         ASSERT_TRUE(error.isOK()) << error.description();

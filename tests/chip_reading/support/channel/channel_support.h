@@ -97,7 +97,7 @@ public:
     sorvane::TISO7816APDU appSelectAPDU() const override;
     sorvane::TISO7816APDU masterFileApdu() const override;
     std::unique_ptr<sorvane::TCardFileDisector> getDisector() override { return nullptr; }
-    std::unique_ptr<sorvane::TAccessKeySpec> getAccessKeySpec() override { return nullptr; }
+    std::unique_ptr<sorvane::TAccessKeySource> getAccessKeySource() override { return nullptr; }
     std::unique_ptr<sorvane::TDocumentResultData> initDocResultData() override { return nullptr; }
 };
 

@@ -2,14 +2,14 @@
 // and protocol as BAC; the type marks the licence.
 #pragma once
 
-#include "chip_reading/access/uBACKeySpec.h"
+#include "chip_reading/access/uBACKeySource.h"
 
 namespace sorvane {
 
-class TBAPKeySpec : public TBacKeySpec {
+class TBAPKeySource : public TBacKeySource {
 public:
-    using TBacKeySpec::TBacKeySpec;
-    ~TBAPKeySpec() override;
+    using TBacKeySource::TBacKeySource;
+    ~TBAPKeySource() override;
 };
 
 }  // namespace sorvane

@@ -19,9 +19,9 @@ enum class TAccessControlMethod : int32_t {
     BAP = 4,
 };
 
-class TAccessKeySpec {
+class TAccessKeySource {
 public:
-    virtual ~TAccessKeySpec() = default;
+    virtual ~TAccessKeySource() = default;
     // Name of the protocol the key is meant for.
     virtual std::string getAlgo() const = 0;
     virtual TAccessKey getKey() const = 0;

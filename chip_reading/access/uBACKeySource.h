@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "chip_reading/access/uKeySpec.h"
+#include "chip_reading/access/uAccessKeySource.h"
 
 namespace sorvane {
 
-class TBacKeySpec : public TAccessKeySpec {
+class TBacKeySource : public TAccessKeySource {
 public:
-    explicit TBacKeySpec(std::string kMRZ) : fKMRZ(std::move(kMRZ)) {}
+    explicit TBacKeySource(std::string kMRZ) : fKMRZ(std::move(kMRZ)) {}
     std::string getAlgo() const override;
     // One byte per character, no terminator.
     TAccessKey getKey() const override;

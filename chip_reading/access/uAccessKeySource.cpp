@@ -1,4 +1,4 @@
-#include "chip_reading/access/uKeySpec.h"
+#include "chip_reading/access/uAccessKeySource.h"
 
 namespace sorvane {
 

@@ -1,0 +1,7 @@
+#include "chip_reading/access/uBAPKeySource.h"
+
+namespace sorvane {
+
+TBAPKeySource::~TBAPKeySource() = default;
+
+}  // namespace sorvane

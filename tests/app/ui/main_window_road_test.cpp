@@ -25,7 +25,7 @@ std::string readSample(const std::string& name)
     return text.str();
 }
 
-void insertCard(Rig& rig, const std::string& sample)
+void insertCard(Rig&, const std::string& sample)
 {
     const std::string doc = readSample(sample);
     ASSERT_FALSE(doc.empty());

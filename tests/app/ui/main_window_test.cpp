@@ -186,7 +186,9 @@ TEST(MainWindowResults, ChipReadStartsOnlyWhenNeeded)
         rig.window->handleMrzText(r.mrz);
         EXPECT_EQ(rig.chip.reads.size(), r.read ? 1u : 0u) << r.name;
         EXPECT_EQ(rig.state(), r.read ? "waiting" : "ageok") << r.name;
-        if (r.read) EXPECT_EQ(rig.chip.reads[0].mrz, r.mrz) << r.name;
+        if (r.read) {
+            EXPECT_EQ(rig.chip.reads[0].mrz, r.mrz) << r.name;
+        }
     }
 }
 

@@ -319,8 +319,11 @@ TEST_F(SettingsDialog, EnumeratedRecordsOutsideTheCountAreIgnored)
         if (!c.stored) continue;
         EXPECT_EQ(list[static_cast<size_t>(c.idx)].name(), "X");
         // Positions nothing was reported for are never listed.
-        for (size_t i = 0; i < list.size(); ++i)
-            if (static_cast<int32_t>(i) != c.idx) EXPECT_EQ(list[i].subtype, -1);
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (static_cast<int32_t>(i) != c.idx) {
+                EXPECT_EQ(list[i].subtype, -1);
+            }
+        }
     }
 }
 

@@ -414,8 +414,12 @@ TEST_F(StatsWindow, PictureShowsEachBarInItsColourAtItsHeight)
         }
         for (size_t i = 0; i < bars.size(); ++i)
             for (size_t j = 0; j < bars.size(); ++j) {
-                if (bars[i].second > bars[j].second) EXPECT_GT(heights[i], heights[j]) << n;
-                if (bars[i].second == bars[j].second) EXPECT_NEAR(heights[i], heights[j], 1) << n;
+                if (bars[i].second > bars[j].second) {
+                    EXPECT_GT(heights[i], heights[j]) << n;
+                }
+                if (bars[i].second == bars[j].second) {
+                    EXPECT_NEAR(heights[i], heights[j], 1) << n;
+                }
             }
         // The window's own picture shows the same bars where the chart lies.
         const QRect place(w->chart(n)->mapTo(w.get(), QPoint(0, 0)), chart.size());

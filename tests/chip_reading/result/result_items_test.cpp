@@ -109,7 +109,9 @@ TEST(GeneralPropertyItem, KeysByKind)
         EXPECT_EQ(keysOf(o), c.keys) << c.name;
         EXPECT_EQ(o["id"], item.id) << c.name;
         EXPECT_EQ(o["type"], static_cast<int32_t>(item.aType)) << c.name;
-        if (o.contains("dates")) EXPECT_EQ(o["dates"], "2015-02-01|2025-02-01");
+        if (o.contains("dates")) {
+            EXPECT_EQ(o["dates"], "2015-02-01|2025-02-01");
+        }
     }
 }
 

@@ -135,8 +135,6 @@ TEST(LintaraClient, ParsesFromSeveralThreadsNeverMix)
 
 TEST(LintaraClient, DocumentsFromSeveralThreadsNeverMix)
 {
-    lintara::TLintaraHandler h;
-    if (h.ParseMRZ(kTd3) && h.LastParseResult() == kNoParser) GTEST_SKIP() << "no parser accepts a TD3 yet";
     parseFromThreads({kTd3, kTd1, kTd3, kTd1}, 40);
 }
 
@@ -145,7 +143,7 @@ TEST(LintaraClient, TypedValuesOfAPassport)
     lintara::TLintaraHandler h;
     const auto r = h.ParseMRZ(kTd3);
     ASSERT_NE(r, nullptr);
-    if (h.LastParseResult() == kNoParser) GTEST_SKIP() << "no parser accepts a TD3 yet";
+    ASSERT_NE(h.LastParseResult(), kNoParser);
     ASSERT_TRUE(r->IsValid()) << r->asJson(true);
     EXPECT_TRUE(r->ValidNoErrors());
     EXPECT_EQ(r->ParserType(), "TD3");
@@ -199,7 +197,7 @@ TEST(LintaraClient, ThreeLinesOfAnIdentityCard)
     lintara::TLintaraHandler h;
     const auto r = h.ParseMRZ(kTd1);
     ASSERT_NE(r, nullptr);
-    if (h.LastParseResult() == kNoParser) GTEST_SKIP() << "no parser accepts a TD1 yet";
+    ASSERT_NE(h.LastParseResult(), kNoParser);
     ASSERT_TRUE(r->IsValid()) << r->asJson(true);
     EXPECT_TRUE(r->isTD1());
     EXPECT_EQ(r->LineCount(), 3);

@@ -162,19 +162,24 @@ TEST(AuthStatusTest, StateAndReasonTexts)
 
 TEST(AuthStatusTest, AuthErrorTypes)
 {
-    const char* names[] = {"aeNone",
-                           "aeGeneric",
-                           "aeNotImplemented",
-                           "aeNoEFSODAvailable",
-                           "aeEFSOdHashNotSupported",
-                           "aeAASignatureFail",
-                           "aeAAWrongSignatureAlgo",
-                           "aeDSCantReadCerts",
-                           "aeDSNoCerts",
-                           "aeDSExpired",
-                           "aeNoMasterList"};
-    for (int i = 0; i < kAuthErrorTypeCount; ++i)
-        EXPECT_EQ(authErrorTypeIdentifier(static_cast<TAuthErrorType>(i)), names[i]);
+    // Each enumerator against its own spelled name, so a table row out of
+    // place or misspelt shows; the ordinals are the ones reader errors carry.
+#define EXPECT_IDENTIFIER(e, ordinal)              \
+    EXPECT_EQ(static_cast<int>(e), ordinal) << #e; \
+    EXPECT_EQ(authErrorTypeIdentifier(e), #e)
+    EXPECT_IDENTIFIER(aeNone, 0);
+    EXPECT_IDENTIFIER(aeGeneric, 1);
+    EXPECT_IDENTIFIER(aeNotImplemented, 2);
+    EXPECT_IDENTIFIER(aeNoEFSODAvailable, 3);
+    EXPECT_IDENTIFIER(aeEFSOdHashNotSupported, 4);
+    EXPECT_IDENTIFIER(aeAASignatureFail, 5);
+    EXPECT_IDENTIFIER(aeAAWrongSignatureAlgo, 6);
+    EXPECT_IDENTIFIER(aeDSCantReadCerts, 7);
+    EXPECT_IDENTIFIER(aeDSNoCerts, 8);
+    EXPECT_IDENTIFIER(aeDSExpired, 9);
+    EXPECT_IDENTIFIER(aeNoMasterList, 10);
+#undef EXPECT_IDENTIFIER
+    EXPECT_EQ(kAuthErrorTypeCount, 11);
     EXPECT_EQ(authErrorTypeIdentifier(static_cast<TAuthErrorType>(11)), "");
 
     TAuthError e;

@@ -37,8 +37,8 @@ bool parses(const std::string& mrz, const std::string& parserType)
 
 TEST(LintaraRead, Passport)
 {
-    if (!parses(mrzOf(specimen()), "TD3") || !parses(mrzOf(chipHolder()), "TD3"))
-        GTEST_SKIP() << "the MRZ library has no passport parser yet";
+    ASSERT_TRUE(parses(mrzOf(specimen()), "TD3"));
+    ASSERT_TRUE(parses(mrzOf(chipHolder()), "TD3"));
     // Nothing of the holder reaches standard output on the way.
     testing::internal::CaptureStdout();
     passportRead(mrzParserOf(client()));
@@ -48,7 +48,7 @@ TEST(LintaraRead, Passport)
 TEST(LintaraRead, Licence)
 {
     const std::string line = dutchLicenceLine();
-    if (!parses(line, "EUDL_NLD")) GTEST_SKIP() << "the MRZ library has no Dutch licence parser yet";
+    ASSERT_TRUE(parses(line, "EUDL_NLD"));
     testing::internal::CaptureStdout();
     licenceRead(mrzParserOf(client()), line);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");

@@ -569,8 +569,8 @@ TEST(ChipResultDocument, MrzOnlyReadThroughTheMrzLibrary)
     static lintara::TLintaraHandler client;
     const std::string mrz = resfix::mrzOf(resfix::specimen());
     const auto parsed = client.ParseMRZ(mrz);
-    if (!parsed || !parsed->ValidNoErrors() || parsed->ParserType() != "TD3")
-        GTEST_SKIP() << "the MRZ library has no passport parser yet";
+    ASSERT_TRUE(parsed && parsed->ValidNoErrors());
+    ASSERT_EQ(parsed->ParserType(), "TD3");
 
     auto r = passport(false, mrzParserOf(client));
     const json doc = r->document();

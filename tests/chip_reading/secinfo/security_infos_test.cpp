@@ -5,6 +5,7 @@
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,46 +57,49 @@ const T* as(const std::unique_ptr<TSecurityInfo>& info)
 
 TEST(PaceInfo, ProtocolTable)
 {
-    struct Row {
-        const char* suffix;
-        const char* name;
-        TPaceMappingType mapping;
+    // Every property follows from the identifier's last two arcs: the first
+    // names the key agreement and the mapping (1 DH-GM, 2 ECDH-GM, 3 DH-IM,
+    // 4 ECDH-IM, 6 ECDH-CAM), the second the cipher (1 3DES, 2..4 AES with
+    // 128, 192, 256-bit keys; SHA-1 up to 128 bits, else SHA-256). The names
+    // follow the same rule, except two whose spelling the protocol list
+    // fixes with an underscore.
+    struct Family {
+        int arc;
         const char* agreement;
-        const char* cipher;
-        const char* digest;
-        int32_t keyLength;
+        const char* mappingName;
+        TPaceMappingType mapping;
     };
-    const std::vector<Row> rows = {
-        {"1.1", "id-PACE-DH-GM-3DES-CBC-CBC", pmGM, "DH", "DESede", "SHA-1", 128},
-        {"1.2", "id-PACE-DH-GM-AES-CBC-CMAC-128", pmGM, "DH", "AES", "SHA-1", 128},
-        {"1.3", "id-PACE-DH-GM-AES-CBC-CMAC-192", pmGM, "DH", "AES", "SHA-256", 192},
-        {"1.4", "id-PACE-DH-GM-AES-CBC-CMAC-256", pmGM, "DH", "AES", "SHA-256", 256},
-        {"2.1", "id-PACE-ECDH-GM-3DES-CBC-CBC", pmGM, "ECDH", "DESede", "SHA-1", 128},
-        {"2.2", "id-PACE-ECDH-GM-AES-CBC-CMAC-128", pmGM, "ECDH", "AES", "SHA-1", 128},
-        {"2.3", "id-PACE-ECDH-GM-AES-CBC-CMAC-192", pmGM, "ECDH", "AES", "SHA-256", 192},
-        {"2.4", "id-PACE-ECDH-GM-AES-CBC-CMAC-256", pmGM, "ECDH", "AES", "SHA-256", 256},
-        {"3.1", "id-PACE-DH-IM-3DES-CBC-CBC", pmIM, "DH", "DESede", "SHA-1", 128},
-        {"3.2", "id-PACE-DH-IM-AES-CBC-CMAC-128", pmIM, "DH", "AES", "SHA-1", 128},
-        {"3.3", "id-PACE-DH-IM-AES-CBC-CMAC-192", pmIM, "DH", "AES", "SHA-256", 192},
-        {"3.4", "id-PACE_DH-IM-AES-CBC-CMAC-256", pmIM, "DH", "AES", "SHA-256", 256},
-        {"4.1", "id-PACE-ECDH-IM_3DES-CBC-CBC", pmIM, "ECDH", "DESede", "SHA-1", 128},
-        {"4.2", "id-PACE-ECDH-IM-AES-CBC-CMAC-128", pmIM, "ECDH", "AES", "SHA-1", 128},
-        {"4.3", "id-PACE-ECDH-IM-AES-CBC-CMAC-192", pmIM, "ECDH", "AES", "SHA-256", 192},
-        {"4.4", "id-PACE-ECDH-IM-AES-CBC-CMAC-256", pmIM, "ECDH", "AES", "SHA-256", 256},
-        {"6.2", "id-PACE-ECDH-CAM-AES-CBC-CMAC-128", pmCAM, "ECDH", "AES", "SHA-1", 128},
-        {"6.3", "id-PACE-ECDH-CAM-AES-CBC-CMAC-192", pmCAM, "ECDH", "AES", "SHA-256", 192},
-        {"6.4", "id-PACE-ECDH-CAM-AES-CBC-CMAC-256", pmCAM, "ECDH", "AES", "SHA-256", 256},
+    const Family families[] = {
+        {1, "DH", "GM", pmGM},   {2, "ECDH", "GM", pmGM},   {3, "DH", "IM", pmIM},
+        {4, "ECDH", "IM", pmIM}, {6, "ECDH", "CAM", pmCAM},
     };
-    for (const Row& r : rows) {
-        const TPaceInfo info(kPace + r.suffix, 2, TBigInteger(13));
-        EXPECT_TRUE(TPaceInfo::checkForID(info.ProtocolOID())) << r.name;
-        EXPECT_EQ(info.getProtocolString(), r.name);
-        EXPECT_EQ(info.getMapping(), r.mapping) << r.name;
-        EXPECT_EQ(info.getKeyAgreementAlgo(), r.agreement) << r.name;
-        EXPECT_EQ(info.getCipherAlgo(), r.cipher) << r.name;
-        EXPECT_EQ(info.getDigestAlgo(), r.digest) << r.name;
-        EXPECT_EQ(info.getKeyLength(), r.keyLength) << r.name;
+    const std::map<std::string, std::string> oddNames = {
+        {"3.4", "id-PACE_DH-IM-AES-CBC-CMAC-256"},
+        {"4.1", "id-PACE-ECDH-IM_3DES-CBC-CBC"},
+    };
+    int rows = 0;
+    for (const Family& f : families) {
+        for (int cipherArc = f.mapping == pmCAM ? 2 : 1; cipherArc <= 4; ++cipherArc) {
+            const std::string suffix = std::to_string(f.arc) + "." + std::to_string(cipherArc);
+            const bool des = cipherArc == 1;
+            const int32_t keyLength = des ? 128 : 64 * cipherArc;
+            std::string name =
+                std::string("id-PACE-") + f.agreement + "-" + f.mappingName + "-" +
+                (des ? std::string("3DES-CBC-CBC") : "AES-CBC-CMAC-" + std::to_string(keyLength));
+            if (oddNames.count(suffix)) name = oddNames.at(suffix);
+
+            const TPaceInfo info(kPace + suffix, 2, TBigInteger(13));
+            EXPECT_TRUE(TPaceInfo::checkForID(info.ProtocolOID())) << suffix;
+            EXPECT_EQ(info.getProtocolString(), name) << suffix;
+            EXPECT_EQ(info.getMapping(), f.mapping) << suffix;
+            EXPECT_EQ(info.getKeyAgreementAlgo(), f.agreement) << suffix;
+            EXPECT_EQ(info.getCipherAlgo(), des ? "DESede" : "AES") << suffix;
+            EXPECT_EQ(info.getDigestAlgo(), keyLength == 128 ? "SHA-1" : "SHA-256") << suffix;
+            EXPECT_EQ(info.getKeyLength(), keyLength) << suffix;
+            ++rows;
+        }
     }
+    EXPECT_EQ(rows, 19);
     // Identifiers match exactly: no CAM with 3DES, no prefixes, no arcs below.
     for (const std::string& other :
          {kPace + "6.1", kPace + "2", kPace + "2.2.1", std::string("0.4.0.127.0.7.2.2.4"),

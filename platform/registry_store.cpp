@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -109,12 +108,40 @@ bool validName(const std::string& n)
     return n.find_first_of("=\n\r") == std::string::npos;
 }
 
-ValueMap load(const std::string& file)
+// The whole key file, read without following a link: a link planted at the
+// key's name must not hand another file's values to the user's key (the
+// next write would copy them in).
+std::string readKeyFile(const std::string& file)
 {
-    ValueMap m;
-    std::ifstream in(file, std::ios::binary);
+    std::string text;
+    int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+struct KeyFile {
+    std::string header;  // the key's name as first written, from "[...]"
+    ValueMap values;
+};
+
+KeyFile load(const std::string& file)
+{
+    KeyFile k;
+    std::istringstream in(readKeyFile(file));
     std::string line;
+    bool first = true;
     while (std::getline(in, line)) {
+        if (first && line.size() > 2 && line.front() == '[' && line.back() == ']')
+            k.header = line.substr(1, line.size() - 2);
+        first = false;
         if (line.empty() || line[0] == ';' || line[0] == '[') continue;
         auto eq = line.find('=');
         if (eq == std::string::npos) continue;
@@ -133,9 +160,9 @@ ValueMap load(const std::string& file)
         } else {
             continue;
         }
-        m[lower(v.displayName)] = v;
+        k.values[lower(v.displayName)] = v;
     }
-    return m;
+    return k;
 }
 
 bool mkdirs(const std::string& dir)
@@ -143,14 +170,26 @@ bool mkdirs(const std::string& dir)
     return ensureDirectory(dir);
 }
 
-// Holds an exclusive lock on "<file>.lock" for the life of the object.
+// Holds an exclusive lock on "<file>.lock" for the life of the object. The
+// lock file is never reached through a link, so a planted one cannot make a
+// writer create a file elsewhere. Callers write only when held(): a write
+// without the lock would race other writers and lose their values.
 class FileLock {
 public:
     explicit FileLock(const std::string& file)
     {
-        fd_ = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+        fd_ = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ < 0) return;
+        int r;
+        do {
+            r = ::flock(fd_, LOCK_EX);
+        } while (r != 0 && errno == EINTR);
+        if (r != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
     }
+    bool held() const { return fd_ >= 0; }
     ~FileLock()
     {
         if (fd_ >= 0) {
@@ -165,8 +204,11 @@ private:
     int fd_ = -1;
 };
 
+// Under the key's lock, so no other writer of the key is at work and every
+// temporary file of the key is one a killed writer left.
 bool store(const std::string& file, const std::string& keyPath, const ValueMap& m)
 {
+    removeLeftoverTemporaries(file);
     std::ostringstream out;
     out << "[" << keyPath << "]\n";
     for (const auto& [k, v] : m) {
@@ -183,25 +225,16 @@ bool store(const std::string& file, const std::string& keyPath, const ValueMap& 
     return writeFileAtomic(file, out.str(), 0600);
 }
 
-std::string keyHeader(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::string line;
-    if (std::getline(in, line) && line.size() > 2 && line.front() == '[' && line.back() == ']')
-        return line.substr(1, line.size() - 2);
-    return {};
-}
-
 template <typename F>
 bool modify(const std::string& file, F&& change)
 {
     FileLock lock(file);
-    const ValueMap before = load(file);
-    ValueMap m = before;
+    if (!lock.held()) return false;
+    const KeyFile before = load(file);
+    ValueMap m = before.values;
     if (!change(m)) return false;
-    if (m == before) return true;
-    std::string header = keyHeader(file);
-    return store(file, header, m);
+    if (m == before.values) return true;
+    return store(file, before.header, m);
 }
 
 }  // namespace
@@ -248,6 +281,8 @@ bool RegistryKey::deleteKey(const std::string& keyPath)
     // The lock file stays: a process that holds it must keep excluding the
     // writers that come after the deletion.
     FileLock lock(f);
+    if (!lock.held()) return false;
+    removeLeftoverTemporaries(f);
     return ::unlink(f.c_str()) == 0;
 }
 
@@ -259,13 +294,14 @@ std::optional<RegistryKey> RegistryKey::open(const std::string& keyPath, bool cr
     if (!create) return std::nullopt;
     if (!mkdirs(f.substr(0, f.rfind('/')))) return std::nullopt;
     FileLock lock(f);
+    if (!lock.held()) return std::nullopt;
     if (!keyExists(keyPath) && !store(f, keyPath, {})) return std::nullopt;
     return RegistryKey(f);
 }
 
 bool RegistryKey::readInt(const std::string& name, int32_t& out) const
 {
-    ValueMap m = load(file_);
+    ValueMap m = load(file_).values;
     auto it = m.find(lower(name));
     if (it == m.end() || !it->second.isInt) return false;
     out = it->second.i;
@@ -274,7 +310,7 @@ bool RegistryKey::readInt(const std::string& name, int32_t& out) const
 
 bool RegistryKey::readString(const std::string& name, std::string& out) const
 {
-    ValueMap m = load(file_);
+    ValueMap m = load(file_).values;
     auto it = m.find(lower(name));
     if (it == m.end() || it->second.isInt) return false;
     out = it->second.s;
@@ -283,14 +319,14 @@ bool RegistryKey::readString(const std::string& name, std::string& out) const
 
 bool RegistryKey::valueExists(const std::string& name) const
 {
-    ValueMap m = load(file_);
+    ValueMap m = load(file_).values;
     return m.count(lower(name)) != 0;
 }
 
 std::vector<std::string> RegistryKey::valueNames() const
 {
     std::vector<std::string> names;
-    for (const auto& [k, v] : load(file_)) names.push_back(v.displayName);
+    for (const auto& [k, v] : load(file_).values) names.push_back(v.displayName);
     return names;
 }
 

@@ -3,8 +3,10 @@
 //   "Software\brelm\lintara"  ->  ~/.config/brelm/lintara.reg
 // Key and value names are case-insensitive; values are 32-bit integers or
 // texts; reading a value of the other type fails; every write replaces the
-// file atomically (temporary file and rename) under an advisory file lock;
-// a write that changes nothing leaves the file alone.
+// file atomically (temporary file and rename) under an advisory file lock,
+// and a write that cannot take the lock fails (answers false) and writes
+// nothing; a write that changes nothing leaves the file alone. Key and lock
+// files are never reached through a link: a linked key file reads as empty.
 #pragma once
 
 #include <cstdint>

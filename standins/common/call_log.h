@@ -29,6 +29,10 @@ private:
 
 // Renders the arguments of a logged call.
 std::string ptrArg(const void* p);  // "null" or "ptr"
+inline std::string numArg(int64_t v)
+{
+    return std::to_string(v);
+}
 template <class Fn>
 std::string fnArg(Fn fn)
 {

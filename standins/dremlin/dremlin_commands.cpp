@@ -1,35 +1,24 @@
 // The command language of the simulated eID reader (see standins/README.md).
-#include <algorithm>
-#include <chrono>
-#include <thread>
-
 #include "standins/common/sim_text.h"
 #include "standins/dremlin/dremlin_engine.h"
 
-namespace dremlin {
+namespace standin::dremlin {
 
 namespace {
 
-constexpr std::string_view kSetupCommands[] = {"readers", "reader", "version", "fail", "clear-failures"};
-constexpr int32_t kMaxWaitMs = 10 * 60 * 1000;
 // Far above any card document; a larger file is a mistake, not a card.
 constexpr std::size_t kMaxDocument = 16u << 20;
 
 }  // namespace
 
-bool Engine::isSetupCommand(std::string_view line)
+int32_t Engine::runCommand(std::string_view line, CommandFeed* feed)
 {
-    auto word = standin::splitWord(line).first;
-    return std::find(std::begin(kSetupCommands), std::end(kSetupCommands), word) != std::end(kSetupCommands);
-}
-
-int32_t Engine::runCommand(std::string_view line, standin::CommandFeed* feed)
-{
-    auto [word, rest] = standin::splitWord(line);
+    auto [word, rest] = splitWord(line);
     if (word.empty() || word.front() == '#') return ZEPH_OK;
+    if (auto shared = runSharedCommand(word, rest, feed)) return *shared;
 
     if (word == "readers") {
-        auto n = standin::parseInt32(rest);
+        auto n = parseInt32(rest);
         if (!n || *n < 0 || *n > 16) return ZEPH_E_BAD_ARGUMENT;
         clearReaders();
         for (int i = 0; i < *n; ++i) addReader("Simulated eID Reader " + std::to_string(i), "Dremlin Sim", 0);
@@ -37,11 +26,11 @@ int32_t Engine::runCommand(std::string_view line, standin::CommandFeed* feed)
     }
     if (word == "reader") {
         // description|manufacturer|flags
-        auto f = standin::splitFields(rest, '|');
+        auto f = splitFields(rest, '|');
         if (f.empty() || f[0].empty() || f.size() > 3) return ZEPH_E_BAD_ARGUMENT;
         uint32_t flags = 0;
         if (f.size() > 2 && !f[2].empty()) {
-            auto v = standin::parseInt32(f[2]);
+            auto v = parseInt32(f[2]);
             if (!v) return ZEPH_E_BAD_ARGUMENT;
             flags = static_cast<uint32_t>(*v);
         }
@@ -52,16 +41,9 @@ int32_t Engine::runCommand(std::string_view line, standin::CommandFeed* feed)
         if (rest.empty()) return ZEPH_E_BAD_ARGUMENT;
         return setVersion(rest);
     }
-    if (word == "fail") {
-        auto [name, code] = standin::splitWord(rest);
-        auto value = standin::parseInt32(code);
-        if (!value) return ZEPH_E_BAD_ARGUMENT;
-        return failFunction(name, *value);
-    }
-    if (word == "clear-failures") return clearFailures();
     if (word == "card") {
         if (rest.empty()) return ZEPH_E_BAD_ARGUMENT;
-        auto document = standin::readFile(std::string(rest), kMaxDocument);
+        auto document = readFile(std::string(rest), kMaxDocument);
         if (!document) return ZEPH_E_BAD_ARGUMENT;
         return insertCard(0, std::move(*document));
     }
@@ -72,34 +54,25 @@ int32_t Engine::runCommand(std::string_view line, standin::CommandFeed* feed)
     if (word == "remove") {
         uint32_t reader = 0;
         if (!rest.empty()) {
-            auto v = standin::parseInt32(rest);
+            auto v = parseInt32(rest);
             if (!v || *v < 0) return ZEPH_E_BAD_ARGUMENT;
             reader = static_cast<uint32_t>(*v);
         }
         return removeCard(reader);
     }
     if (word == "event") {
-        auto [idWord, path] = standin::splitWord(rest);
-        auto id = standin::parseInt32(idWord);
+        auto [idWord, path] = splitWord(rest);
+        auto id = parseInt32(idWord);
         if (!id || *id < 0) return ZEPH_E_BAD_ARGUMENT;
         std::string data;
         if (!path.empty()) {
-            auto bytes = standin::readFile(std::string(path), kMaxDocument);
+            auto bytes = readFile(std::string(path), kMaxDocument);
             if (!bytes) return ZEPH_E_BAD_ARGUMENT;
             data = std::move(*bytes);
         }
         return fireEvent(static_cast<uint32_t>(*id), 0, std::move(data));
     }
-    if (word == "sleep") {
-        auto ms = standin::parseInt32(rest);
-        if (!ms || *ms < 0 || *ms > kMaxWaitMs) return ZEPH_E_BAD_ARGUMENT;
-        if (feed)
-            feed->pause(std::chrono::milliseconds(*ms));
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(*ms));
-        return ZEPH_OK;
-    }
     return ZEPH_E_BAD_ARGUMENT;
 }
 
-}  // namespace dremlin
+}  // namespace standin::dremlin

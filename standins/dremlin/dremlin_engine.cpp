@@ -1,14 +1,13 @@
 #include "standins/dremlin/dremlin_engine.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "standins/common/sim_text.h"
+namespace standin::dremlin {
 
-namespace dremlin {
+static_assert(ZEPH_OK == kOk && ZEPH_E_NOT_INITIALISED == kNotInitialised &&
+              ZEPH_E_BAD_ARGUMENT == kBadArgument && ZEPH_E_INTERNAL == kInternal);
 
 namespace {
 
@@ -27,16 +26,6 @@ constexpr std::array<const char*, 8> kFunctions = {"ZEPH_Init",
 constexpr std::array<const char*, 8> kOptionArrays = {
     "id", "address", "photo", "carddata", "mcert", "sign_data_file", "sign_address_file", "certificates"};
 
-std::string call(const char* name, const std::string& args, int32_t result)
-{
-    return std::string(name) + "(" + args + ")=" + std::to_string(result);
-}
-
-std::string num(int64_t v)
-{
-    return std::to_string(v);
-}
-
 // A zero-terminated text within a buffer of `size` bytes.
 void copyTerminated(std::string_view text, char* buffer, int32_t size)
 {
@@ -46,6 +35,12 @@ void copyTerminated(std::string_view text, char* buffer, int32_t size)
     buffer[n] = '\0';
 }
 
+// The words of the command language that set the reader up.
+constexpr std::string_view kSetupCommands[] = {"readers", "reader", "version", "fail", "clear-failures"};
+
+constexpr SimControl::Names kNames{
+    "dremlin", "ZEPH_Done", kFunctions, kSetupCommands, "DREMLIN_SIM_COMMANDS", "DREMLIN_SIM_LOG", 1};
+
 }  // namespace
 
 Engine& Engine::instance()
@@ -54,44 +49,32 @@ Engine& Engine::instance()
     return engine;
 }
 
-Engine::Engine() : gate_(std::make_shared<standin::CallbackGate>(1))
+Engine::Engine() : SimControl(kNames)
 {
-    resetStateLocked();
+    resetDevicesLocked();
 }
 
 Engine::~Engine()
 {
-    feed_.stop();
-    worker_.stop(stopTimeout_);
+    shutDown();
 }
 
-void Engine::resetStateLocked()
+void Engine::resetDevicesLocked()
 {
-    initialised_ = false;
     readers_.clear();
     readers_.push_back(Reader{"Simulated eID Reader 0", "Dremlin Sim", 0, {1, 0}, {1, 0}, false});
     version_ = kDefaultVersion;
     options_.fill(true);
-    failures_.clear();
-    stopTimeout_ = std::chrono::milliseconds(5000);
-    feedPosition_ = {};
 }
 
-std::optional<int32_t> Engine::forcedLocked(const char* function) const
-{
-    auto it = failures_.find(std::string_view(function));
-    if (it == failures_.end()) return std::nullopt;
-    return it->second;
-}
-
-void Engine::postLocked(uint32_t eventID, uint32_t readerID, std::string data)
+void Engine::postEventLocked(uint32_t eventID, uint32_t readerID, std::string data)
 {
     auto gate = gate_;
     // The string is exactly as long as the data handed over; the callback
     // gets no terminator to rely on.
     std::vector<char> bytes(data.begin(), data.end());
-    worker_.post([gate, eventID, readerID, bytes = std::move(bytes)] {
-        gate->invoke(0, [&](const standin::CallbackGate::Target& t) {
+    postLocked([gate, eventID, readerID, bytes = std::move(bytes)] {
+        gate->invoke(0, [&](const CallbackGate::Target& t) {
             reinterpret_cast<TZEPH_EventCallBack>(t.fn)(t.user, eventID, readerID,
                                                         bytes.empty() ? nullptr : bytes.data(),
                                                         static_cast<uint32_t>(bytes.size()));
@@ -104,8 +87,8 @@ void Engine::postLocked(uint32_t eventID, uint32_t readerID, std::string data)
 int32_t Engine::init(TZEPH_EventCallBack callBack, void* userData)
 {
     std::lock_guard<std::mutex> life(life_);
-    const std::string args = standin::fnArg(callBack) + "," + standin::ptrArg(userData);
-    std::shared_ptr<standin::CallbackGate> gate;
+    const std::string args = fnArg(callBack) + "," + ptrArg(userData);
+    std::shared_ptr<CallbackGate> gate;
     std::chrono::milliseconds bound;
     {
         std::lock_guard<std::mutex> lock(state_);
@@ -115,61 +98,25 @@ int32_t Engine::init(TZEPH_EventCallBack callBack, void* userData)
         else if (!callBack)
             r = ZEPH_E_BAD_ARGUMENT;
         if (r != ZEPH_OK) {
-            log(call("ZEPH_Init", args, r));
+            logCall("ZEPH_Init", args, r);
             return r;
         }
         gate = gate_;
         bound = stopTimeout_;
         if (!initialised_) {
-            gate->set(0, reinterpret_cast<standin::CallbackGate::AnyFn>(callBack), userData, bound);
-            worker_.start();
-            initialised_ = true;
-            postLocked(ZEPH_EVENT_WATCHER_CONNECTED, 0, {});
+            gate->set(0, reinterpret_cast<CallbackGate::AnyFn>(callBack), userData, bound);
+            startLocked();
+            postEventLocked(ZEPH_EVENT_WATCHER_CONNECTED, 0, {});
             gate.reset();
         }
     }
     if (gate) {
         // Initialised already: the new callback takes the old one's place.
-        gate->set(0, reinterpret_cast<standin::CallbackGate::AnyFn>(callBack), userData, bound);
-    } else if (const char* path = std::getenv("DREMLIN_SIM_COMMANDS"); path && *path) {
-        feed_.start(
-            path, &feedPosition_,
-            [this](const std::string& line) {
-                if (runCommand(line, &feed_) != ZEPH_OK) {
-                    auto word = standin::splitWord(line).first;
-                    std::fprintf(stderr, "dremlin stand-in: cannot run command \"%.*s\"\n",
-                                 static_cast<int>(word.size()), word.data());
-                }
-            },
-            &Engine::isSetupCommand);
+        gate->set(0, reinterpret_cast<CallbackGate::AnyFn>(callBack), userData, bound);
+    } else {
+        startFeed();
     }
-    log(call("ZEPH_Init", args, ZEPH_OK));
-    return ZEPH_OK;
-}
-
-int32_t Engine::done()
-{
-    std::lock_guard<std::mutex> life(life_);
-    std::chrono::milliseconds bound;
-    {
-        std::lock_guard<std::mutex> lock(state_);
-        if (auto f = forcedLocked("ZEPH_Done")) {
-            log(call("ZEPH_Done", "", *f));
-            return *f;
-        }
-        if (!initialised_) {
-            log(call("ZEPH_Done", "", ZEPH_E_NOT_INITIALISED));
-            return ZEPH_E_NOT_INITIALISED;
-        }
-        initialised_ = false;
-        bound = stopTimeout_;
-        // From here on no callback starts, even before the threads are joined.
-        worker_.requestStop();
-    }
-    feed_.stop();
-    worker_.stop(bound);
-    gate_->clearAll();
-    log(call("ZEPH_Done", "", ZEPH_OK));
+    logCall("ZEPH_Init", args, ZEPH_OK);
     return ZEPH_OK;
 }
 
@@ -178,27 +125,14 @@ int32_t Engine::isLoaded()
     std::lock_guard<std::mutex> lock(state_);
     int32_t r = 1;
     if (auto f = forcedLocked("ZEPH_ISLoaded")) r = *f;
-    log(call("ZEPH_ISLoaded", "", r));
+    logCall("ZEPH_ISLoaded", "", r);
     return r;
 }
 
 int32_t Engine::registerCallBack(TZEPH_EventCallBack callBack, void* userData)
 {
-    std::shared_ptr<standin::CallbackGate> gate;
-    std::chrono::milliseconds bound;
-    {
-        std::lock_guard<std::mutex> lock(state_);
-        const std::string args = standin::fnArg(callBack) + "," + standin::ptrArg(userData);
-        if (auto f = forcedLocked("ZEPH_RegisterEventCallBack")) {
-            log(call("ZEPH_RegisterEventCallBack", args, *f));
-            return *f;
-        }
-        log(call("ZEPH_RegisterEventCallBack", args, ZEPH_OK));
-        gate = gate_;
-        bound = stopTimeout_;
-    }
-    gate->set(0, reinterpret_cast<standin::CallbackGate::AnyFn>(callBack), userData, bound);
-    return ZEPH_OK;
+    return setCallback("ZEPH_RegisterEventCallBack", 0, reinterpret_cast<CallbackGate::AnyFn>(callBack),
+                       userData);
 }
 
 int32_t Engine::numReaders()
@@ -206,7 +140,7 @@ int32_t Engine::numReaders()
     std::lock_guard<std::mutex> lock(state_);
     int32_t r = static_cast<int32_t>(readers_.size());
     if (auto f = forcedLocked("ZEPH_NumReadersAvail")) r = *f;
-    log(call("ZEPH_NumReadersAvail", "", r));
+    logCall("ZEPH_NumReadersAvail", "", r);
     return r;
 }
 
@@ -228,11 +162,11 @@ int32_t Engine::readerInfo(int32_t index, uint32_t* flags, char* description, in
         if (hardware) *hardware = reader.hardware;
         if (firmware) *firmware = reader.firmware;
     }
-    log(call("ZEPH_GetReaderInfo",
-             num(index) + "," + standin::ptrArg(flags) + "," + standin::ptrArg(description) + "," +
-                 num(descriptionSize) + "," + standin::ptrArg(manufacturer) + "," + num(manufacturerSize) +
-                 "," + standin::ptrArg(hardware) + "," + standin::ptrArg(firmware),
-             r));
+    logCall("ZEPH_GetReaderInfo",
+            numArg(index) + "," + ptrArg(flags) + "," + ptrArg(description) + "," + numArg(descriptionSize) +
+                "," + ptrArg(manufacturer) + "," + numArg(manufacturerSize) + "," + ptrArg(hardware) + "," +
+                ptrArg(firmware),
+            r);
     return r;
 }
 
@@ -240,20 +174,20 @@ int32_t Engine::setReadOptions(const std::array<int32_t, 8>& options)
 {
     std::lock_guard<std::mutex> lock(state_);
     std::string args;
-    for (std::size_t i = 0; i < options.size(); ++i) args += (i ? "," : "") + num(options[i]);
+    for (std::size_t i = 0; i < options.size(); ++i) args += (i ? "," : "") + numArg(options[i]);
     int32_t r = ZEPH_OK;
     if (auto f = forcedLocked("ZEPH_SetReadOptions"))
         r = *f;
     else
         for (std::size_t i = 0; i < options.size(); ++i) options_[i] = options[i] != 0;
-    log(call("ZEPH_SetReadOptions", args, r));
+    logCall("ZEPH_SetReadOptions", args, r);
     return r;
 }
 
 int32_t Engine::version(char* buffer, int32_t* length)
 {
     std::lock_guard<std::mutex> lock(state_);
-    const std::string args = standin::ptrArg(buffer) + "," + (length ? num(*length) : "null");
+    const std::string args = ptrArg(buffer) + "," + (length ? numArg(*length) : "null");
     int32_t r = ZEPH_OK;
     if (auto f = forcedLocked("ZEPH_GetVersion")) {
         r = *f;
@@ -266,37 +200,11 @@ int32_t Engine::version(char* buffer, int32_t* length)
         if (n < room) buffer[n] = '\0';
         *length = static_cast<int32_t>(n);
     }
-    log(call("ZEPH_GetVersion", args, r));
+    logCall("ZEPH_GetVersion", args, r);
     return r;
 }
 
 // ---- control ----
-
-int32_t Engine::reset()
-{
-    std::lock_guard<std::mutex> life(life_);
-    std::chrono::milliseconds bound;
-    {
-        std::lock_guard<std::mutex> lock(state_);
-        initialised_ = false;
-        bound = stopTimeout_;
-        // From here on no callback starts, even before the threads are joined.
-        worker_.requestStop();
-    }
-    feed_.stop();
-    worker_.stop(bound);
-    std::lock_guard<std::mutex> lock(state_);
-    gate_ = std::make_shared<standin::CallbackGate>(1);
-    resetStateLocked();
-    log_.clear();
-    return ZEPH_OK;
-}
-
-int32_t Engine::isInitialised()
-{
-    std::lock_guard<std::mutex> lock(state_);
-    return initialised_ ? 1 : 0;
-}
 
 int32_t Engine::clearReaders()
 {
@@ -337,13 +245,13 @@ int32_t Engine::insertCard(uint32_t reader, std::string document)
     if (reader >= readers_.size()) return ZEPH_E_NO_SUCH_READER;
     Reader& r = readers_[reader];
     // All events of one card under one lock: nothing comes between them.
-    if (r.cardPresent) postLocked(ZEPH_EVENT_CARD_REMOVED, reader, {});
+    if (r.cardPresent) postEventLocked(ZEPH_EVENT_CARD_REMOVED, reader, {});
     r.cardPresent = true;
-    postLocked(ZEPH_EVENT_CARD_INSERTED, reader, {});
-    postLocked(ZEPH_EVENT_READING_STARTED, reader, {});
-    postLocked(ZEPH_EVENT_READ_PROGRESS, reader, {});
-    postLocked(ZEPH_EVENT_DATA_READ, reader, filterDocument(document, options_));
-    postLocked(ZEPH_EVENT_READING_DONE, reader, {});
+    postEventLocked(ZEPH_EVENT_CARD_INSERTED, reader, {});
+    postEventLocked(ZEPH_EVENT_READING_STARTED, reader, {});
+    postEventLocked(ZEPH_EVENT_READ_PROGRESS, reader, {});
+    postEventLocked(ZEPH_EVENT_DATA_READ, reader, filterDocument(document, options_));
+    postEventLocked(ZEPH_EVENT_READING_DONE, reader, {});
     return ZEPH_OK;
 }
 
@@ -354,7 +262,7 @@ int32_t Engine::removeCard(uint32_t reader)
     if (reader >= readers_.size()) return ZEPH_E_NO_SUCH_READER;
     if (!readers_[reader].cardPresent) return ZEPH_E_NO_CARD;
     readers_[reader].cardPresent = false;
-    postLocked(ZEPH_EVENT_CARD_REMOVED, reader, {});
+    postEventLocked(ZEPH_EVENT_CARD_REMOVED, reader, {});
     return ZEPH_OK;
 }
 
@@ -362,50 +270,8 @@ int32_t Engine::fireEvent(uint32_t eventID, uint32_t readerID, std::string data)
 {
     std::lock_guard<std::mutex> lock(state_);
     if (!initialised_) return ZEPH_E_NOT_INITIALISED;
-    postLocked(eventID, readerID, std::move(data));
+    postEventLocked(eventID, readerID, std::move(data));
     return ZEPH_OK;
 }
 
-int32_t Engine::waitIdle(int32_t milliseconds)
-{
-    std::lock_guard<std::mutex> life(life_);
-    return worker_.waitIdle(std::chrono::milliseconds(std::max(milliseconds, 0))) ? ZEPH_OK : 1;
-}
-
-int32_t Engine::failFunction(std::string_view name, int32_t code)
-{
-    if (std::find_if(kFunctions.begin(), kFunctions.end(), [&](const char* f) { return name == f; }) ==
-        kFunctions.end())
-        return ZEPH_E_BAD_ARGUMENT;
-    std::lock_guard<std::mutex> lock(state_);
-    failures_[std::string(name)] = code;
-    return ZEPH_OK;
-}
-
-int32_t Engine::clearFailures()
-{
-    std::lock_guard<std::mutex> lock(state_);
-    failures_.clear();
-    return ZEPH_OK;
-}
-
-int32_t Engine::callLog(char* buffer, int32_t* length)
-{
-    return standin::copyTwoCall(log_.text(), buffer, length) ? ZEPH_OK : ZEPH_E_BAD_ARGUMENT;
-}
-
-int32_t Engine::clearCallLog()
-{
-    log_.clear();
-    return ZEPH_OK;
-}
-
-int32_t Engine::setStopTimeout(int32_t milliseconds)
-{
-    if (milliseconds < 0) return ZEPH_E_BAD_ARGUMENT;
-    std::lock_guard<std::mutex> lock(state_);
-    stopTimeout_ = std::chrono::milliseconds(milliseconds);
-    return ZEPH_OK;
-}
-
-}  // namespace dremlin
+}  // namespace standin::dremlin

@@ -1,34 +1,26 @@
-// The simulated eID reader library: its readers and cards, the event
-// callback and the thread that delivers the events, and the command feed.
+// The simulated eID reader library: its readers and cards, on top of what
+// both stand-ins share (the event callback and its thread, command feed,
+// call log, injected failures).
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <cstdint>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "standins/common/call_log.h"
-#include "standins/common/callback_gate.h"
-#include "standins/common/command_feed.h"
-#include "standins/common/event_worker.h"
+#include "standins/common/sim_control.h"
 #include "standins/dremlin/dremlin_api.h"
 
-namespace dremlin {
+namespace standin::dremlin {
 
-class Engine {
+class Engine : public SimControl {
 public:
     static Engine& instance();
-    ~Engine();
+    ~Engine() override;
 
-    // The library's functions.
+    // The library's functions (ZEPH_Done is SimControl::done).
     int32_t init(TZEPH_EventCallBack callBack, void* userData);
-    int32_t done();
     int32_t isLoaded();
     int32_t registerCallBack(TZEPH_EventCallBack callBack, void* userData);
     int32_t numReaders();
@@ -38,23 +30,14 @@ public:
     int32_t setReadOptions(const std::array<int32_t, 8>& options);
     int32_t version(char* buffer, int32_t* length);
 
-    // Control.
-    int32_t reset();
-    int32_t isInitialised();
+    // Control of the readers and cards.
     int32_t clearReaders();
     int32_t addReader(std::string_view description, std::string_view manufacturer, uint32_t flags);
     int32_t setVersion(std::string_view version);
     int32_t insertCard(uint32_t reader, std::string document);
     int32_t removeCard(uint32_t reader);
     int32_t fireEvent(uint32_t eventID, uint32_t readerID, std::string data);
-    int32_t waitIdle(int32_t milliseconds);
-    int32_t failFunction(std::string_view name, int32_t code);
-    int32_t clearFailures();
-    int32_t callLog(char* buffer, int32_t* length);
-    int32_t clearCallLog();
-    int32_t setStopTimeout(int32_t milliseconds);
-    int32_t runCommand(std::string_view line, standin::CommandFeed* feed);
-    static bool isSetupCommand(std::string_view line);
+    int32_t runCommand(std::string_view line, CommandFeed* feed) override;
 
     // The document as the read options let it through: arrays switched off
     // are left out of a document that is a JSON object; anything else is
@@ -72,24 +55,13 @@ private:
     };
 
     Engine();
-    std::optional<int32_t> forcedLocked(const char* function) const;
-    void log(std::string line) { log_.add(std::move(line)); }
-    void postLocked(uint32_t eventID, uint32_t readerID, std::string data);  // state lock held
-    void resetStateLocked();
+    void resetDevicesLocked() override;
+    void postEventLocked(uint32_t eventID, uint32_t readerID, std::string data);
 
-    std::mutex life_;
-    mutable std::mutex state_;
-    bool initialised_ = false;
+    // Under the state lock.
     std::vector<Reader> readers_;
     std::string version_;
     std::array<bool, 8> options_{};
-    std::map<std::string, int32_t, std::less<>> failures_;
-    std::chrono::milliseconds stopTimeout_{5000};
-    std::shared_ptr<standin::CallbackGate> gate_;
-    standin::EventWorker worker_;
-    standin::CommandFeed feed_;
-    standin::CommandFeed::Position feedPosition_;
-    standin::CallLog log_{"DREMLIN_SIM_LOG"};
 };
 
-}  // namespace dremlin
+}  // namespace standin::dremlin

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "standins/common/sim_text.h"
 
-namespace quorvix {
+namespace standin::quorvix {
+
+static_assert(QV_OK == kOk && QV_E_NOT_INITIALISED == kNotInitialised && QV_E_BAD_ARGUMENT == kBadArgument &&
+              QV_E_INTERNAL == kInternal);
 
 namespace {
 
@@ -38,15 +38,12 @@ constexpr std::array<const char*, 21> kFunctions = {"QV_Init",
                                                     "QV_ConnectedSerial",
                                                     "QV_GetConnectedDeviceInfo"};
 
-std::string call(const char* name, const std::string& args, int32_t result)
-{
-    return std::string(name) + "(" + args + ")=" + std::to_string(result);
-}
+// The words of the command language that set the scanner up.
+constexpr std::string_view kSetupCommands[] = {"units",   "unit",           "nfc",  "serial",
+                                               "version", "version-extras", "fail", "clear-failures"};
 
-std::string num(int64_t v)
-{
-    return std::to_string(v);
-}
+constexpr SimControl::Names kNames{
+    "quorvix", "QV_Done", kFunctions, kSetupCommands, "QUORVIX_SIM_COMMANDS", "QUORVIX_SIM_LOG", 3};
 
 }  // namespace
 
@@ -56,42 +53,24 @@ Engine& Engine::instance()
     return engine;
 }
 
-Engine::Engine() : gate_(std::make_shared<standin::CallbackGate>(3))
+Engine::Engine() : SimControl(kNames)
 {
-    resetStateLocked();
+    resetDevicesLocked();
 }
 
 Engine::~Engine()
 {
-    feed_.stop();
-    worker_.stop(stopTimeout_);
+    shutDown();
 }
 
-void Engine::resetStateLocked()
+void Engine::resetDevicesLocked()
 {
-    initialised_ = false;
     units_.clear();
     connected_ = -1;
     images_ = true;
     barcodes_ = false;
     version_ = kDefaultVersion;
     extras_ = kDefaultExtras;
-    failures_.clear();
-    stopTimeout_ = std::chrono::milliseconds(5000);
-    feedPosition_ = {};
-}
-
-std::optional<int32_t> Engine::forcedLocked(const char* function) const
-{
-    auto it = failures_.find(std::string_view(function));
-    if (it == failures_.end()) return std::nullopt;
-    return it->second;
-}
-
-int32_t Engine::postLocked(std::function<void()> task)
-{
-    if (!initialised_) return QV_E_NOT_INITIALISED;
-    return worker_.post(std::move(task)) ? QV_OK : QV_E_NOT_INITIALISED;
 }
 
 // ---- the library's functions ----
@@ -102,58 +81,19 @@ int32_t Engine::init()
     {
         std::lock_guard<std::mutex> lock(state_);
         if (auto f = forcedLocked("QV_Init")) {
-            log(call("QV_Init", "", *f));
+            logCall("QV_Init", "", *f);
             return *f;
         }
         if (initialised_) {
-            log(call("QV_Init", "", QV_OK));
+            logCall("QV_Init", "", QV_OK);
             return QV_OK;
         }
-        worker_.start();
-        initialised_ = true;
+        startLocked();
     }
     // Setup lines already in the command file (units, names) take effect
     // before QV_Init returns, so the host's first enumeration sees them.
-    if (const char* path = std::getenv("QUORVIX_SIM_COMMANDS"); path && *path) {
-        feed_.start(
-            path, &feedPosition_,
-            [this](const std::string& line) {
-                if (runCommand(line, &feed_) != QV_OK) {
-                    auto word = standin::splitWord(line).first;
-                    std::fprintf(stderr, "quorvix stand-in: cannot run command \"%.*s\"\n",
-                                 static_cast<int>(word.size()), word.data());
-                }
-            },
-            &Engine::isSetupCommand);
-    }
-    log(call("QV_Init", "", QV_OK));
-    return QV_OK;
-}
-
-int32_t Engine::done()
-{
-    std::lock_guard<std::mutex> life(life_);
-    std::chrono::milliseconds bound;
-    {
-        std::lock_guard<std::mutex> lock(state_);
-        if (auto f = forcedLocked("QV_Done")) {
-            log(call("QV_Done", "", *f));
-            return *f;
-        }
-        if (!initialised_) {
-            log(call("QV_Done", "", QV_E_NOT_INITIALISED));
-            return QV_E_NOT_INITIALISED;
-        }
-        initialised_ = false;
-        connected_ = -1;
-        bound = stopTimeout_;
-        // From here on no callback starts, even before the threads are joined.
-        worker_.requestStop();
-    }
-    feed_.stop();
-    worker_.stop(bound);
-    gate_->clearAll();
-    log(call("QV_Done", "", QV_OK));
+    startFeed();
+    logCall("QV_Init", "", QV_OK);
     return QV_OK;
 }
 
@@ -161,13 +101,13 @@ int32_t Engine::version(char* buffer, int32_t* length, bool extras)
 {
     const char* name = extras ? "QV_VersionExtras" : "QV_Version";
     std::lock_guard<std::mutex> lock(state_);
-    std::string args = standin::ptrArg(buffer) + "," + (length ? num(*length) : "null");
+    std::string args = ptrArg(buffer) + "," + (length ? numArg(*length) : "null");
     int32_t r = QV_OK;
     if (auto f = forcedLocked(name))
         r = *f;
-    else if (!standin::copyTwoCall(extras ? extras_ : version_, buffer, length))
+    else if (!copyTwoCall(extras ? extras_ : version_, buffer, length))
         r = QV_E_BAD_ARGUMENT;
-    log(call(name, args, r));
+    logCall(name, args, r);
     return r;
 }
 
@@ -185,7 +125,7 @@ int32_t Engine::scanForDevices(int32_t* count)
     } else {
         *count = static_cast<int32_t>(units_.size());
     }
-    log(call("QV_ScanForScannerDevices", standin::ptrArg(count), r));
+    logCall("QV_ScanForScannerDevices", ptrArg(count), r);
     return r;
 }
 
@@ -203,7 +143,7 @@ int32_t Engine::enumScanners(TQvEnumCallBack callBack, void* userData)
             r = QV_E_BAD_ARGUMENT;
         else
             for (const auto& u : units_) snapshot.push_back(u.info);
-        log(call("QV_EnumScanners", standin::fnArg(callBack) + "," + standin::ptrArg(userData), r));
+        logCall("QV_EnumScanners", fnArg(callBack) + "," + ptrArg(userData), r);
     }
     // Called without the lock: the host may call back into the library.
     const auto count = static_cast<int32_t>(snapshot.size());
@@ -245,35 +185,18 @@ int32_t Engine::drawIcon(int32_t unit, TQvCanvas* canvas, int32_t left, int32_t 
             }
         }
     }
-    log(call("QV_DrawScannerIcon",
-             num(unit) + "," + standin::ptrArg(canvas) + "," + num(left) + "," + num(top) + "," + num(right) +
-                 "," + num(bottom),
-             r));
+    logCall("QV_DrawScannerIcon",
+            numArg(unit) + "," + ptrArg(canvas) + "," + numArg(left) + "," + numArg(top) + "," +
+                numArg(right) + "," + numArg(bottom),
+            r);
     return r;
 }
 
-int32_t Engine::setCallBack(int slot, standin::CallbackGate::AnyFn fn, void* userData)
+int32_t Engine::setCallBack(int slot, CallbackGate::AnyFn fn, void* userData)
 {
-    static constexpr const char* kNames[] = {"QV_SetDataCallBack", "QV_SetEventCallBack",
-                                             "QV_SetErrorCallBack"};
-    const char* name = kNames[slot];
-    std::shared_ptr<standin::CallbackGate> gate;
-    std::chrono::milliseconds bound;
-    {
-        std::lock_guard<std::mutex> lock(state_);
-        std::string args = standin::fnArg(fn) + "," + standin::ptrArg(userData);
-        if (auto f = forcedLocked(name)) {
-            log(call(name, args, *f));
-            return *f;
-        }
-        log(call(name, args, QV_OK));
-        gate = gate_;
-        bound = stopTimeout_;
-    }
-    // Outside the state lock: unregistering may wait for a running callback,
-    // which may itself call into the library.
-    gate->set(static_cast<std::size_t>(slot), fn, userData, bound);
-    return QV_OK;
+    static constexpr const char* kSetters[] = {"QV_SetDataCallBack", "QV_SetEventCallBack",
+                                               "QV_SetErrorCallBack"};
+    return setCallback(kSetters[slot], static_cast<std::size_t>(slot), fn, userData);
 }
 
 int32_t Engine::connect(int32_t unit)
@@ -292,7 +215,7 @@ int32_t Engine::connect(int32_t unit)
         r = QV_E_UNIT_IN_USE;
     else
         connected_ = unit;
-    log(call("QV_Connect", num(unit), r));
+    logCall("QV_Connect", numArg(unit), r);
     return r;
 }
 
@@ -308,7 +231,7 @@ int32_t Engine::disconnect()
         r = QV_E_NOT_CONNECTED;
     else
         connected_ = -1;
-    log(call("QV_Disconnect", "", r));
+    logCall("QV_Disconnect", "", r);
     return r;
 }
 
@@ -317,7 +240,7 @@ int32_t Engine::isConnected()
     std::lock_guard<std::mutex> lock(state_);
     int32_t r = initialised_ && connected_ >= 0 ? 1 : 0;
     if (auto f = forcedLocked("QV_IsConnected")) r = *f;
-    log(call("QV_IsConnected", "", r));
+    logCall("QV_IsConnected", "", r);
     return r;
 }
 
@@ -327,7 +250,7 @@ int32_t Engine::getEnabled(bool barcodes)
     std::lock_guard<std::mutex> lock(state_);
     int32_t r = initialised_ && (barcodes ? barcodes_ : images_) ? 1 : 0;
     if (auto f = forcedLocked(name)) r = *f;
-    log(call(name, "", r));
+    logCall(name, "", r);
     return r;
 }
 
@@ -342,7 +265,7 @@ int32_t Engine::setEnabled(bool barcodes, int32_t enabled)
         r = QV_E_NOT_INITIALISED;
     else
         (barcodes ? barcodes_ : images_) = enabled != 0;
-    log(call(name, num(enabled), r));
+    logCall(name, numArg(enabled), r);
     return r;
 }
 
@@ -360,7 +283,7 @@ int32_t Engine::preferredCount(int32_t* count)
         r = QV_E_NOT_CONNECTED;
     else
         *count = static_cast<int32_t>(units_[static_cast<std::size_t>(connected_)].preferred.size());
-    log(call("QV_GetPrefferedNFCDevicesCount", standin::ptrArg(count), r));
+    logCall("QV_GetPrefferedNFCDevicesCount", ptrArg(count), r);
     return r;
 }
 
@@ -384,17 +307,17 @@ int32_t Engine::preferredInfo(int32_t index, TQvNFCDeviceInfo* info)
             r = list[static_cast<std::size_t>(index)].second;
         } else {
             info->reserved = index;
-            standin::copyField(list[static_cast<std::size_t>(index)].first, info->name, sizeof info->name);
+            copyField(list[static_cast<std::size_t>(index)].first, info->name, sizeof info->name);
         }
     }
-    log(call("QV_GetPrefferedNFCDeviceInfo", num(index) + "," + standin::ptrArg(info), r));
+    logCall("QV_GetPrefferedNFCDeviceInfo", numArg(index) + "," + ptrArg(info), r);
     return r;
 }
 
 int32_t Engine::connectedSerial(char* buffer, int32_t* length)
 {
     std::lock_guard<std::mutex> lock(state_);
-    std::string args = standin::ptrArg(buffer) + "," + (length ? num(*length) : "null");
+    std::string args = ptrArg(buffer) + "," + (length ? numArg(*length) : "null");
     int32_t r = QV_OK;
     if (auto f = forcedLocked("QV_ConnectedSerial"))
         r = *f;
@@ -405,8 +328,8 @@ int32_t Engine::connectedSerial(char* buffer, int32_t* length)
     else if (connected_ < 0)
         r = QV_E_NOT_CONNECTED;
     else
-        standin::copyTwoCall(units_[static_cast<std::size_t>(connected_)].serial, buffer, length);
-    log(call("QV_ConnectedSerial", args, r));
+        copyTwoCall(units_[static_cast<std::size_t>(connected_)].serial, buffer, length);
+    logCall("QV_ConnectedSerial", args, r);
     return r;
 }
 
@@ -426,39 +349,11 @@ int32_t Engine::connectedInfo(TScannerDeviceInfo* info)
         *info = units_[static_cast<std::size_t>(connected_)].info;
         info->idx = connected_;
     }
-    log(call("QV_GetConnectedDeviceInfo", standin::ptrArg(info), r));
+    logCall("QV_GetConnectedDeviceInfo", ptrArg(info), r);
     return r;
 }
 
 // ---- control ----
-
-int32_t Engine::reset()
-{
-    std::lock_guard<std::mutex> life(life_);
-    std::chrono::milliseconds bound;
-    {
-        std::lock_guard<std::mutex> lock(state_);
-        initialised_ = false;
-        bound = stopTimeout_;
-        // From here on no callback starts, even before the threads are joined.
-        worker_.requestStop();
-    }
-    feed_.stop();
-    worker_.stop(bound);
-    std::lock_guard<std::mutex> lock(state_);
-    // A fresh set of slots: a callback still running past the stop bound
-    // keeps the old one.
-    gate_ = std::make_shared<standin::CallbackGate>(3);
-    resetStateLocked();
-    log_.clear();
-    return QV_OK;
-}
-
-int32_t Engine::isInitialised()
-{
-    std::lock_guard<std::mutex> lock(state_);
-    return initialised_ ? 1 : 0;
-}
 
 int32_t Engine::addUnit(const TScannerDeviceInfo& info)
 {
@@ -519,7 +414,7 @@ int32_t Engine::fireEvent(int32_t code)
     auto gate = gate_;
     const int32_t unit = connected_;
     return postLocked([gate, unit, code] {
-        gate->invoke(kEventSlot, [&](const standin::CallbackGate::Target& t) {
+        gate->invoke(kEventSlot, [&](const CallbackGate::Target& t) {
             reinterpret_cast<TQvEventCallBack>(t.fn)(unit, code, t.user);
         });
     });
@@ -531,7 +426,7 @@ int32_t Engine::fireError(int32_t code)
     auto gate = gate_;
     const int32_t unit = connected_;
     return postLocked([gate, unit, code] {
-        gate->invoke(kErrorSlot, [&](const standin::CallbackGate::Target& t) {
+        gate->invoke(kErrorSlot, [&](const CallbackGate::Target& t) {
             reinterpret_cast<TQvErrorCallBack>(t.fn)(unit, code, t.user);
         });
     });
@@ -546,7 +441,7 @@ int32_t Engine::fireData(int32_t dataType, std::vector<uint8_t> data, int32_t p1
     // The vector is exactly as long as the data, so a host that reads past
     // the length it was given is caught by the address sanitizer.
     return postLocked([gate, unit, dataType, data = std::move(data), p1, p2, p3, p4] {
-        gate->invoke(kDataSlot, [&](const standin::CallbackGate::Target& t) {
+        gate->invoke(kDataSlot, [&](const CallbackGate::Target& t) {
             reinterpret_cast<TQvDataCallBack>(t.fn)(unit, dataType, data.empty() ? nullptr : data.data(),
                                                     static_cast<int32_t>(data.size()), p1, p2, p3, p4,
                                                     t.user);
@@ -562,76 +457,26 @@ int32_t Engine::layDocument(int32_t dataType, std::vector<uint8_t> mrz)
     auto gate = gate_;
     const int32_t unit = connected_;
     postLocked([gate, unit] {
-        gate->invoke(kEventSlot, [&](const standin::CallbackGate::Target& t) {
+        gate->invoke(kEventSlot, [&](const CallbackGate::Target& t) {
             reinterpret_cast<TQvEventCallBack>(t.fn)(unit, QV_EVENT_DOCUMENT_SCANNING, t.user);
         });
     });
     return postLocked([gate, unit, dataType, data = std::move(mrz)] {
-        gate->invoke(kDataSlot, [&](const standin::CallbackGate::Target& t) {
+        gate->invoke(kDataSlot, [&](const CallbackGate::Target& t) {
             reinterpret_cast<TQvDataCallBack>(t.fn)(unit, dataType, data.empty() ? nullptr : data.data(),
                                                     static_cast<int32_t>(data.size()), 0, 0, 0, 0, t.user);
         });
     });
 }
 
-int32_t Engine::waitIdle(int32_t milliseconds)
-{
-    // The worker is only started and stopped under the life lock.
-    std::lock_guard<std::mutex> life(life_);
-    return worker_.waitIdle(std::chrono::milliseconds(std::max(milliseconds, 0))) ? QV_OK : 1;
-}
-
-int32_t Engine::failFunction(std::string_view name, int32_t code)
-{
-    if (std::find_if(kFunctions.begin(), kFunctions.end(), [&](const char* f) { return name == f; }) ==
-        kFunctions.end())
-        return QV_E_BAD_ARGUMENT;
-    std::lock_guard<std::mutex> lock(state_);
-    failures_[std::string(name)] = code;
-    return QV_OK;
-}
-
-int32_t Engine::clearFailures()
-{
-    std::lock_guard<std::mutex> lock(state_);
-    failures_.clear();
-    return QV_OK;
-}
-
-int32_t Engine::callLog(char* buffer, int32_t* length)
-{
-    return standin::copyTwoCall(log_.text(), buffer, length) ? QV_OK : QV_E_BAD_ARGUMENT;
-}
-
-int32_t Engine::clearCallLog()
-{
-    log_.clear();
-    return QV_OK;
-}
-
-int32_t Engine::setStopTimeout(int32_t milliseconds)
-{
-    if (milliseconds < 0) return QV_E_BAD_ARGUMENT;
-    std::lock_guard<std::mutex> lock(state_);
-    stopTimeout_ = std::chrono::milliseconds(milliseconds);
-    return QV_OK;
-}
-
 Engine::Unit Engine::defaultUnit(int number) const
 {
     Unit u;
-    standin::copyField("Quorvix Simulator " + std::to_string(number), u.info.Name, sizeof u.info.Name);
-    standin::copyField("Simulated document scanner", u.info.Desc, sizeof u.info.Desc);
-    standin::copyField("SIM" + std::to_string(number), u.info.Info, sizeof u.info.Info);
+    copyField("Quorvix Simulator " + std::to_string(number), u.info.Name, sizeof u.info.Name);
+    copyField("Simulated document scanner", u.info.Desc, sizeof u.info.Desc);
+    copyField("SIM" + std::to_string(number), u.info.Info, sizeof u.info.Info);
     u.info.properties = TScannerDeviceProperties{1, 1, 0, 1, 300};
     return u;
 }
 
-bool Engine::pauseFor(std::chrono::milliseconds ms, standin::CommandFeed* feed)
-{
-    if (feed) return feed->pause(ms);
-    std::this_thread::sleep_for(ms);
-    return true;
-}
-
-}  // namespace quorvix
+}  // namespace standin::quorvix

@@ -72,3 +72,30 @@ TEST(AtomicFileTest, FailureLeavesTheTargetAndNoTemporaryFile)
     EXPECT_FALSE(plat::writeFileAtomic(dir + "/missing/file", "text"));
     EXPECT_FALSE(plat::writeFileAtomic(dir + "/", "text"));
 }
+
+namespace {
+int gFailedDraws = 0;
+bool failingSource(unsigned char*, std::size_t)
+{
+    ++gFailedDraws;
+    return false;
+}
+}  // namespace
+
+TEST(AtomicFileTest, AFailingRandomSourceNeverGivesAFixedTemporaryName)
+{
+    const std::string dir = testDir() + "/random";
+    ::mkdir(dir.c_str(), 0700);
+    const std::string file = dir + "/target";
+    // Taken: the name that bytes left at zero would give.
+    ::mkdir((dir + "/.target.0000000000000000.tmp").c_str(), 0700);
+    gFailedDraws = 0;
+    const plat::RandomSource previous = plat::setRandomSource(&failingSource);
+    const bool first = plat::writeFileAtomic(file, "one");
+    const bool second = plat::writeFileAtomic(file, "two");
+    plat::setRandomSource(previous);
+    EXPECT_GT(gFailedDraws, 0);
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(second);
+    EXPECT_EQ(test_support::readWholeFile(file), "two");
+}

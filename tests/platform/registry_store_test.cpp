@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -175,4 +177,107 @@ TEST_F(RegistryStoreTest, DeletingAKeyKeepsTheLockOthersHold)
     EXPECT_EQ(now.st_ino, heldStat.st_ino);
     EXPECT_EQ(now.st_dev, heldStat.st_dev);
     ::close(held);
+}
+
+TEST_F(RegistryStoreTest, AWriteThatCannotTakeItsLockFailsAndWritesNothing)
+{
+    const std::string config = getenv("XDG_CONFIG_HOME");
+    const std::string elsewhere = config + "/elsewhere";
+    ::mkdir(elsewhere.c_str(), 0700);
+    const std::string linkTarget = elsewhere + "/made-by-the-lock";
+    struct Case {
+        const char* what;
+        std::function<int(const std::string&)> plant;
+    };
+    const Case cases[] = {
+        {"a link to a missing file",
+         [&](const std::string& p) { return ::symlink(linkTarget.c_str(), p.c_str()); }},
+        {"a link to a folder", [&](const std::string& p) { return ::symlink(elsewhere.c_str(), p.c_str()); }},
+        {"a folder", [](const std::string& p) { return ::mkdir(p.c_str(), 0700); }},
+    };
+    const char* kNewKey = "Software\\brelm\\regtest-new";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegistryKey::deleteKey(kKey);
+        auto k = RegistryKey::open(kKey, true);
+        ASSERT_TRUE(k);
+        ASSERT_TRUE(k->writeInt("a", 1));
+        const std::string lock = k->path() + ".lock";
+        const std::string newLock = RegistryKey::filePathFor(kNewKey) + ".lock";
+        for (const std::string& p : {lock, newLock}) {
+            ::unlink(p.c_str());
+            ASSERT_EQ(c.plant(p), 0);
+        }
+
+        EXPECT_FALSE(k->writeInt("a", 2));
+        EXPECT_FALSE(k->writeInts({{"a", 3}, {"b", 4}}));
+        EXPECT_FALSE(k->writeString("s", "text"));
+        EXPECT_FALSE(k->deleteValue("a"));
+        EXPECT_FALSE(RegistryKey::deleteKey(kKey));
+        EXPECT_FALSE(RegistryKey::open(kNewKey, true).has_value());
+        EXPECT_FALSE(RegistryKey::keyExists(kNewKey));
+        int32_t v = 0;
+        EXPECT_TRUE(k->readInt("a", v));
+        EXPECT_EQ(v, 1);
+        EXPECT_EQ(k->valueNames(), std::vector<std::string>{"a"});
+        struct stat st {};
+        EXPECT_NE(::lstat(linkTarget.c_str(), &st), 0) << "the lock link was followed";
+
+        for (const std::string& p : {lock, newLock})
+            if (::unlink(p.c_str()) != 0) ::rmdir(p.c_str());
+    }
+}
+
+TEST_F(RegistryStoreTest, AKeyFileThatIsALinkIsNeverRead)
+{
+    auto k = RegistryKey::open(kKey, true);
+    ASSERT_TRUE(k);
+    const std::string other = std::string(getenv("XDG_CONFIG_HOME")) + "/other-users.reg";
+    const std::string otherText = "[Software\\other]\ntoken=\"secret\"\n";
+    std::ofstream(other) << otherText;
+    ASSERT_EQ(::unlink(k->path().c_str()), 0);
+    ASSERT_EQ(::symlink(other.c_str(), k->path().c_str()), 0);
+
+    std::string s;
+    EXPECT_FALSE(k->readString("token", s));
+    EXPECT_FALSE(k->valueExists("token"));
+    EXPECT_TRUE(k->valueNames().empty());
+    // The next write makes the key a file of its own, without the link's values.
+    ASSERT_TRUE(k->writeInt("a", 1));
+    struct stat st {};
+    ASSERT_EQ(::lstat(k->path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(k->valueNames(), std::vector<std::string>{"a"});
+    std::stringstream linked;
+    linked << std::ifstream(other).rdbuf();
+    EXPECT_EQ(linked.str(), otherText);
+}
+
+TEST_F(RegistryStoreTest, AWriteRemovesWhatAKilledWriterLeftBehind)
+{
+    auto k = RegistryKey::open(kKey, true);
+    ASSERT_TRUE(k);
+    const std::string dir = k->path().substr(0, k->path().rfind('/'));
+    const std::string victim = dir + "/victim.txt";
+    std::ofstream(victim) << "keep me";
+    // Temporary files of this key that writers killed mid-write left.
+    const std::string leftFile = dir + "/.regtest.reg.0123456789abcdef.tmp";
+    const std::string leftLink = dir + "/.regtest.reg.fedcba9876543210.tmp";
+    std::ofstream(leftFile) << "half a";
+    ASSERT_EQ(::symlink(victim.c_str(), leftLink.c_str()), 0);
+    // Not this key's: another key's temporary file and a name of another shape.
+    const std::string others[] = {dir + "/.regtest2.reg.0123456789abcdef.tmp",
+                                  dir + "/.regtest.reg.note.tmp"};
+    for (const auto& o : others) std::ofstream(o) << "x";
+
+    ASSERT_TRUE(k->writeInt("a", 1));
+    struct stat st {};
+    EXPECT_NE(::lstat(leftFile.c_str(), &st), 0);
+    EXPECT_NE(::lstat(leftLink.c_str(), &st), 0);
+    EXPECT_EQ(::stat(victim.c_str(), &st), 0) << "the link's target went too";
+    for (const auto& o : others) {
+        EXPECT_EQ(::lstat(o.c_str(), &st), 0) << o;
+        ::unlink(o.c_str());
+    }
+    ::unlink(victim.c_str());
 }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "chip_reading/image/ImageCodecs.h"
+#include "chip_reading/image/image_codecs.h"
 #include "tests/chip_reading/support/image_fixtures.h"
 
 using namespace sorvane;

@@ -1,4 +1,4 @@
-#include "chip_reading/image/ImageCodecs.h"
+#include "chip_reading/image/image_codecs.h"
 
 #include <algorithm>
 #include <csetjmp>

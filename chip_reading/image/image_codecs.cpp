@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 
 // libjpeg's header needs size_t and FILE declared first.
@@ -120,7 +120,7 @@ bool runJpegDecode(JpegDecodeJob& job)
     TBitmap& bmp = job.out->bitmap;
     try {
         bmp.pixels.assign(rowBytes * cinfo.output_height, 0);
-    } catch (const std::exception&) {
+    } catch (const std::bad_alloc&) {
         job.allocFailed = true;
     }
     if (job.allocFailed) {

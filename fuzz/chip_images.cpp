@@ -7,8 +7,8 @@
 
 #include "chip_reading/icao/ICAODG2File.h"
 #include "chip_reading/icao/ICAODG7File.h"
-#include "chip_reading/image/ImageCodecs.h"
 #include "chip_reading/image/ImageInfo.h"
+#include "chip_reading/image/image_codecs.h"
 #include "fuzz/chip_data_guard.h"
 
 using namespace sorvane;

@@ -12,6 +12,7 @@
 
 #include "chip_reading/Authentication/uAuthenticationResultData.h"
 #include "chip_reading/lds/uComFileBase.h"
+#include "chip_reading/result/uTagError.h"
 
 namespace sorvane {
 
@@ -21,6 +22,10 @@ inline constexpr int32_t kTagErrorNone = 0;
 inline constexpr int32_t kTagErrorResponse = 1;  // status word other than 90 00; p1 SW1, p2 SW2
 inline constexpr int32_t kTagErrorProcess = 2;   // a processing step failed
 inline constexpr int32_t kTagErrorAuth = 26;     // p1 the TAuthErrorType, p2 the step's number
+// The checks hand these numbers to the reader as they are, so each must be
+// the TTagErrorType of the same name.
+static_assert(kTagErrorNone == tetNoError && kTagErrorResponse == tetResponseError &&
+              kTagErrorProcess == tetProcessError && kTagErrorAuth == tetAuthError);
 
 // A reader error as the checks report it.
 struct TAuthReaderError {

@@ -3,7 +3,6 @@
 #include <openssl/err.h>
 #include <openssl/rand.h>
 
-#include <exception>
 #include <string>
 
 #include "chip_reading/Authentication/OpenSSLAAVerify.h"
@@ -61,7 +60,7 @@ TActiveAuthHandler::TActiveAuthHandler(TMRTDDocType aDocType, TAuthReader& aRead
     // out of the authenticator's construction.
     try {
         deriveParams();
-    } catch (const std::exception&) {
+    } catch (const EChipDataError&) {
         fParams.reset();
     }
 }

@@ -1,7 +1,8 @@
 #include "chip_reading/eudl/EUDLDG11File.h"
 
-#include <exception>
 #include <utility>
+
+#include "chip_reading/tlv/uTLVStream.h"
 
 namespace sorvane {
 
@@ -80,7 +81,8 @@ void TEUDLDG11File::readContents(TTLVStream& tlvStream)
                 default:
                     break;
             }
-        } catch (const std::exception&) {
+        } catch (const ETLVException&) {
+            // Data cut short ends the fields; those read so far stay.
             break;
         }
     }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <exception>
 #include <stdexcept>
 #include <utility>
 
@@ -178,7 +177,7 @@ void TDG1LicenseCategories::readContents(TTLVStream& tlvStream)
     while (count > 0 && tlvStream.bytesAvailable() > 1) {
         try {
             fCategories.push_back(std::make_unique<TDG1LicenseCategory>(*fLDS, tlvStream));
-        } catch (const std::exception&) {
+        } catch (const EChipDataError&) {
             // A broken entry ends the list; the entries before it stay.
             break;
         }
@@ -213,7 +212,7 @@ void TDG1LicenseHolderData::readContents(std::span<const uint8_t> bytes)
         try {
             tag = s.readTag();
             length = readLDSLength(s);
-        } catch (const std::exception&) {
+        } catch (const ETLVException&) {
             length = 0;
         }
         if (length <= 0) break;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "chip_reading/eudl/EUDLRestrictionCodes.h"
+#include "chip_reading/eudl/eudl_restriction_codes.h"
 #include "chip_reading/lds/Datagroup.h"
 #include "platform/clock.h"
 

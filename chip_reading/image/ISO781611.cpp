@@ -1,5 +1,8 @@
 #include "chip_reading/image/ISO781611.h"
 
+#include <string>
+#include <string_view>
+
 #include "chip_reading/asn1/Asn1Utils.h"
 #include "chip_reading/lds/uTagLDSFile.h"
 
@@ -28,7 +31,24 @@ void readHeader(TTLVStream& s, int32_t length, TStandardBioHeader& header)
     }
 }
 
+// The format text with its "%d" places filled with p1, then p2.
+std::string fillNumbers(std::string_view format, int32_t p1, int32_t p2)
+{
+    const int32_t numbers[] = {p1, p2};
+    std::string text;
+    std::size_t used = 0;
+    std::size_t pos = 0;
+    for (std::size_t at; used < 2 && (at = format.find("%d", pos)) != std::string_view::npos; pos = at + 2)
+        text.append(format.substr(pos, at - pos)).append(std::to_string(numbers[used++]));
+    return text.append(format.substr(pos));
+}
+
 }  // namespace
+
+EISO781611Exception::EISO781611Exception(const std::string& msg, int32_t p1, int32_t p2)
+    : EChipDataError(fillNumbers(msg, p1, p2)), fP1(p1), fP2(p2)
+{
+}
 
 TCBEFFInfoList TISO781611::doDecode(TTLVStream& tlvStream)
 {

@@ -14,14 +14,13 @@
 
 namespace sorvane {
 
-// A malformed template. The message is the format text as stored (not
-// filled in); fP1 is the expected or offending value, fP2 the value found or 0.
+// A malformed template. msg is a format text whose "%d" places take p1, then
+// p2, in decimal; the message carries the filled-in text, since it reaches
+// the read's result as it is. fP1 is the expected or offending value, fP2 the
+// value found or 0.
 class EISO781611Exception : public EChipDataError {
 public:
-    EISO781611Exception(const std::string& msg, int32_t p1, int32_t p2)
-        : EChipDataError(msg), fP1(p1), fP2(p2)
-    {
-    }
+    EISO781611Exception(const std::string& msg, int32_t p1, int32_t p2);
     int32_t fP1;
     int32_t fP2;
 };

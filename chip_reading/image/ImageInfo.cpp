@@ -1,7 +1,7 @@
 #include "chip_reading/image/ImageInfo.h"
 
 #include <algorithm>
-#include <exception>
+#include <new>
 #include <utility>
 
 namespace sorvane {
@@ -54,7 +54,7 @@ try {
             break;
     }
     return TImageDecodeState::undecodable;
-} catch (const std::exception&) {
+} catch (const std::bad_alloc&) {
     return TImageDecodeState::undecodable;
 }
 
@@ -72,7 +72,7 @@ try {
         return std::make_unique<TBitmap>(std::move(img.bitmap));
     }
     return nullptr;
-} catch (const std::exception&) {
+} catch (const std::bad_alloc&) {
     // Out of memory: no picture, as for one that does not decode.
     return nullptr;
 }
@@ -102,7 +102,7 @@ try {
         return jpeg;
     }
     return nullptr;
-} catch (const std::exception&) {
+} catch (const std::bad_alloc&) {
     return nullptr;
 }
 

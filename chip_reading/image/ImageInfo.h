@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "chip_reading/image/ImageCodecs.h"
+#include "chip_reading/image/image_codecs.h"
 #include "chip_reading/lds/uTagLDSFile.h"
 #include "chip_reading/tlv/uTLVStream.h"
 

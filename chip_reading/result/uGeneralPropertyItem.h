@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "chip_reading/image/ImageCodecs.h"
+#include "chip_reading/image/image_codecs.h"
 
 namespace sorvane {
 

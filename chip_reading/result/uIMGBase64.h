@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "chip_reading/image/ImageCodecs.h"
+#include "chip_reading/image/image_codecs.h"
 
 namespace sorvane {
 

@@ -1,7 +1,6 @@
 #include "chip_reading/tlv/uTLVStream.h"
 
 #include <algorithm>
-#include <exception>
 #include <limits>
 
 namespace sorvane {
@@ -192,7 +191,7 @@ bool TTLVStream::skipToTag(int32_t searchedTag)
             // closed like a primitive one, or it would stay open for good.
             if ((!isConstructedTag(tag) || length == 0) && skipRestOfValue() < length) return false;
         }
-    } catch (const std::exception&) {
+    } catch (const ETLVException&) {
         return false;
     }
 }

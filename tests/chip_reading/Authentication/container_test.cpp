@@ -199,6 +199,28 @@ TEST(Container, SingleChangesGiveTheirOutcome)
     }
 }
 
+// The integrity digest is SHA-256 over the file constant, the "SDSL" data and
+// the stored "SDDT" data, in that order. The expected value was computed
+// apart from this code (sha256 of "{3F2504E0-...-0305E82C3301}saltpayload").
+TEST(Container, DigestKnownAnswer)
+{
+    const Bytes salt{'s', 'a', 'l', 't'};
+    const Bytes payload{'p', 'a', 'y', 'l', 'o', 'a', 'd'};
+    const Bytes expected{0xA1, 0x36, 0xDA, 0x01, 0x0F, 0xBC, 0xB6, 0xD2, 0x5C, 0x5D, 0x05,
+                         0x0D, 0x31, 0x9C, 0x98, 0x4D, 0xDF, 0xE6, 0xFD, 0xD6, 0x1B, 0xB9,
+                         0xB6, 0x44, 0xA6, 0x73, 0x4A, 0xD3, 0x57, 0x22, 0x11, 0xD8};
+    EXPECT_EQ(TBrelmSignedDataFile::digestOf(authtest::kTestConstant, salt, payload), expected);
+
+    TBrelmSignedDataFile out(authtest::kTestConstant);
+    out.Header().Version = 1;
+    out.Header().Created = 1;
+    out.addChunk("SDSL", salt, false);
+    out.addChunk("SDDT", payload, false);
+    out.addChunk("SDSG", expected, false);
+    Loaded loaded(out.SaveToBytes());
+    EXPECT_TRUE(loaded.file.Verify());
+}
+
 TEST(Container, ChunkIdsAreCutAndPadded)
 {
     TBrelmContainerFile file;

@@ -184,7 +184,7 @@ TEST(ISO781611, HeaderElementsGoToTheDecoderWithBlockLengthAndIndex)
     EXPECT_NE(simple->getDataBlock(), nullptr);
 }
 
-TEST(ICAODG2, MalformedTemplatesRaiseWithTheirNumbers)
+TEST(ICAODG2, MalformedTemplatesRaiseWithTheirNumbersFilledIn)
 {
     const Bytes record = chipfix::facialRecord({jpegFace(8, 8)});
     const Bytes goodTemplate = chipfix::bioTemplate(record);
@@ -196,31 +196,31 @@ TEST(ICAODG2, MalformedTemplatesRaiseWithTheirNumbers)
     };
     const Case cases[] = {
         {"group tag", tlv(0x75, tlv(0x7F62, chipfix::cat({tlv(0x02, {1}), goodTemplate}))),
-         "Tags Do not Match, expected %d, got %d", 0x7F61, 0x7F62},
+         "Tags Do not Match, expected 32609, got 32610", 0x7F61, 0x7F62},
         {"count tag", tlv(0x75, tlv(0x7F61, chipfix::cat({tlv(0x03, {1}), goodTemplate}))),
-         "Tags Do not Match, expected %d, got %d", 2, 3},
+         "Tags Do not Match, expected 2, got 3", 2, 3},
         {"count length", tlv(0x75, tlv(0x7F61, chipfix::cat({tlv(0x02, {0, 1}), goodTemplate}))),
-         "Expected bitlength %d, got %d", 1, 2},
+         "Expected bitlength 1, got 2", 1, 2},
         {"template tag", tlv(0x75, tlv(0x7F61, chipfix::cat({tlv(0x02, {1}), tlv(0x7F6F, {0x01})}))),
-         "Tags do not match, expected %d, but got %d", 0x7F60, 0x7F6F},
+         "Tags do not match, expected 32608, but got 32623", 0x7F60, 0x7F6F},
         {"secure messaging template", chipfix::faceDataGroup({chipfix::bioTemplate(record, {}, 0x7D)}),
-         "Unsupported SMT Template: %d", 0x7D, 0},
+         "Unsupported SMT Template: 125", 0x7D, 0},
         {"template tag without both bits", chipfix::faceDataGroup({chipfix::bioTemplate(record, {}, 0x81)}),
-         "Unsupported Template Tag: %d", 0x81, 0},
+         "Unsupported Template Tag: 129", 0x81, 0},
         {"header tag A2", chipfix::faceDataGroup({chipfix::bioTemplate(record, {}, 0xA2)}),
-         "Bio Header Tag mismatch Expected %d , got %d", 0xA1, 0xA2},
+         "Bio Header Tag mismatch Expected 161 , got 162", 0xA1, 0xA2},
         {"data block tag",
          chipfix::faceDataGroup({chipfix::bioTemplate(record, tlv(0x81, {0x02}), 0xA1, 0x5F2F)}),
-         "Bio Datablock tags mismatch, expected BDB or BDBC , got %d", 0x5F2F, 0},
+         "Bio Datablock tags mismatch, expected BDB or BDBC , got 24367", 0x5F2F, 0},
         {"format identifier",
          chipfix::faceDataGroup({chipfix::bioTemplate(chipfix::facialRecord({jpegFace(8, 8)}, 0x46414400))}),
-         "Expected FAC0 identifier but found %d", 0x46414400, 0},
+         "Expected FAC0 identifier but found 1178682368", 0x46414400, 0},
         {"version 020",
          chipfix::faceDataGroup(
              {chipfix::bioTemplate(chipfix::facialRecord({jpegFace(8, 8)}, 0x46414300, 0x30323000))}),
-         "Expected version \"010\" but found %d", 0x30323000, 0},
+         "Expected version \"010\" but found 808595456", 0x30323000, 0},
         {"empty data block", chipfix::faceDataGroup({chipfix::bioTemplate({})}),
-         "Expected FAC0 identifier but found %d", 0, 0},
+         "Expected FAC0 identifier but found 0", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

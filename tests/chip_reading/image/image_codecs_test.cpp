@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "chip_reading/image/ImageCodecs.h"
+#include "chip_reading/image/image_codecs.h"
 #include "tests/chip_reading/support/image_fixtures.h"
 
 using namespace sorvane;
@@ -40,6 +40,76 @@ std::size_t findMarker(const Bytes& b, uint8_t marker)
     for (std::size_t i = 0; i + 1 < b.size(); ++i)
         if (b[i] == 0xFF && b[i + 1] == marker) return i;
     return std::string::npos;
+}
+
+// What a hand-written JPEG 2000 main header declares.
+struct J2kHeader {
+    uint32_t width, height, tileSize;
+    uint16_t components;
+    uint8_t resolutions;
+};
+
+void put(Bytes& b, uint64_t value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i) b.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void putSegment(Bytes& b, uint16_t marker, const Bytes& body)
+{
+    put(b, marker, 2);
+    put(b, body.size() + 2, 2);
+    b.insert(b.end(), body.begin(), body.end());
+}
+
+// A codestream that is all header: SOC, SIZ, COD, QCD, then one empty tile
+// part and EOC. Every component is 8-bit and unsubsampled.
+Bytes j2kHeaderOnly(const J2kHeader& h)
+{
+    Bytes siz;
+    put(siz, 0, 2);  // Rsiz
+    for (const uint32_t v : {h.width, h.height, 0u, 0u, h.tileSize, h.tileSize, 0u, 0u}) put(siz, v, 4);
+    put(siz, h.components, 2);
+    for (int i = 0; i < h.components; ++i) siz.insert(siz.end(), {0x07, 0x01, 0x01});
+    const uint8_t levels = h.resolutions - 1;
+    // Scod, LRCP, one layer, no MCT; levels, 64 x 64 code blocks, style 0, 5-3 wavelet.
+    const Bytes cod{0x00, 0x00, 0x00, 0x01, 0x00, levels, 0x04, 0x04, 0x00, 0x01};
+    Bytes qcd{0x40};  // no quantisation, two guard bits: one exponent a sub-band
+    qcd.resize(1 + 3 * levels + 1, 0x48);
+
+    Bytes b{0xFF, 0x4F};
+    putSegment(b, 0xFF51, siz);
+    putSegment(b, 0xFF52, cod);
+    putSegment(b, 0xFF5C, qcd);
+    putSegment(b, 0xFF90, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01});  // SOT: tile 0
+    b.insert(b.end(), {0xFF, 0x93, 0xFF, 0xD9});                              // SOD, EOC
+    return b;
+}
+
+void putBox(Bytes& b, const char* type, const Bytes& body)
+{
+    put(b, body.size() + 8, 4);
+    b.insert(b.end(), type, type + 4);
+    b.insert(b.end(), body.begin(), body.end());
+}
+
+// The same codestream in a JP2 file: signature, file type, header (image
+// header and sRGB colour), codestream box.
+Bytes jp2HeaderOnly(const J2kHeader& h)
+{
+    Bytes ihdr;
+    put(ihdr, h.height, 4);
+    put(ihdr, h.width, 4);
+    put(ihdr, h.components, 2);
+    ihdr.insert(ihdr.end(), {0x07, 0x07, 0x00, 0x00});
+    Bytes header;
+    putBox(header, "ihdr", ihdr);
+    putBox(header, "colr", {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10});
+    Bytes b;
+    putBox(b, "jP  ", {0x0D, 0x0A, 0x87, 0x0A});
+    putBox(b, "ftyp", {'j', 'p', '2', ' ', 0, 0, 0, 0, 'j', 'p', '2', ' '});
+    putBox(b, "jp2h", header);
+    putBox(b, "jp2c", j2kHeaderOnly(h));
+    return b;
 }
 
 }  // namespace
@@ -194,6 +264,39 @@ TEST(Jpeg2000Codec, BrokenAndOversizedStreamsFail)
         const TDecodedImage img = decodeJpeg2000(c.data);
         EXPECT_EQ(img.result, TImageDecodeResult::failed) << c.name;
         EXPECT_TRUE(img.bitmap.pixels.empty()) << c.name;
+    }
+}
+
+// A few hundred bytes declaring thousands of tiny tiles (or too many
+// components or resolution levels) would cost the decoder seconds and
+// hundreds of megabytes while it reads the header.
+TEST(Jpeg2000Codec, HeadersDeclaringTooMuchAreRefusedBeforeDecoding)
+{
+    struct Case {
+        const char* name;
+        J2kHeader header;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"25600 tiles of 1 x 1", {160, 160, 1, 3, 6}, "declares 25600 tiles, more than 1024"},
+        {"one row of tiles beyond the limit", {32, 33, 1, 1, 1}, "declares 1056 tiles"},
+        {"5 components", {64, 64, 64, 5, 6}, "declares 5 components"},
+        {"17 resolution levels", {64, 64, 64, 3, 17}, "declares 17 resolution levels"},
+    };
+    for (const Case& c : cases) {
+        for (const bool jp2 : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (jp2 ? " in JP2" : " in a codestream"));
+            const TDecodedImage img = decodeJpeg2000(jp2 ? jp2HeaderOnly(c.header) : j2kHeaderOnly(c.header));
+            EXPECT_EQ(img.result, TImageDecodeResult::failed);
+            EXPECT_NE(img.error.find(c.error), std::string::npos) << img.error;
+        }
+    }
+
+    // A tiled picture at the limit still decodes.
+    for (const chipfix::J2kKind kind : {chipfix::J2kKind::j2kRgb8, chipfix::J2kKind::jp2Rgb8}) {
+        const TDecodedImage img = decodeJpeg2000(chipfix::makeJpeg2000(128, 128, kind, 4));
+        ASSERT_EQ(img.result, TImageDecodeResult::ok) << img.error;
+        expectQuadrants(img.bitmap, 128, 128, 0);
     }
 }
 

@@ -161,7 +161,7 @@ Bytes makeCmykJpeg(uint32_t width, uint32_t height)
     return encodeJpeg(width, height, 4, JCS_CMYK, cmyk, 95);
 }
 
-Bytes makeJpeg2000(uint32_t width, uint32_t height, J2kKind kind)
+Bytes makeJpeg2000(uint32_t width, uint32_t height, J2kKind kind, uint32_t tileSize)
 {
     const bool grey = kind == J2kKind::j2kGrey8;
     const bool ycc = kind == J2kKind::j2kYcc420;
@@ -215,6 +215,11 @@ Bytes makeJpeg2000(uint32_t width, uint32_t height, J2kKind kind)
     params.cp_disto_alloc = 1;
     params.numresolution = 3;
     params.tcp_mct = (grey || ycc) ? 0 : 1;
+    if (tileSize > 0) {
+        params.tile_size_on = OPJ_TRUE;
+        params.cp_tdx = static_cast<int>(tileSize);
+        params.cp_tdy = static_cast<int>(tileSize);
+    }
     const bool jp2 = kind == J2kKind::jp2Rgb8;
     opj_codec_t* codec = opj_create_compress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
     opj_set_error_handler(codec, opjFail, nullptr);

@@ -38,8 +38,9 @@ enum class J2kKind {
     j2kRgb12,   // three 12-bit components
     j2kYcc420,  // sYCC with chroma subsampled 2 x 2
 };
-// A lossless JPEG 2000 picture of the quadrant picture.
-Bytes makeJpeg2000(uint32_t width, uint32_t height, J2kKind kind);
+// A lossless JPEG 2000 picture of the quadrant picture, in one tile or in
+// square tiles of tileSize (at least 4) pixels.
+Bytes makeJpeg2000(uint32_t width, uint32_t height, J2kKind kind, uint32_t tileSize = 0);
 // The luminance the grey variant stores for a colour.
 uint8_t luminance(const Rgb& c);
 

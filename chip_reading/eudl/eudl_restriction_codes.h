@@ -1,7 +1,7 @@
 // The driving-licence restriction-code table: 175 fixed rows of a key
 // ("code_" + the code in lower case with "." as "_") and its Dutch
 // description (the EU harmonised codes with their sub-codes, the national
-// codes 100 to 105). The rows are generated (EUDLRestrictionCodes.cpp).
+// codes 100 to 105). The rows are generated (eudl_restriction_codes.cpp).
 #pragma once
 
 #include <span>

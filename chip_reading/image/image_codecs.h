@@ -17,6 +17,16 @@ namespace sorvane {
 // could otherwise announce a picture that exhausts memory.
 inline constexpr uint64_t kMaxImagePixels = 16ull * 1024 * 1024;
 
+// What a JPEG 2000 header may declare. The decoder sets up every tile, and
+// every resolution level of every component, while it reads the header and
+// before it decodes, so a few hundred bytes declaring tens of thousands of
+// tiny tiles cost seconds and hundreds of megabytes. A face or signature
+// picture is one tile or a few, in grey, colour or CMYK, with the five or
+// six resolution levels encoders write.
+inline constexpr uint64_t kMaxJpeg2000Tiles = 1024;
+inline constexpr uint32_t kMaxJpeg2000Components = 4;
+inline constexpr uint32_t kMaxJpeg2000Resolutions = 16;
+
 // An in-memory RGB picture: 3 bytes a pixel, rows top to bottom, no padding.
 // An empty bitmap (0 x 0) is what a JPEG that does not decode gives.
 struct TBitmap {
@@ -63,7 +73,8 @@ TDecodedImage decodeJpeg(std::span<const uint8_t> data);
 std::vector<uint8_t> encodeJpeg(const TBitmap& bitmap, int quality = kDefaultJpegQuality);
 // Decodes a JPEG 2000 stream, a JP2 file or a bare codestream (chosen by its
 // signature), to RGB: greyscale, RGB, sYCC (also subsampled), CMYK, any
-// precision and signedness.
+// precision and signedness. A header declaring more than the limits above
+// fails before anything is decoded.
 TDecodedImage decodeJpeg2000(std::span<const uint8_t> data);
 
 // The JP2 signature box (00 00 00 0C 6A 50 20 20 ...) or a JPEG 2000

@@ -169,8 +169,6 @@ public:
     // The lines after the last recorded correction, each followed by LF; ""
     // when nothing was corrected.
     const std::string& correctedData() const { return fCorrectedData; }
-    const std::string& getDocumentCode() const { return documentCode; }
-    const std::string& getDocumentSubCode() const { return documentSubCode; }
 
     // Appends an issue (a note of the result document); with a console it is
     // also written to standard output as "Issue: " + text.

@@ -94,7 +94,6 @@ public:
     QString FlagPathForCode(const QString& aCode) const;
 
 private:
-    QString textFromFile(const QString& Sec, const QString& Name, const QString& Def);
     QString lookupForComponent(const QString& Sec, const QString& Name, const QString& Def);
 
     struct TLangEntry {

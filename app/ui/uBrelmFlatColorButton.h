@@ -103,9 +103,6 @@ public:
     void SetAction(QAction* action);
     QAction* Action() const { return fAction; }
 
-    bool IsHovering() const { return fHovering; }
-    bool IsPressed() const { return fPressed; }
-
     QSize sizeHint() const override { return {75, 25}; }
 
 protected:

@@ -61,7 +61,6 @@ public:
     // The MRZ result's document name, or "Unknown Document Type".
     std::string getRawTypeTitle() const;
 
-    const lintara::TLintaraResult* mrzResult() const { return mrzRes.get(); }
 
 private:
     bool setting(TConfigSetting s) const;

@@ -15,9 +15,9 @@
 #include <optional>
 #include <string>
 
+#include "chip_reading/api/library_load.h"
 #include "chip_reading/api/sorvane_api.h"
 #include "chip_reading/api/uDLLManager.h"
-#include "chip_reading/api/library_load.h"
 #include "mrz_client/uLintaraHandler.h"
 #include "mrz_client/uOwnFileLoader.h"
 #include "platform/console.h"

@@ -313,8 +313,8 @@ bool TMRTDReader::sessionTimeUp()
     if (fSessionTimedOut) return true;
     if (!fSessionDeadline || std::chrono::steady_clock::now() < *fSessionDeadline) return false;
     fSessionTimedOut = true;
-    readSessionResults->addError(newTagError(tetDataGroupReadInterrupted, "Session time limit reached", -1, -1),
-                                 true);
+    readSessionResults->addError(
+        newTagError(tetDataGroupReadInterrupted, "Session time limit reached", -1, -1), true);
     return true;
 }
 

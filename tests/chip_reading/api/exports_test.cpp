@@ -572,5 +572,6 @@ TEST(ExportsWithoutMrzLibrary, TheLoadSaysWhyAndInitRefuses)
 
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(1, WEXITSTATUS(status));
-    EXPECT_NE(std::string::npos, said.find("Error loading MRZ library. liblintara.so not foud / loaded")) << said;
+    EXPECT_NE(std::string::npos, said.find("Error loading MRZ library. liblintara.so not foud / loaded"))
+        << said;
 }

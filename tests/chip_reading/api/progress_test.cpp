@@ -146,7 +146,8 @@ TEST(Progress, TwoSessionsOnTwoThreadsStayApart)
     std::thread oldSession([&] {
         resetProgress();
         int owner = 0;
-        installProgressReceiver(&owner, [&](const std::string& t, double, double) { oldTitles.push_back(t); });
+        installProgressReceiver(&owner,
+                                [&](const std::string& t, double, double) { oldTitles.push_back(t); });
         TProgressItem top("old top");
         oldTopAddress = &top;
         advanceProgress(top, 0.5);
@@ -167,7 +168,8 @@ TEST(Progress, TwoSessionsOnTwoThreadsStayApart)
         waitFor(1);
         resetProgress();
         int owner = 0;
-        installProgressReceiver(&owner, [&](const std::string& t, double, double) { newTitles.push_back(t); });
+        installProgressReceiver(&owner,
+                                [&](const std::string& t, double, double) { newTitles.push_back(t); });
         TProgressItem top("new top");
         newParent = top.pNext;
         advanceProgress(top, 1);
@@ -181,6 +183,7 @@ TEST(Progress, TwoSessionsOnTwoThreadsStayApart)
 
     EXPECT_EQ(nullptr, newParent);
     EXPECT_EQ(oldTopAddress, oldChildParent);
-    EXPECT_EQ((std::vector<std::string>{"old top", "old file", "old file", "old top", "old done"}), oldTitles);
+    EXPECT_EQ((std::vector<std::string>{"old top", "old file", "old file", "old top", "old done"}),
+              oldTitles);
     EXPECT_EQ((std::vector<std::string>{"new top", "new done"}), newTitles);
 }

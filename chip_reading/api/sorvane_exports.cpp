@@ -15,11 +15,12 @@
 #include <optional>
 #include <string>
 
+#include "chip_reading/api/library_load.h"
 #include "chip_reading/api/sorvane_api.h"
 #include "chip_reading/api/uDLLManager.h"
-#include "chip_reading/api/uFrmTestSettings.h"
 #include "mrz_client/uLintaraHandler.h"
 #include "mrz_client/uOwnFileLoader.h"
+#include "platform/console.h"
 
 namespace sorvane {
 namespace {
@@ -68,10 +69,16 @@ constexpr std::array<TConfigSetting, 7> kPrivacySettings = {
 // The process-wide state: never destroyed, so a host that ends without
 // KOVA_Done leaves the read thread to the process's end instead of joining it
 // from an exit-time destructor.
+//
+// The MRZ client is made once, when the library loads, and kept for the
+// whole load: managers come and go with KOVA_Init/KOVA_Done, but only the
+// end of the process would end the MRZ library for this client (and at
+// that point it may already be gone, so MRZ_Done is not called).
 struct TLibraryState {
     std::mutex life;
     std::shared_ptr<TDLLManager> manager;
     lintara::TOwnFileLoader ownFile;
+    std::unique_ptr<lintara::TLintaraHandler> mrz;
 };
 
 TLibraryState& state()
@@ -151,13 +158,27 @@ int32_t guarded(int32_t onError, F&& body) noexcept
     }
 }
 
+// Without the MRZ library the chip library cannot work: the loader's text
+// goes out through the console sink and KOVA_Init refuses.
+void makeMrzClient(TLibraryState& s)
+{
+    try {
+        s.mrz = std::make_unique<lintara::TLintaraHandler>();
+    } catch (const std::exception& e) {
+        plat::consoleLine(e.what());
+    }
+}
+
 // The library holds its own file while loaded (a host's release cannot
-// unmap it under the read thread) and keeps the test settings.
+// unmap it under the read thread), keeps its MRZ client and the test
+// settings, and fills the inspect data types.
 __attribute__((constructor)) void libraryLoaded()
 {
     try {
-        state().ownFile.load(reinterpret_cast<const void*>(&libraryLoaded));
-        testSettingsLoad();
+        TLibraryState& s = state();
+        s.ownFile.load(reinterpret_cast<const void*>(&libraryLoaded));
+        makeMrzClient(s);
+        libraryLoadSteps();
     } catch (...) {
     }
 }
@@ -165,7 +186,7 @@ __attribute__((constructor)) void libraryLoaded()
 __attribute__((destructor)) void libraryUnloaded()
 {
     try {
-        testSettingsUnload();
+        libraryUnloadSteps();
     } catch (...) {
     }
 }
@@ -184,7 +205,9 @@ int32_t KOVA_Init(const char* /*hostId*/, int32_t /*hostIdLength*/)
         TLibraryState& s = state();
         std::lock_guard<std::mutex> guard(s.life);
         if (s.manager) return ksAlreadyInitialised;
-        s.manager = std::make_shared<TDLLManager>();
+        // No MRZ library, no chip library (the load already said why).
+        if (!s.mrz) return ksNotInitialised;
+        s.manager = std::make_shared<TDLLManager>(*s.mrz);
         return ksOK;
     });
 }
@@ -221,7 +244,7 @@ int32_t KOVA_VersionMRZ(char* buffer, int32_t* length)
     return guarded(ksBadArgument, [&] {
         const auto m = manager();
         if (!m) return ksNotInitialised;
-        return copyTwoCall(m->mrzClient() ? m->mrzClient()->Version() : std::string(), buffer, length);
+        return copyTwoCall(m->mrzClient().Version(), buffer, length);
     });
 }
 
@@ -438,7 +461,7 @@ int32_t KOVA_ParseMRZ(const char* mrz, int32_t mrzLength, TCB_KOVA_NFCResults ca
         if (!mrz || !callback || mrzLength < 0) return ksBadArgument;
         const std::string text(mrz, static_cast<std::size_t>(mrzLength));
         // The client parses and copies as one unit; the callback runs after.
-        const std::string json = m->mrzClient() ? m->mrzClient()->ParseMRZToJSON(text) : std::string("{}");
+        const std::string json = m->mrzClient().ParseMRZToJSON(text);
         try {
             callback(json.c_str(), clampedSize(json), userData);
         } catch (...) {

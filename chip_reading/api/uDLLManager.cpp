@@ -14,23 +14,13 @@ namespace {
 // should a wake-up be missed.
 constexpr auto kIdlePoll = std::chrono::milliseconds(500);
 
-std::unique_ptr<lintara::TLintaraHandler> makeMrzClient()
-{
-    try {
-        return std::make_unique<lintara::TLintaraHandler>();
-    } catch (...) {
-        return nullptr;
-    }
-}
-
 }  // namespace
 
-TDLLManager::TDLLManager(TReaderFactory factory, std::unique_ptr<TReaderConnection> connection)
-    : fMrz(makeMrzClient())
+TDLLManager::TDLLManager(lintara::TLintaraHandler& mrz, TReaderFactory factory,
+                         std::unique_ptr<TReaderConnection> connection)
+    : fMrz(mrz)
 {
-    TMrzParser parser;
-    if (fMrz) parser = mrzParserOf(*fMrz);
-    fNFCService = std::make_unique<TNFCReaderService>(fConfig, std::move(parser), std::move(factory),
+    fNFCService = std::make_unique<TNFCReaderService>(fConfig, mrzParserOf(fMrz), std::move(factory),
                                                       std::move(connection));
     fNFCService->OnReaderListChange = [this](const std::vector<std::string>& readers) {
         std::lock_guard<std::mutex> guard(fListLock);
@@ -39,20 +29,13 @@ TDLLManager::TDLLManager(TReaderFactory factory, std::unique_ptr<TReaderConnecti
     fNFCService->OnReaderProgress = [this](const std::string& title, double overall, double step) {
         relayProgress(title, overall, step);
     };
+    // The host can ask for reader names right after KOVA_Init.
+    refreshDevicesLocked();
     fThread = std::thread([this] { execute(); });
 }
 
 TDLLManager::~TDLLManager()
 {
-    if (onReadThread()) {
-        // Never joins itself: the thread ends on its own once it sees stop.
-        {
-            std::lock_guard<std::mutex> guard(fReadLock);
-            fStop = true;
-        }
-        fThread.detach();
-        return;
-    }
     stop();
 }
 

@@ -31,18 +31,19 @@ enum class TQueueResult { Queued, NoSuchReader, Busy };
 
 class TDLLManager {
 public:
-    // Starts the read thread. Without the MRZ library no read can start
-    // (every read answers "{}") and KOVA_ParseMRZ gives "{}".
-    explicit TDLLManager(TReaderFactory factory = defaultReaderFactory(),
+    // Lists the readers and starts the read thread. `mrz` is the library's
+    // MRZ client, which outlives every manager.
+    explicit TDLLManager(lintara::TLintaraHandler& mrz, TReaderFactory factory = defaultReaderFactory(),
                          std::unique_ptr<TReaderConnection> connection = pcscReaderConnection());
-    // Stops the thread (see stop); on the read thread itself it is not
-    // joined but left to end on its own.
+    // Stops the thread and waits for it (see stop). Never runs on the read
+    // thread: KOVA_Done refuses there and holds its own reference until the
+    // thread has ended, so the last reference always goes on another thread.
     ~TDLLManager();
     TDLLManager(const TDLLManager&) = delete;
     TDLLManager& operator=(const TDLLManager&) = delete;
 
     TScanSessionConfig& Config() { return fConfig; }
-    lintara::TLintaraHandler* mrzClient() const { return fMrz.get(); }
+    lintara::TLintaraHandler& mrzClient() const { return fMrz; }
 
     // Lists the readers again unless a read is in progress, then counts the
     // last list.
@@ -73,7 +74,7 @@ private:
     void relayProgress(const std::string& title, double overall, double step);
 
     TScanSessionConfig fConfig;
-    std::unique_ptr<lintara::TLintaraHandler> fMrz;
+    lintara::TLintaraHandler& fMrz;
     std::unique_ptr<TNFCReaderService> fNFCService;
 
     mutable std::mutex fReadLock;

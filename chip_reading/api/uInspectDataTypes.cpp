@@ -11,16 +11,18 @@
 namespace sorvane {
 namespace {
 
+// Never destroyed: the library's unload step empties the table after the
+// exit-time destructors of function statics have run.
 std::mutex& tableLock()
 {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 std::vector<TInspectDataTypeInfo>& table()
 {
-    static std::vector<TInspectDataTypeInfo> rows;
-    return rows;
+    static auto* rows = new std::vector<TInspectDataTypeInfo>;
+    return *rows;
 }
 
 // The bytes a type code reads; 0 for an unknown code.

@@ -1,32 +1,29 @@
 #include "chip_reading/api/uProgressHandler.h"
 
-#include <mutex>
 #include <utility>
 
 namespace sorvane {
 
 namespace {
 
+// Per thread: only the thread running a session touches its chain and its
+// receiver, so no lock is needed.
 struct ProgressState {
     TProgressItem* current = nullptr;
-    std::mutex receiverLock;
     const void* owner = nullptr;
     TProgressReceiver receiver;
 };
 
 ProgressState& state()
 {
-    static ProgressState s;
+    thread_local ProgressState s;
     return s;
 }
 
 void report(const TProgressItem& item)
 {
-    TProgressReceiver receiver;
-    {
-        std::lock_guard<std::mutex> lock(state().receiverLock);
-        receiver = state().receiver;
-    }
+    // A copy: the receiver may remove itself while it runs.
+    const TProgressReceiver receiver = state().receiver;
     if (receiver) receiver(item.title, overallProgress(item), item.done);
 }
 
@@ -87,14 +84,12 @@ void resetProgress()
 
 void installProgressReceiver(const void* owner, TProgressReceiver receiver)
 {
-    std::lock_guard<std::mutex> lock(state().receiverLock);
     state().owner = owner;
     state().receiver = std::move(receiver);
 }
 
 void removeProgressReceiver(const void* owner)
 {
-    std::lock_guard<std::mutex> lock(state().receiverLock);
     if (state().owner != owner) return;
     state().owner = nullptr;
     state().receiver = nullptr;

@@ -1,9 +1,12 @@
 // Progress of a chip session as a chain of nested, weighted items: the
 // session's top item has fixed steps, and the reading of one file opens a
 // child item that fills the top item's current step. Every advance is
-// reported at once to the one installed receiver. Only the read thread opens,
-// advances and finishes items; the receiver is installed and removed while
-// no session runs.
+// reported at once to the receiver installed for that chain.
+//
+// A session runs on one thread from start to end, so the chain and its
+// receiver belong to the thread that opens the items: two sessions alive at
+// once (an old manager finishing its read while a new one starts) never see
+// each other's items or reports.
 #pragma once
 
 #include <functional>
@@ -49,12 +52,14 @@ inline void finishProgress(TProgressItem& item, const std::string& title)
 // The share of the whole session that the item's done stands for.
 double overallProgress(const TProgressItem& item);
 
+// The calling thread's innermost open item.
 TProgressItem* currentProgressItem();
-// Forgets an item an earlier session left open (start of every session).
+// Forgets an item an earlier session on this thread left open (start of
+// every session).
 void resetProgress();
 
-// One receiver, tagged with its owner; removal by another owner is ignored,
-// so an old reader service cannot remove a newer one's receiver.
+// The calling thread's receiver, tagged with its owner; removal by another
+// owner is ignored, so an old reader service cannot remove a newer one's.
 void installProgressReceiver(const void* owner, TProgressReceiver receiver);
 void removeProgressReceiver(const void* owner);
 

@@ -7,10 +7,10 @@
 
 namespace sorvane {
 
-const std::array<TSettingInfo, kSettingsCount>& settingsTable()
+const std::array<TSettingInfo, kSettingsTotal>& settingsTable()
 {
     using T = TSettingType;
-    static const std::array<TSettingInfo, kSettingsCount> table = {{
+    static const std::array<TSettingInfo, kSettingsTotal> table = {{
         {"logReading", T::Boolean, 0, -1},
         {"logAPDUs", T::Boolean, 0, -1},
         {"autoSaveState", T::Boolean, 0, -1},
@@ -46,6 +46,9 @@ const std::array<TSettingInfo, kSettingsCount>& settingsTable()
         {"readEUDLDGs", T::Integer, 0x0FFFFFFF, 51},
         {"skipPace", T::Boolean, 0, -1},
         {"accessMode", T::Integer, 1, -1},
+        // A whole passport with a large face image takes seconds; a minute
+        // leaves room for slow readers and still ends a chip that stalls.
+        {"sessionTimeLimitMs", T::Integer, 60000, -1},
     }};
     return table;
 }
@@ -68,7 +71,7 @@ TScanSessionConfig::TScanSessionConfig()
 void TScanSessionConfig::setDefaults()
 {
     const auto& table = settingsTable();
-    for (int32_t i = 0; i < kSettingsCount; ++i) fValues[i].store(table[i].defaultValue);
+    for (int32_t i = 0; i < kSettingsTotal; ++i) fValues[i].store(table[i].defaultValue);
     fSaveStateFolder = hostProgramFolder();
 }
 

@@ -1,4 +1,6 @@
-// The thirty-five settings of one chip read. One object per initialised
+// The settings of one chip read: the thirty-five that the exports name, and
+// the session's time limit, which only the library itself uses. One object
+// per initialised
 // library: the host's thread writes it through the exports while the read
 // thread reads it, so every value is an atomic read and written whole (a
 // change during a read counts for the rest of that read). Memory only:
@@ -51,8 +53,15 @@ enum TConfigSetting : int32_t {
     csReadEUDLDGs,
     csSkipPace,
     csAccessMode,
+    // Not named at the exports (their thirty-five names and numbers are
+    // fixed): the longest a whole chip session may take, in milliseconds;
+    // 0 or less for none. A slow or hostile chip then ends in an error
+    // instead of holding the read thread.
+    csSessionTimeLimitMs,
 };
+// The settings named at the exports: the first kSettingsCount of the table.
 inline constexpr int32_t kSettingsCount = 35;
+inline constexpr int32_t kSettingsTotal = 36;
 
 enum class TSettingType { Boolean, Integer, Text };
 
@@ -64,7 +73,7 @@ struct TSettingInfo {
 };
 
 // The table in declaration order.
-const std::array<TSettingInfo, kSettingsCount>& settingsTable();
+const std::array<TSettingInfo, kSettingsTotal>& settingsTable();
 
 // Access modes: only 2 is the secure order; every other value reads as fast.
 inline constexpr int32_t kAccessModeFast = 1;
@@ -115,11 +124,12 @@ public:
     int32_t accessMode() const { return getInt(csAccessMode); }
     int32_t readICAODGs() const { return getInt(csReadICAODGs); }
     int32_t readEUDLDGs() const { return getInt(csReadEUDLDGs); }
+    int32_t sessionTimeLimitMs() const { return getInt(csSessionTimeLimitMs); }
 
 private:
     std::optional<TConfigSetting> byNumber(int32_t no, TSettingType type) const;
 
-    std::array<std::atomic<int32_t>, kSettingsCount> fValues{};
+    std::array<std::atomic<int32_t>, kSettingsTotal> fValues{};
     std::string fSaveStateFolder;
 };
 

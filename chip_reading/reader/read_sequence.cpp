@@ -138,6 +138,7 @@ int32_t TMRTDReader::readGroups(const TIntArr& groups, bool&, TProgressItem& par
 {
     const double step = groups.empty() ? 0.0 : pleft / static_cast<double>(groups.size());
     for (int32_t dg : groups) {
+        if (sessionTimeUp()) break;
         const TFileId fid = fidFromDG(dg);
         TTagError error = noTagError();
         const TTLVByteArray bytes = selectFileAndRead(fid, error, groupNameDesc(dg), false);
@@ -163,6 +164,10 @@ TScanSessionResult* TMRTDReader::doRead(const std::string& mrz)
     }
     TReadSessionResult& rs = *readSessionResults;
     rs.markStart();
+    fSessionTimedOut = false;
+    fSessionDeadline.reset();
+    if (const int32_t limitMs = fConfig.sessionTimeLimitMs(); limitMs > 0)
+        fSessionDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     documentResultData->fromOCR(mrz);
 
     resetProgress();
@@ -268,7 +273,9 @@ TScanSessionResult* TMRTDReader::doRead(const std::string& mrz)
     bool groupError = false;
     readGroups(groups, groupError, top, 0.45);
 
-    if (sodFile && sodError.isOK()) {
+    // Out of time: the files read so far are kept, nothing more is asked of
+    // the chip.
+    if (sodFile && sodError.isOK() && !fSessionTimedOut) {
         setProgressStep(top, "Process Authentication", 0.15);
         bool stageError = false;
         processGenericPostReading(stageError);

@@ -218,6 +218,11 @@ TTLVByteArray TMRTDReader::selectFileAndRead(TFileId longFid, TTagError& error, 
         advanceProgress(*item, 0);
     }
     TTLVByteArray result;
+    if (sessionTimeUp()) {
+        error = newTagError(tetDataGroupReadInterrupted, "", -1, -1);
+        if (item) finishProgress(*item);
+        return result;
+    }
     selectFile(longFid, error);
     if (error.isOK()) {
         // 00 B0 00 00 04: the tag and up to three length bytes.
@@ -240,7 +245,25 @@ TTLVByteArray TMRTDReader::selectFileAndRead(TFileId longFid, TTagError& error, 
             result.resize(static_cast<std::size_t>(total));
             int32_t offset = 4;
             int32_t left = total - 4;
+            // Short answers before the end are not normal: a chip that keeps
+            // giving them would hold the session for ever.
+            const int32_t needed = (left + kReadChunkSize - 1) / kReadChunkSize;
+            const int32_t allowed = 2 * needed + 2;
+            int32_t sent = 0;
             while (left > 0) {
+                if (sent == allowed) {
+                    readSessionResults->addError(
+                        newTagError(tetDataGroupReadInterrupted, "READ BINARY commands beyond the file size",
+                                    sent, needed),
+                        false);
+                    error = newTagError(tetDataGroupReadInterrupted, "", -1, -1);
+                    break;
+                }
+                if (sessionTimeUp()) {
+                    error = newTagError(tetDataGroupReadInterrupted, "", -1, -1);
+                    break;
+                }
+                ++sent;
                 const int32_t le = std::min(left, kReadChunkSize);
                 const bool oddIns = offset > kMaxEvenReadOffset;
                 std::unique_ptr<TResponseAPDU> chunk = Send(readBinaryCommand(offset, le), error);
@@ -283,6 +306,16 @@ TTLVByteArray TMRTDReader::doInternalAuthenticate(std::span<const uint8_t> data,
         error = newTagError(tetUnableToProtectAPDU, "", -1, -1);
     }
     return response ? response->data : TTLVByteArray{};
+}
+
+bool TMRTDReader::sessionTimeUp()
+{
+    if (fSessionTimedOut) return true;
+    if (!fSessionDeadline || std::chrono::steady_clock::now() < *fSessionDeadline) return false;
+    fSessionTimedOut = true;
+    readSessionResults->addError(
+        newTagError(tetDataGroupReadInterrupted, "Session time limit reached", -1, -1), true);
+    return true;
 }
 
 void TMRTDReader::updateTagResIfErr(TTagError& TE, TTagErrorType newType)

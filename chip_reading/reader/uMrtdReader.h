@@ -4,9 +4,11 @@
 // passport and licence readers derive from it and fill in the slots below.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -144,12 +146,19 @@ public:
     void selectFile(TFileId longFid, TTagError& error);
     // Selects and reads a whole file (its length from its first four bytes).
     // Any failure after the selection gives error 15 and no bytes at all.
+    // A file that takes more than twice the READ BINARY commands its length
+    // needs (plus two) is given up with an error naming both counts, and no
+    // file is read once the session's time limit has passed.
     TTLVByteArray selectFileAndRead(TFileId longFid, TTagError& error, const std::string& sName,
                                     bool noprogress);
     // INTERNAL AUTHENTICATE with an expected length of 256; the answer's
     // data, or nothing.
     TTLVByteArray doInternalAuthenticate(std::span<const uint8_t> data, TTagError& error);
     static void updateTagResIfErr(TTagError& TE, TTagErrorType newType);
+    // Whether the session's time limit (setting sessionTimeLimitMs, counted
+    // from doRead's start) has passed; the first time it has, a breaking
+    // error says so on the session's list.
+    bool sessionTimeUp();
 
     // Where challenges and key shares come from (RAND_bytes unless a test
     // sets its own).
@@ -200,6 +209,8 @@ private:
     TTrustStoreSettings fTrustStore;
     bool fTrustStoreSet = false;
     TChallengeSource fChallengeSource;
+    std::optional<std::chrono::steady_clock::time_point> fSessionDeadline;
+    bool fSessionTimedOut = false;
 };
 
 }  // namespace sorvane

@@ -2,10 +2,15 @@
 // rules, the text-copy rules, the settings by number and by name, the
 // data-group masks and descriptions, the MRZ parse and the argument checks
 // of a read.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <openssl/crypto.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <set>
@@ -13,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "mrz_parsing/lintara_api.h"
 #include "sorvane_host.h"
 #include "tests/support/elf_symbols.h"
 
@@ -467,4 +473,105 @@ TEST_F(Exports, RefusedReadsQueueNothing)
     // Done waits for the thread: nothing was queued, so nothing came.
     EXPECT_EQ(0, k.Done());
     EXPECT_TRUE(c.texts.empty());
+}
+
+namespace {
+
+const std::string kSpecimenMrz =
+    "P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<L898902C36UTO7408122F1204159ZE184226B<<<<<10";
+
+std::string besideSorvane(const std::string& file)
+{
+    return std::filesystem::path(sorvanePath()).parent_path() / file;
+}
+
+// Another MRZ client of the same process, as a host has one.
+struct OtherMrzClient {
+    void* handle = dlopen(besideSorvane("liblintara.so").c_str(), RTLD_NOW);
+    MRZ_Init_Fn init = handle ? reinterpret_cast<MRZ_Init_Fn>(dlsym(handle, "MRZ_Init")) : nullptr;
+    MRZ_Parse_Fn parseFn = handle ? reinterpret_cast<MRZ_Parse_Fn>(dlsym(handle, "MRZ_Parse")) : nullptr;
+    int32_t parse() const { return parseFn(kSpecimenMrz.data(), static_cast<int32_t>(kSpecimenMrz.size())); }
+};
+
+}  // namespace
+
+TEST_F(Exports, KovaDoneLeavesTheMrzLibraryToTheHostsOwnClient)
+{
+    OtherMrzClient other;
+    ASSERT_TRUE(other.init && other.parseFn) << dlerror();
+    EXPECT_EQ(2, other.init());  // the chip library's client was first, at its load
+    const int32_t answer = other.parse();
+    ASSERT_NE(1, answer);
+    EXPECT_EQ(0, lib().Done());
+    EXPECT_EQ(answer, other.parse());
+    EXPECT_EQ(0, lib().init());
+    EXPECT_EQ(0, lib().Done());
+    EXPECT_EQ(answer, other.parse());
+}
+
+// An export still running keeps the old manager alive across KOVA_Done and
+// the next KOVA_Init; the old one's end must not take the MRZ library from
+// the new one.
+TEST_F(Exports, AManagerEndingAfterTheNextInitLeavesItParsing)
+{
+    struct Steps {
+        const SorvaneLib* k;
+        int32_t done = -1, init = -1;
+    } steps{&lib()};
+    TCB_KOVA_NFCResults doneAndInit = [](const char*, int32_t, void* user) {
+        auto* s = static_cast<Steps*>(user);
+        s->done = s->k->Done();
+        s->init = s->k->init();
+    };
+    ASSERT_EQ(0, lib().ParseMRZ(kSpecimenMrz.data(), static_cast<int32_t>(kSpecimenMrz.size()), doneAndInit,
+                                &steps));
+    EXPECT_EQ(0, steps.done);
+    EXPECT_EQ(0, steps.init);
+
+    Captured c;
+    ASSERT_EQ(0, lib().ParseMRZ(kSpecimenMrz.data(), static_cast<int32_t>(kSpecimenMrz.size()), capture, &c));
+    ASSERT_EQ(1u, c.texts.size());
+    EXPECT_NE(std::string::npos, c.texts[0].find("\"nfctypeid\": \"NFC_ICAO\"")) << c.texts[0];
+    std::string version = twoCall(lib().VersionMRZ);
+    EXPECT_FALSE(version.empty());
+}
+
+// A copy of the chip library in a folder without liblintara.so, loaded in a
+// child process: the load says which library is missing, in the loader's
+// words, and KOVA_Init refuses.
+TEST(ExportsWithoutMrzLibrary, TheLoadSaysWhyAndInitRefuses)
+{
+    const std::filesystem::path folder =
+        std::filesystem::path(std::getenv("BRELM_TEST_HOME") ? std::getenv("BRELM_TEST_HOME") : "/tmp") /
+        ("no-lintara-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path copy = folder / "libsorvane.so";
+    std::filesystem::copy_file(sorvanePath(), copy, std::filesystem::copy_options::overwrite_existing);
+
+    int out[2];
+    ASSERT_EQ(0, pipe(out));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        setenv("BRELM_CONSOLE", "1", 1);
+        void* h = dlopen(copy.c_str(), RTLD_NOW);
+        auto init = h ? reinterpret_cast<KOVA_Init_Fn>(dlsym(h, "KOVA_Init")) : nullptr;
+        const int32_t rc = init ? init("test", 4) : 99;
+        std::fflush(stdout);
+        _exit(rc);
+    }
+    close(out[1]);
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    std::filesystem::remove_all(folder);
+
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(1, WEXITSTATUS(status));
+    EXPECT_NE(std::string::npos, said.find("Error loading MRZ library. liblintara.so not foud / loaded"))
+        << said;
 }

@@ -1,6 +1,12 @@
 // Nested progress items and what they report.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "chip_reading/api/uProgressHandler.h"
 
 using namespace sorvane;
@@ -113,4 +119,71 @@ TEST(Progress, WithoutAReceiverItemsStillCount)
     advanceProgress(top, 0);
     EXPECT_EQ(1, calls);
     EXPECT_NEAR(0.5, top.done, 1e-12);
+}
+
+// Two sessions alive at once on two threads (an old manager finishing its
+// read while a new one starts): each chain and each receiver stays with the
+// thread that opened it.
+TEST(Progress, TwoSessionsOnTwoThreadsStayApart)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    int stage = 0;
+    auto waitFor = [&](int s) {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return stage >= s; });
+    };
+    auto moveTo = [&](int s) {
+        std::lock_guard<std::mutex> lock(m);
+        stage = s;
+        cv.notify_all();
+    };
+
+    std::vector<std::string> oldTitles, newTitles;
+    const TProgressItem* oldTopAddress = nullptr;
+    const TProgressItem* oldChildParent = nullptr;
+    const TProgressItem* newParent = oldTopAddress;
+    std::thread oldSession([&] {
+        resetProgress();
+        int owner = 0;
+        installProgressReceiver(&owner,
+                                [&](const std::string& t, double, double) { oldTitles.push_back(t); });
+        TProgressItem top("old top");
+        oldTopAddress = &top;
+        advanceProgress(top, 0.5);
+        moveTo(1);
+        waitFor(2);  // the new session's top item is open now
+        {
+            TProgressItem file("old file");
+            oldChildParent = file.pNext;
+            advanceProgress(file, 1);
+            finishProgress(file);
+        }
+        moveTo(3);
+        advanceProgress(top, 0.5);
+        finishProgress(top, "old done");
+        removeProgressReceiver(&owner);
+    });
+    std::thread newSession([&] {
+        waitFor(1);
+        resetProgress();
+        int owner = 0;
+        installProgressReceiver(&owner,
+                                [&](const std::string& t, double, double) { newTitles.push_back(t); });
+        TProgressItem top("new top");
+        newParent = top.pNext;
+        advanceProgress(top, 1);
+        moveTo(2);
+        waitFor(3);
+        finishProgress(top, "new done");
+        removeProgressReceiver(&owner);
+    });
+    oldSession.join();
+    newSession.join();
+
+    EXPECT_EQ(nullptr, newParent);
+    EXPECT_EQ(oldTopAddress, oldChildParent);
+    EXPECT_EQ((std::vector<std::string>{"old top", "old file", "old file", "old top", "old done"}),
+              oldTitles);
+    EXPECT_EQ((std::vector<std::string>{"new top", "new done"}), newTitles);
 }

@@ -15,6 +15,7 @@
 
 #include "chip_reading/api/uDLLManager.h"
 #include "chip_reading/api/uProgressHandler.h"
+#include "mrz_client/uLintaraHandler.h"
 
 using namespace sorvane;
 
@@ -141,6 +142,14 @@ struct Host {
     }
 };
 
+// The MRZ client of the test program: one for its whole run, as the library
+// keeps one for its whole load.
+lintara::TLintaraHandler& mrzClient()
+{
+    static auto* client = new lintara::TLintaraHandler;
+    return *client;
+}
+
 struct Rig {
     Script script;
     std::atomic<int> listings{0};
@@ -150,6 +159,7 @@ struct Rig {
     Rig()
     {
         manager = std::make_unique<TDLLManager>(
+            mrzClient(),
             [this](TMRTDDocType type, TCardTransport&, TScanSessionConfig&, const TMrzParser&) {
                 return std::make_unique<ScriptedSession>(script, type);
             },
@@ -174,7 +184,7 @@ const std::string kErrorDocument = "{\n  \"iserror\": true\n}";
 TEST(ReadThread, OneResultAndProgressInOrder)
 {
     Rig rig;
-    ASSERT_NE(nullptr, rig.manager->mrzClient());
+    ASSERT_FALSE(rig.manager->mrzClient().Version().empty());
     ASSERT_EQ(TQueueResult::Queued, rig.manager->doRead(kPassportMrz, "Reader B"));
     ASSERT_EQ(1u, rig.host.waitResults(1));
     rig.manager->stop();
@@ -301,4 +311,36 @@ TEST(ReadThread, ManyHostThreadsAtOnce)
     rig.manager->stop();
     // Every accepted read got exactly one result.
     EXPECT_EQ(static_cast<std::size_t>(accepted.load()), rig.host.results.size());
+}
+
+TEST(ReadThread, TheReaderListIsThereAsSoonAsTheManagerIs)
+{
+    Rig rig;
+    std::string name;
+    EXPECT_TRUE(rig.manager->deviceName(1, name));
+    EXPECT_EQ("Reader B", name);
+    EXPECT_EQ(1, rig.listings.load());
+}
+
+// An old manager still finishing its read while a new one reads: each host
+// gets its own read's progress, whole and in order.
+TEST(ReadThread, TwoManagersKeepTheirProgressApart)
+{
+    Rig old;
+    old.script.gate.close();
+    ASSERT_EQ(TQueueResult::Queued, old.manager->doRead(kPassportMrz, "Reader A"));
+    old.script.gate.waitReached();  // its session's top item is open
+    Rig fresh;
+    ASSERT_EQ(TQueueResult::Queued, fresh.manager->doRead(kPassportMrz, "Reader A"));
+    fresh.host.waitResults(1);
+    old.script.gate.release();
+    old.host.waitResults(1);
+    old.manager->stop();
+    fresh.manager->stop();
+
+    const std::vector<std::string> titles = {"NFC Session Start", "DG1", "DG1", "NFC Session Start", "done"};
+    for (Host* host : {&old.host, &fresh.host}) {
+        EXPECT_EQ(titles, host->titles);
+        EXPECT_EQ((std::vector<double>{0, 0, 0.5, 0.5, 1}), host->overall);
+    }
 }

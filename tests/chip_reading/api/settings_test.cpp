@@ -80,6 +80,18 @@ TEST(ReadSettings, TableOfNamesNumbersTypesAndDefaults)
         EXPECT_FALSE(config.boolSettingByNumber(no)) << no;
         EXPECT_FALSE(config.intSettingByNumber(no)) << no;
     }
+    // The session's time limit: the library's own, outside the exports' names
+    // and numbers.
+    const TSettingInfo& limit = settingsTable()[csSessionTimeLimitMs];
+    EXPECT_STREQ("sessionTimeLimitMs", limit.name);
+    EXPECT_EQ(TSettingType::Integer, limit.type);
+    EXPECT_EQ(-1, limit.number);
+    EXPECT_EQ(60000, config.sessionTimeLimitMs());
+    EXPECT_FALSE(config.SettingExists("sessionTimeLimitMs"));
+    config.setInt(csSessionTimeLimitMs, 5);
+    config.setDefaults();
+    EXPECT_EQ(60000, config.sessionTimeLimitMs());
+
     const std::string folder = config.propAsString("saveStateFolder", "");
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ('/', folder.back());

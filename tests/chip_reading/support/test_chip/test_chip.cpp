@@ -158,6 +158,11 @@ const std::map<uint16_t, Bytes>& TestChip::currentFiles() const
                            : profile_.applications[static_cast<std::size_t>(currentApp_)].files;
 }
 
+bool TestChip::oneByteAnswer(std::size_t offset) const
+{
+    return offset >= 4 && profile_.oneByteReadFiles.contains(*currentEf_);
+}
+
 const Bytes& TestChip::servedContent()
 {
     const Bytes& stored = currentFiles().at(*currentEf_);
@@ -250,6 +255,7 @@ Answer TestChip::readBinary(const Command& command, const Tamper* tamper)
     if (tamper && tamper->kind == Tamper::Kind::EmptyRead) return status(kOk);
     const Bytes& content = servedContent();
     if (offset >= content.size()) return status(kOffsetOutside);
+    if (oneByteAnswer(offset)) return Answer{{content[offset]}, kOk};
     const std::size_t n = std::min(*command.ne, content.size() - offset);
     Answer a{Bytes(content.begin() + static_cast<std::ptrdiff_t>(offset),
                    content.begin() + static_cast<std::ptrdiff_t>(offset + n)),
@@ -287,6 +293,7 @@ Answer TestChip::readBinaryOdd(const Command& command, const Tamper* tamper)
     const std::size_t ne = *command.ne;
     std::size_t n = std::min(content.size() - offset, ne > 2 ? ne - 2 : 0);
     while (n > 0 && 1 + berLengthSize(n) + n > ne) --n;
+    if (oneByteAnswer(offset)) n = std::min<std::size_t>(n, 1);
     if (n == 0) return status(kWrongLength);
     Answer a{{0x53}, kOk};
     appendBerLength(a.data, n);

@@ -63,6 +63,7 @@ private:
     const std::map<uint16_t, Bytes>& currentFiles() const;
     // The current EF's content as served (altered when the profile says so).
     const Bytes& servedContent();
+    bool oneByteAnswer(std::size_t offset) const;
     bool protectedFiles() const;  // the current DF's files need access control first
     std::optional<uint16_t> fileBySfi(uint8_t sfi) const;
     std::optional<Tamper> takeTamper(uint8_t ins);

@@ -103,6 +103,9 @@ struct Profile {
     std::set<uint16_t> alteredFiles;
     // ATR sent through the virtual reader (contactless, T=1, no historical bytes).
     Bytes atr{0x3B, 0x80, 0x80, 0x01, 0x01};
+    // A slow chip: READ BINARY of these files answers one byte at a time
+    // (with 90 00) past their first four bytes.
+    std::set<uint16_t> oneByteReadFiles;
 };
 
 // A passport (ICAO application, BAC) with the given files.

@@ -1,0 +1,91 @@
+// A slow or stalling chip ends in a clear error: a file read gives up once it
+// has used clearly more READ BINARY commands than the file's length needs,
+// and a whole session stops reading once its time limit has passed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "session_fixtures.h"
+
+using namespace sorvane;
+using namespace sessionfix;
+
+namespace {
+
+const TTagError* errorWithText(const TReadSessionResult& rs, const std::string& msg)
+{
+    const auto it = std::find_if(rs.internalErrorList.begin(), rs.internalErrorList.end(),
+                                 [&](const TTagError& e) { return e.msg == msg; });
+    return it == rs.internalErrorList.end() ? nullptr : &*it;
+}
+
+std::size_t readBinaryCount(const testchip::TestChip& chip)
+{
+    std::size_t n = 0;
+    for (const auto& x : chip.exchanges())
+        if (x.plain && (x.plain->ins == 0xB0 || x.plain->ins == 0xB1)) ++n;
+    return n;
+}
+
+// Every command takes a while to come back.
+class SlowTransport : public TCardTransport {
+public:
+    explicit SlowTransport(TCardTransport& inner) : fInner(inner) {}
+    std::vector<uint8_t> SendPduToCard(std::span<const uint8_t> command) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return fInner.SendPduToCard(command);
+    }
+
+private:
+    TCardTransport& fInner;
+};
+
+}  // namespace
+
+TEST(ReadBounds, AChipAnsweringOneByteAtATimeLosesTheFileNotTheSession)
+{
+    Session s(ChipSpec{.dg2Size = 4000});
+    s.chip.updateProfile([](testchip::Profile& p) { p.oneByteReadFiles = {0x0102}; });
+    auto reader = s.makeReader();
+    ASSERT_NE(nullptr, reader->doRead(s.hostMrz));
+    const TReadSessionResult& rs = reader->sessionResults();
+
+    const std::size_t dg2Length = s.files.at(0x0102).size();
+    const int32_t needed = static_cast<int32_t>((dg2Length - 4 + kReadChunkSize - 1) / kReadChunkSize);
+    const TTagError* bound = errorWithText(rs, "READ BINARY commands beyond the file size");
+    ASSERT_NE(nullptr, bound) << rs.dumpErrors();
+    EXPECT_EQ(tetDataGroupReadInterrupted, bound->error);
+    EXPECT_EQ(2 * needed + 2, bound->p1);
+    EXPECT_EQ(needed, bound->p2);
+    EXPECT_FALSE(bound->breaking);
+
+    // DG2 is given up; every other file is read and the session goes on.
+    EXPECT_FALSE(rs.rawDGS.contains(2));
+    EXPECT_TRUE(rs.rawDGS.contains(1));
+    EXPECT_FALSE(rs.sodBytes.empty());
+    // One byte per command would have taken thousands.
+    EXPECT_LT(readBinaryCount(s.chip), 200u);
+}
+
+TEST(ReadBounds, ASessionStopsReadingWhenItsTimeIsUp)
+{
+    Session s(ChipSpec{.dg2Size = 20000});
+    s.config.setInt(csSessionTimeLimitMs, 150);
+    SlowTransport slow(s.transport);
+    auto reader = s.makeReader(slow);
+    ASSERT_NE(nullptr, reader->doRead(s.hostMrz));
+    const TReadSessionResult& rs = reader->sessionResults();
+
+    const TTagError* limit = errorWithText(rs, "Session time limit reached");
+    ASSERT_NE(nullptr, limit) << rs.dumpErrors();
+    EXPECT_TRUE(limit->breaking);
+    EXPECT_EQ(1, std::count_if(rs.internalErrorList.begin(), rs.internalErrorList.end(),
+                               [](const TTagError& e) { return e.msg == "Session time limit reached"; }));
+    // A whole DG2 alone needs about ninety commands.
+    EXPECT_FALSE(rs.rawDGS.contains(2));
+    EXPECT_LT(readBinaryCount(s.chip), 60u);
+    EXPECT_NE("asPASSED", authStateIdentifier(rs.authenticationResults.passiveAuth.state));
+}

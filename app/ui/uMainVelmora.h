@@ -17,12 +17,10 @@
 #include <QPoint>
 #include <QString>
 #include <QWidget>
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -47,7 +45,7 @@ class TDMStats;
 class TScannerDeviceEngineHandler;
 class TXMLService;
 
-// ---- States, colours and the verdict (no window needed) ----
+// ---- The states' colours and the gender word (no window needed) ----
 
 struct TStateInfo {
     std::string id;
@@ -101,8 +99,8 @@ public:
 
     // Shows state `aPage` (an id of MainStateIds(); other texts are ignored);
     // the empty text evaluates the held results and shows the verdict,
-    // recording and posting the outcome document. The statistics store is made after the window; until then
-    // verdicts are not stored.
+    // recording and posting the outcome document. The statistics store is
+    // made after the window; until then verdicts are not stored.
     void setStatsStore(TDMStats* stats) { fServices.stats = stats; }
     void gotoPage(const std::string& aPage);
     void updateScreenState(const std::string& aPage);
@@ -131,7 +129,6 @@ public:
     void hideToTray();
 
     // What tests and the start-up look at.
-    const TScanRoad& road() const { return *fRoad; }
     bool hasMrzResult() const { return fRoad->hasMrzResult(); }
     bool hasChipResult() const { return fRoad->hasChipResult(); }
     bool hasEidResult() const { return fRoad->hasEidResult(); }

@@ -114,9 +114,9 @@ void TSorvaneHandler::gotProgress(double overall, double step, const std::string
 
 void TSorvaneHandler::gotResult(const std::string& document)
 {
-    uint64_t readId = 0;
+    TPendingRead read;
     if (!fPendingReads.empty()) {
-        readId = fPendingReads.front();
+        read = fPendingReads.front();
         fPendingReads.pop_front();
     }
     if (!FOnKOVAResults) {
@@ -125,12 +125,12 @@ void TSorvaneHandler::gotResult(const std::string& document)
     }
     std::unique_ptr<TSorvaneResult> result;
     try {
-        result = std::make_unique<TSorvaneResult>(document, TChipChecksRequired{fLastReadCsca});
+        result = std::make_unique<TSorvaneResult>(document, TChipChecksRequired{read.csca});
     } catch (const std::exception& e) {
         plat::consoleLine(std::string("Res Create Exp : ") + e.what());
     }
     try {
-        FOnKOVAResults(this, readId, std::move(result));
+        FOnKOVAResults(this, read.id, std::move(result));
     } catch (const std::exception& e) {
         plat::consoleLine(std::string("HUH ??? call error") + e.what());
     } catch (...) {
@@ -207,8 +207,7 @@ TChipReadStart TSorvaneHandler::doReadSession(const std::string& aMrz, const std
                                     static_cast<int32_t>(aDev.size()));
     if (start.answer == 0) {
         start.readId = ++fLastReadId;
-        fPendingReads.push_back(start.readId);
-        fLastReadCsca = csca;
+        fPendingReads.push_back({start.readId, csca});
     }
     return start;
 }

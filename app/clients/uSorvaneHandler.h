@@ -104,10 +104,15 @@ private:
     std::vector<std::string> fDevices;
     TKovaHandlerResults FOnKOVAResults;
     TKovaHandlerProgress FOnKOVAProgress;
-    // Reads queued and not answered yet, oldest first (one result each).
-    std::deque<uint64_t> fPendingReads;
+    // Reads queued and not answered yet, oldest first (one result each),
+    // each with whether it was made with the CSCA check: its result is
+    // judged by that, whatever later reads were made with.
+    struct TPendingRead {
+        uint64_t id = 0;
+        bool csca = false;
+    };
+    std::deque<TPendingRead> fPendingReads;
     uint64_t fLastReadId = 0;
-    bool fLastReadCsca = false;
     TMainThreadPost fMsgWnd;
 };
 

@@ -13,6 +13,42 @@ int OutlinedTextEmPixels(const QFont& font)
     return static_cast<int>(std::lround(font.pointSizeF()));
 }
 
+namespace {
+
+// What painting `path` covers: the glyphs with their outline.
+QRectF inkBounds(const QPainterPath& path, const QPen& pen, int strokeWidth)
+{
+    QRectF ink = path.boundingRect();
+    if (strokeWidth > 0) {
+        QPainterPathStroker stroker(pen);
+        ink = ink.united(stroker.createStroke(path).boundingRect());
+    }
+    return ink;
+}
+
+// The shift along one axis that brings [low, high] inside [0, size] with a
+// free pixel on each side; centred when it does not fit.
+qreal shiftInside(qreal low, qreal high, qreal size)
+{
+    const qreal margin = 1;
+    if (high - low > size - 2 * margin) return (size - (high - low)) / 2 - low;
+    if (low < margin) return margin - low;
+    if (high > size - margin) return size - margin - high;
+    return 0;
+}
+
+// How far to move glyphs covering `ink` so they lie inside `box` with a free
+// pixel on every side (none when they already do); centred on an axis where
+// they do not fit.
+QPointF shiftInsideBox(const QRectF& ink, const QRect& box)
+{
+    if (ink.isEmpty()) return {};
+    return {shiftInside(ink.left() - box.left(), ink.right() - box.left(), box.width()),
+            shiftInside(ink.top() - box.top(), ink.bottom() - box.top(), box.height())};
+}
+
+}  // namespace
+
 TBrelmOutlinedText::TBrelmOutlinedText(QWidget* parent) : QWidget(parent)
 {
     fFontColor = palette().color(QPalette::WindowText);
@@ -67,8 +103,11 @@ void TBrelmOutlinedText::paintEvent(QPaintEvent*)
     QColor stroke = fStrokeColor, fill = fFontColor;
     stroke.setAlpha(255);
     fill.setAlpha(255);
-    if (fStrokeWidth > 0)
-        p.strokePath(path, QPen(stroke, fStrokeWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    const QPen pen(stroke, fStrokeWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    // The two fonts' metrics differ (more so with a fall-back face), so the
+    // glyphs can stand out of the box: moved just inside, they show whole.
+    path.translate(shiftInsideBox(inkBounds(path, pen, fStrokeWidth), rect()));
+    if (fStrokeWidth > 0) p.strokePath(path, pen);
     p.fillPath(path, fill);
 }
 

@@ -59,35 +59,6 @@ void console(const std::string& line)
     plat::consoleLine(line);
 }
 
-std::string upperAscii(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-std::string trimmed(const std::string& s)
-{
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
-// The whole-number value of a text (blanks around it allowed), or none.
-std::optional<int> wholeNumber(const std::string& text)
-{
-    const std::string t = trimmed(text);
-    if (t.empty()) return std::nullopt;
-    int value = 0;
-    const char* first = t.data();
-    const char* last = t.data() + t.size();
-    if (*first == '+') ++first;
-    const auto [end, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || end != last) return std::nullopt;
-    return value;
-}
-
 QFont pixelFont(const QString& family, int pixels, bool bold = false, bool narrow = false)
 {
     QFont f;
@@ -115,25 +86,9 @@ QPixmap renderSvg(const QString& resource, QSize size)
     return pixmap;
 }
 
-std::string scanTimeText()
-{
-    const plat::DateParts p = plat::decodeDateTime(plat::now());
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour,
-                  p.minute, p.second);
-    return buffer;
-}
-
 }  // namespace
 
 // ---- States, colours and the verdict ----
-
-const std::array<std::string, 6>& MainStateIds()
-{
-    static const std::array<std::string, 6> ids = {"waiting",    "scanning", "ageok",
-                                                   "agebetween", "agefail",  "error"};
-    return ids;
-}
 
 TStateInfo MakeStateInfo(const std::string& id, const QColor& col1, const QColor& col2)
 {
@@ -155,65 +110,25 @@ std::map<std::string, TStateInfo> BuildStateTable(const QColor& buttonFace)
 {
     std::map<std::string, TStateInfo> table;
     const auto put = [&table](const TStateInfo& info) { table[info.id] = info; };
-    put(MakeStateInfo("waiting", DarkenColor(buttonFace, 20), LightenColor(buttonFace, 20)));
-    put(MakeStateInfo("scanning", QColor(206, 229, 227), QColor(231, 239, 239)));
-    put(MakeStateInfo("ageok", QColor(105, 137, 56), QColor(143, 173, 117)));
-    put(MakeStateInfo("agebetween", QColor(193, 149, 3), QColor(232, 214, 65)));
-    put(MakeStateInfo("agefail", QColor(176, 45, 51), QColor(221, 82, 92)));
-    put(MakeStateInfo("error", QColor(57, 102, 137), QColor(116, 140, 172)));
+    put(MakeStateInfo(RoadStateId(TRoadState::Waiting), DarkenColor(buttonFace, 20),
+                      LightenColor(buttonFace, 20)));
+    put(MakeStateInfo(RoadStateId(TRoadState::Scanning), QColor(206, 229, 227), QColor(231, 239, 239)));
+    put(MakeStateInfo(RoadStateId(TRoadState::AgeOk), QColor(105, 137, 56), QColor(143, 173, 117)));
+    put(MakeStateInfo(RoadStateId(TRoadState::AgeBetween), QColor(193, 149, 3), QColor(232, 214, 65)));
+    put(MakeStateInfo(RoadStateId(TRoadState::AgeFail), QColor(176, 45, 51), QColor(221, 82, 92)));
+    put(MakeStateInfo(RoadStateId(TRoadState::Error), QColor(57, 102, 137), QColor(116, 140, 172)));
     return table;
-}
-
-std::string AgeVerdict(const std::string& age, int32_t bottomBorder, int32_t topBorder)
-{
-    const std::optional<int> n = wholeNumber(age);
-    if (!n || *n < 0) return "error";
-    if (*n < bottomBorder) return "agefail";
-    if (*n < topBorder) return "agebetween";
-    return "ageok";
 }
 
 QString GenderText(const std::string& gender)
 {
-    const std::string g = upperAscii(gender);
-    if (g == "M")
+    if (gender == "M" || gender == "m")
         return GetLangText(QStringLiteral("gender-Male"), QStringLiteral("gender"), QStringLiteral("Man"));
-    if (g == "F")
+    if (gender == "F" || gender == "f")
         return GetLangText(QStringLiteral("gender-Female"), QStringLiteral("gender"),
                            QStringLiteral("Vrouw"));
     return GetLangText(QStringLiteral("gender-unknown"), QStringLiteral("gender"),
                        QStringLiteral("Onbekend"));
-}
-
-std::string TrustedMrzAge(const lintara::TLintaraResult& result)
-{
-    if (!result.IsValid()) return {};
-    bool dobHolds = false;
-    for (int32_t i = 0; i < result.CDsCount(); ++i) {
-        const lintara::TMrzCheckDigitItem item = result.getCheckDigitItem(i);
-        if (item.id == "dob") {
-            dobHolds = item.match;
-            break;
-        }
-    }
-    // A misread birth date must never decide a verdict.
-    return dobHolds ? result.findValue("age") : std::string();
-}
-
-nlohmann::ordered_json ScanOutcomeDocument(const TScanOutcome& outcome)
-{
-    nlohmann::ordered_json doc = nlohmann::ordered_json::object();
-    doc["age"] = outcome.age;
-    doc["scantime"] = outcome.scantime;
-    doc["gender"] = outcome.gender;
-    doc["doctype"] = outcome.doctype;
-    doc["state"] = outcome.state;
-    return doc;
-}
-
-std::string ScanOutcomeText(const TScanOutcome& outcome)
-{
-    return ScanOutcomeDocument(outcome).dump(2, ' ', true, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 bool IsDebuggerAttached()
@@ -221,7 +136,7 @@ bool IsDebuggerAttached()
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("TracerPid:", 0) == 0) return wholeNumber(line.substr(10)).value_or(0) != 0;
+        if (line.rfind("TracerPid:", 0) == 0) return WholeNumber(line.substr(10)).value_or(0) != 0;
     }
     return false;
 }
@@ -231,6 +146,10 @@ bool IsDebuggerAttached()
 TFrmMainVelmora::TFrmMainVelmora(TMainVelmoraServices services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), fServices(std::move(services))
 {
+    IScanRoadEffects& effects = *this;
+    fRoad = std::make_unique<TScanRoad>(
+        effects,
+        TScanRoadServices{fServices.mrz, fServices.chip, fServices.settings, fServices.chipReadTimeoutMs});
     initMainWindowResources();
     // The window hides to the notification area: closing a dialog while it
     // is hidden must not end the program; only "Sluiten" does.
@@ -262,12 +181,12 @@ TFrmMainVelmora::~TFrmMainVelmora()
     }
     if (fServices.eid) fServices.eid->SetOnEvent({});
     if (auto* lang = fServices.lang ? fServices.lang : LangProvider()) lang->SetOnChange({});
-    dropResults(true, true, true);
+    fRoad.reset();
 }
 
 TProgSettings& TFrmMainVelmora::settings() const
 {
-    return fServices.settings ? *fServices.settings : ProgSettings();
+    return fRoad->settings();
 }
 
 QString TFrmMainVelmora::langText(const QString& key, const QString& section, const QString& def) const
@@ -289,7 +208,7 @@ void TFrmMainVelmora::guarded(const char* what, const std::function<void()>& fn,
     // A document whose handling failed still gets a verdict: "error".
     if (!errorOnFailure) return;
     try {
-        gotoPage("error");
+        fRoad->gotoPage(TRoadState::Error);
     } catch (...) {
     }
 }
@@ -452,7 +371,7 @@ void TFrmMainVelmora::buildControls()
     fChipTimer->setSingleShot(true);
     connect(fChipTimer, &QTimer::timeout, this, [this] {
         guarded(
-            "chip time-out", [this] { chipReadTimedOut(); }, true);
+            "chip time-out", [this] { fRoad->chipReadTimedOut(); }, true);
     });
     fClockTimer = new QTimer(this);
     fClockTimer->setObjectName(QStringLiteral("Timer1"));
@@ -511,7 +430,7 @@ void TFrmMainVelmora::FormCreate()
             }
         });
     }
-    gotoPage("waiting");
+    fRoad->gotoPage(TRoadState::Waiting);
     Timer1Timer();
     // The window first appears with a document; without a notification
     // area (or under a debugger) it is shown at once so it stays reachable.
@@ -548,7 +467,7 @@ void TFrmMainVelmora::installHandlers()
     }
 }
 
-// ---- Scan road ----
+// ---- Scan road: the window's events go to the road ----
 
 void TFrmMainVelmora::scannerGotData(int32_t dataType, const uint8_t* data, int32_t length)
 {
@@ -559,72 +478,12 @@ void TFrmMainVelmora::scannerGotData(int32_t dataType, const uint8_t* data, int3
 
 void TFrmMainVelmora::handleMrzText(const std::string& text)
 {
-    if (text.empty()) {
-        dropResults(true, false, true);
-        return;
-    }
-    // New MRZ text is a new document: nothing held or pending from an
-    // earlier one may decide its verdict.
-    dropResults(true, true, true);
-    endChipRead();
-
-    std::string parsedText = text;
-    if (fServices.mrz) {
-        for (const std::string& candidate : MrzTextsToParse(text)) {
-            mrzRes = fServices.mrz->ParseMRZ(candidate);
-            parsedText = candidate;
-            if (mrzRes && mrzRes->IsValid()) break;
-        }
-    }
-    if (!mrzRes || !mrzRes->IsValid()) {
-        updateScreenState("error");
-        return;
-    }
-    // The MRZ text is also the chip's access key: never logged.
-    console("mrz : " + std::to_string(text.size()) + " characters");
-    console(mrzRes->NFCID() + " - " + mrzRes->ParserType());
-
-    const TProgSettings& s = settings();
-    const bool chipNeeded = mrzRes->isDriversLicense() || s.GetPhoto || s.CompareChip;
-    if (!chipNeeded || !fServices.chip) {
-        console("no NFC needed because data and settings");
-        updateScreenState("");
-        return;
-    }
-    std::vector<std::string> prefs;
-    if (fServices.scanner) fServices.scanner->getConnectedNFCPrefs(prefs);
-    const std::string dev = fServices.chip->findMatchingDevice(prefs);
-    if (dev.empty()) {
-        console("No Suitable NFC device found");
-        updateScreenState("");
-        return;
-    }
-    if (fServices.eid) {
-        fServices.eid->disconnect();
-        fEidStopped = true;
-    }
-    // The text the library parsed (a 60-character text in its two-line
-    // form when only that form parsed).
-    const TChipReadStart start = fServices.chip->doReadSession(parsedText, dev);
-    if (start.answer != 0) {
-        console("NFC read refused : " + std::to_string(start.answer));
-        endChipRead();
-        updateScreenState("");
-        return;
-    }
-    fPendingRead = start.readId;
-    fChipTimer->start(std::max(1, fServices.chipReadTimeoutMs));
+    fRoad->mrzText(text);
 }
 
 void TFrmMainVelmora::scannerGotEvent(int32_t code)
 {
-    console("Got Event : " + std::to_string(code));
-    if (code != 3) return;
-    dropResults(true, true, false);
-    endChipRead();
-    fDoneTimer->stop();
-    gotoPage("scanning");
-    showFromTray();
+    fRoad->scannerEvent(code);
 }
 
 void TFrmMainVelmora::scannerGotError(int32_t code)
@@ -640,72 +499,46 @@ void TFrmMainVelmora::chipGotProgress(double overall, double step, const std::st
 
 void TFrmMainVelmora::chipGotResult(uint64_t readId, std::unique_ptr<IChipReadResult> result)
 {
-    console("NFC Done");
-    if (fPendingRead == 0 || readId != fPendingRead) {
-        // The read of an earlier document: its result must not decide the
-        // current one. The eID reader is already back unless another read
-        // runs.
-        return;
-    }
-    endChipRead();
-    kovaRes = std::move(result);
-    updateScreenState("");
-}
-
-void TFrmMainVelmora::chipReadTimedOut()
-{
-    if (fPendingRead == 0) return;
-    console("NFC read timed out");
-    endChipRead();
-    updateScreenState("");
-}
-
-void TFrmMainVelmora::endChipRead()
-{
-    // The eID reader is off only while a chip read is pending.
-    fPendingRead = 0;
-    fChipTimer->stop();
-    if (fEidStopped && fServices.eid) fServices.eid->connect();
-    fEidStopped = false;
+    fRoad->chipResult(readId, std::move(result));
 }
 
 void TFrmMainVelmora::eidGotEvent(uint32_t event)
 {
-    console("EID Event ; " + std::to_string(event));
-    if (event == kEidEventCardInserted) {
-        fDoneTimer->stop();
-        showFromTray();
-        dropResults(true, true, true);
-        endChipRead();
-        gotoPage("scanning");
-    } else if (event == kEidEventDataRead && fServices.eid) {
-        eidres = std::make_unique<TScanEIDResultHandler>(fServices.eid);
-        eidres->process();
-        updateScreenState("");
-    }
+    fRoad->eidEvent(event);
 }
-
-void TFrmMainVelmora::dropResults(bool mrz, bool chip, bool eid)
-{
-    if (mrz) mrzRes.reset();
-    if (chip) kovaRes.reset();
-    if (eid) eidres.reset();
-}
-
-// ---- States ----
 
 void TFrmMainVelmora::updateScreenState(const std::string& aPage)
 {
-    console(" * * * Update Screen State * * * ");
-    gotoPage(aPage);
+    if (aPage.empty())
+        fRoad->updateScreenState(std::nullopt);
+    else if (const auto state = RoadStateFromId(aPage))
+        fRoad->updateScreenState(*state);
+}
+
+void TFrmMainVelmora::gotoPage(const std::string& aPage)
+{
+    if (aPage.empty())
+        fRoad->gotoPage(std::nullopt);
+    else if (const auto state = RoadStateFromId(aPage))
+        fRoad->gotoPage(*state);
+}
+
+void TFrmMainVelmora::gotjson(const std::string& json)
+{
+    fRoad->gotjson(json);
 }
 
 int TFrmMainVelmora::activeIndex() const
 {
-    const auto& ids = MainStateIds();
-    for (size_t i = 0; i < ids.size(); ++i)
-        if (ids[i] == fActiveState.id) return static_cast<int>(i);
-    return -1;
+    const auto state = RoadStateFromId(fActiveState.id);
+    return state ? static_cast<int>(*state) : -1;
+}
+
+// ---- The road's effects ----
+
+void TFrmMainVelmora::refresh()
+{
+    ActionListUpdate();
 }
 
 void TFrmMainVelmora::showPlaceholder()
@@ -713,96 +546,36 @@ void TFrmMainVelmora::showPlaceholder()
     imgPhoto->SetPngImage(fPlaceholder);
 }
 
-void TFrmMainVelmora::gotoPage(const std::string& aPageIn)
+void TFrmMainVelmora::showEmpty(TRoadState state)
 {
-    std::string aPage = aPageIn;
-    ActionListUpdate();
-    if (aPage == "waiting" || aPage == "scanning") {
-        showPlaceholder();
-        lblAge->SetCaption(QStringLiteral("?"));
-        lblGender->SetCaption(QString());
-    } else if (aPage == "error") {
-        showPlaceholder();
-        lblAge->SetCaption(QStringLiteral("X"));
-        lblGender->SetCaption(QString());
-        const TProgSettings& s = settings();
-        if (s.AutoHide) fDoneTimer->start(std::max(1, s.Hidedelay) * 1000);
+    showPlaceholder();
+    lblAge->SetCaption(state == TRoadState::Error ? QStringLiteral("X") : QStringLiteral("?"));
+    lblGender->SetCaption(QString());
+}
+
+void TFrmMainVelmora::showVerdict(const TRoadVerdict& verdict, const std::string& genderText)
+{
+    lblGender->SetCaption(QString::fromStdString(genderText));
+    lblAge->setVisible(!settings().HideAge);
+    lblAge->SetCaption(QString::fromStdString(verdict.age));
+    const IChipReadResult* chip = fRoad->heldChipResult();
+    const TScanEIDResultHandler* eid = fRoad->heldEidResult();
+    if (verdict.photo == TPhotoSource::Chip && chip) {
+        const QImage photo = chip->firstPhotoAsJPEG();
+        if (photo.isNull())
+            showPlaceholder();
+        else
+            imgPhoto->SetJpegImage(photo);
+    } else if (verdict.photo == TPhotoSource::Eid && eid && eid->reader()) {
+        imgPhoto->SetJpegImage(eid->reader()->getPhoto());
     } else {
-        evaluate(aPage);
+        showPlaceholder();
     }
-    applyState(aPage);
 }
 
-void TFrmMainVelmora::evaluate(std::string& aPage)
+void TFrmMainVelmora::showState(TRoadState state)
 {
-    const TProgSettings& s = settings();
-    std::string age = "?";
-    std::string gender;
-    std::string doctype;
-    const bool mrzValid = mrzRes && mrzRes->IsValid();
-    const bool chipValid = kovaRes && kovaRes->IsValid();
-
-    if (s.CompareChip && chipValid && mrzValid) {
-        // Only whether they agree: both texts are access keys.
-        const std::string a = trimmed(upperAscii(mrzRes->RawMrz()));
-        const std::string b = trimmed(upperAscii(kovaRes->findValue("chipmrz")));
-        console(std::string("compare : ") + (a == b ? "equal" : "different"));
-    }
-    if (mrzValid) {
-        age = TrustedMrzAge(*mrzRes);
-        gender = mrzRes->findValue("gendercode", "sex");
-        doctype = mrzRes->DocName();
-    }
-    if (chipValid) {
-        age = kovaRes->findValue("age");
-        gender = kovaRes->findValue("gendercode", "gender");
-        doctype = mrzRes ? mrzRes->DocName() : std::string();
-    }
-    if (eidres) {
-        age = eidres->findValue("age");
-        gender = eidres->findValue("gendercode", "sex");
-        doctype = "e-ID";
-    }
-    if ((age.empty() || age == "?") && mrzValid) age = TrustedMrzAge(*mrzRes);
-    if (age.empty()) age = "?";
-
-    const QString genderText = GenderText(gender);
-    lblGender->SetCaption(genderText);
-    if (aPage.empty()) aPage = AgeVerdict(age, s.BottomBorder, s.TopBorder);
-    lblAge->setVisible(!s.HideAge);
-    lblAge->SetCaption(QString::fromStdString(trimmed(age)));
-
-    TScanOutcome outcome;
-    outcome.age = wholeNumber(age).value_or(0);
-    outcome.scantime = scanTimeText();
-    outcome.gender = genderText.toStdString();
-    outcome.doctype = doctype;
-    outcome.state = aPage;
-    if (s.keepstats && fServices.stats)
-        fServices.stats->addScan(outcome.age, outcome.gender, outcome.doctype, outcome.state);
-    gotjson(ScanOutcomeText(outcome));
-
-    bool shown = false;
-    if (s.GetPhoto) {
-        if (chipValid && kovaRes->hasPhoto()) {
-            const QImage photo = kovaRes->firstPhotoAsJPEG();
-            if (photo.isNull())
-                showPlaceholder();
-            else
-                imgPhoto->SetJpegImage(photo);
-            shown = true;
-        } else if (eidres && eidres->reader()) {
-            imgPhoto->SetJpegImage(eidres->reader()->getPhoto());
-            shown = true;
-        }
-    }
-    if (!shown) showPlaceholder();
-    if (s.AutoHide) fDoneTimer->start(std::max(1, s.Hidedelay) * 1000);
-}
-
-void TFrmMainVelmora::applyState(const std::string& aPage)
-{
-    const auto it = fStateInfo.find(aPage);
+    const auto it = fStateInfo.find(RoadStateId(state));
     if (it == fStateInfo.end()) return;
     fActiveState = it->second;
     const TStateInfo& st = fActiveState;
@@ -829,10 +602,72 @@ void TFrmMainVelmora::applyState(const std::string& aPage)
     }
 }
 
-void TFrmMainVelmora::gotjson(const std::string& json)
+void TFrmMainVelmora::bringForward()
 {
-    if (!settings().useOutput || !fServices.output) return;
-    fServices.output->SendDoc("", json, "application/json");
+    showFromTray();
+}
+
+std::string TFrmMainVelmora::genderText(const std::string& code)
+{
+    return GenderText(code).toStdString();
+}
+
+void TFrmMainVelmora::startHideTimer(int ms)
+{
+    fDoneTimer->start(ms);
+}
+
+void TFrmMainVelmora::stopHideTimer()
+{
+    fDoneTimer->stop();
+}
+
+void TFrmMainVelmora::addScan(const TScanOutcome& outcome)
+{
+    if (fServices.stats)
+        fServices.stats->addScan(outcome.age, outcome.gender, outcome.doctype, outcome.state);
+}
+
+void TFrmMainVelmora::post(const std::string& json)
+{
+    if (fServices.output) fServices.output->SendDoc("", json, "application/json");
+}
+
+std::vector<std::string> TFrmMainVelmora::nfcPreferences()
+{
+    std::vector<std::string> prefs;
+    if (fServices.scanner) fServices.scanner->getConnectedNFCPrefs(prefs);
+    return prefs;
+}
+
+void TFrmMainVelmora::startChipTimer(int ms)
+{
+    fChipTimer->start(ms);
+}
+
+void TFrmMainVelmora::stopChipTimer()
+{
+    fChipTimer->stop();
+}
+
+bool TFrmMainVelmora::stopEidReader()
+{
+    if (!fServices.eid) return false;
+    fServices.eid->disconnect();
+    return true;
+}
+
+void TFrmMainVelmora::startEidReader()
+{
+    if (fServices.eid) fServices.eid->connect();
+}
+
+std::unique_ptr<TScanEIDResultHandler> TFrmMainVelmora::readEidResult()
+{
+    if (!fServices.eid) return nullptr;
+    auto result = std::make_unique<TScanEIDResultHandler>(fServices.eid);
+    result->process();
+    return result;
 }
 
 // ---- Look, menu and timers ----
@@ -865,15 +700,14 @@ void TFrmMainVelmora::Timer1Timer()
 void TFrmMainVelmora::doneTimerTimer()
 {
     fDoneTimer->stop();
-    gotoPage("waiting");
+    fRoad->gotoPage(TRoadState::Waiting);
     hideToTray();
 }
 
 void TFrmMainVelmora::Button2Click()
 {
-    const auto& ids = MainStateIds();
-    const int next = (activeIndex() + 1) % static_cast<int>(ids.size());
-    gotoPage(ids[static_cast<size_t>(next)]);
+    const int next = (activeIndex() + 1) % static_cast<int>(MainStateIds().size());
+    fRoad->gotoPage(static_cast<TRoadState>(next));
 }
 
 void TFrmMainVelmora::showFromTray()

@@ -3,16 +3,10 @@
 // presented, shows the age verdict in the colours of its state and hides
 // itself again.
 //
-// The window holds at most one MRZ result, one chip result and one eID
-// result. A chip result counts only for the read that is pending for the
-// current document: a result that arrives after a new scanner event, eID
-// event or MRZ text is dropped. A chip read that is refused, never answered
-// or has no matching reader ends in a verdict from what is held, so the
-// window never stays in "scanning". An age counts only when it is a whole
-// number (a missing or unreadable birth date gives "error", never age 0),
-// and the MRZ age only when the birth date's check digit holds.
-//
-// No MRZ text, access key or personal data goes to a console line.
+// The window keeps the widgets, the notification area, the timers and the
+// dragging; the scan road (held results, the pending chip read, the verdict,
+// the statistics row and the post) is a TScanRoad (scan_road.h) that the
+// window forwards its events to and whose effects it carries out.
 //
 // Main thread only; no exception leaves a handler.
 #pragma once
@@ -23,14 +17,14 @@
 #include <QPoint>
 #include <QString>
 #include <QWidget>
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "app/ui/scan_road.h"
 
 class QAction;
 class QLabel;
@@ -39,27 +33,19 @@ class QPushButton;
 class QSystemTrayIcon;
 class QTimer;
 
-namespace lintara {
-class TLintaraHandler;
-class TLintaraResult;
-}  // namespace lintara
-
 namespace velmora {
 
-class IChipReadClient;
-class IChipReadResult;
+// (The road's header declares the MRZ, chip, eID and settings types.)
 class TBrelmCircularImage;
 class TBrelmEIDReader;
 class TBrelmFlatColorButton;
 class TBrelmMultiLanguageProvider;
 class TBrelmOutlinedText;
 class TDMStats;
-class TScanEIDResultHandler;
 class TScannerDeviceEngineHandler;
 class TXMLService;
-struct TProgSettings;
 
-// ---- States, colours and the verdict (no window needed) ----
+// ---- The states' colours and the gender word (no window needed) ----
 
 struct TStateInfo {
     std::string id;
@@ -69,35 +55,13 @@ struct TStateInfo {
     QColor colTextInv;  // outlines and the photo's edge
 };
 
-// "waiting", "scanning", "ageok", "agebetween", "agefail", "error": the
-// position is also the mascot picture's index.
-const std::array<std::string, 6>& MainStateIds();
 // The text colours follow from the background: light text on a dark one.
 TStateInfo MakeStateInfo(const std::string& id, const QColor& col1, const QColor& col2);
 // The six states; "waiting" derives from the system button-face colour.
 std::map<std::string, TStateInfo> BuildStateTable(const QColor& buttonFace);
 
-// "error" unless `age` is a whole number; then "agefail" below
-// `bottomBorder`, "agebetween" below `topBorder`, else "ageok".
-std::string AgeVerdict(const std::string& age, int32_t bottomBorder, int32_t topBorder);
 // M, F (any case) or anything else as the language's gender text.
 QString GenderText(const std::string& gender);
-// The age of an MRZ result that counts for a verdict: its "age" when the
-// result is valid and its birth-date check digit holds, else "".
-std::string TrustedMrzAge(const lintara::TLintaraResult& result);
-
-// The scan outcome document that every verdict produces.
-struct TScanOutcome {
-    int age = 0;  // 0 when the age text is no whole number
-    std::string scantime;
-    std::string gender;
-    std::string doctype;
-    std::string state;
-};
-nlohmann::ordered_json ScanOutcomeDocument(const TScanOutcome& outcome);
-// Indented JSON, everything outside ASCII escaped.
-std::string ScanOutcomeText(const TScanOutcome& outcome);
-
 // True when a debugger (a tracer) is attached to this process.
 bool IsDebuggerAttached();
 
@@ -127,16 +91,16 @@ struct TMainVelmoraServices {
     int chipReadTimeoutMs = 30000;
 };
 
-class TFrmMainVelmora : public QWidget {
+class TFrmMainVelmora : public QWidget, private IScanRoadEffects {
     Q_OBJECT
 public:
     explicit TFrmMainVelmora(TMainVelmoraServices services, QWidget* parent = nullptr);
     ~TFrmMainVelmora() override;
 
-    // Shows state `aPage`; the empty text evaluates the held results and
-    // shows the verdict, recording and posting the outcome document.
-    // The statistics store is made after the window; until then verdicts
-    // are not stored.
+    // Shows state `aPage` (an id of MainStateIds(); other texts are ignored);
+    // the empty text evaluates the held results and shows the verdict,
+    // recording and posting the outcome document. The statistics store is
+    // made after the window; until then verdicts are not stored.
     void setStatsStore(TDMStats* stats) { fServices.stats = stats; }
     void gotoPage(const std::string& aPage);
     void updateScreenState(const std::string& aPage);
@@ -165,10 +129,10 @@ public:
     void hideToTray();
 
     // What tests and the start-up look at.
-    bool hasMrzResult() const { return mrzRes != nullptr; }
-    bool hasChipResult() const { return kovaRes != nullptr; }
-    bool hasEidResult() const { return eidres != nullptr; }
-    bool chipReadPending() const { return fPendingRead != 0; }
+    bool hasMrzResult() const { return fRoad->hasMrzResult(); }
+    bool hasChipResult() const { return fRoad->hasChipResult(); }
+    bool hasEidResult() const { return fRoad->hasEidResult(); }
+    bool chipReadPending() const { return fRoad->chipReadPending(); }
     bool trayInUse() const { return fTrayInUse; }
     QTimer* doneTimer() const { return fDoneTimer; }
     QTimer* chipTimer() const { return fChipTimer; }
@@ -204,24 +168,31 @@ private:
     void acSettingsExecute();
     void acStatsExecute();
     void doneTimerTimer();
-    void chipReadTimedOut();
-    void evaluate(std::string& aPage);
-    void applyState(const std::string& aPage);
     void showPlaceholder();
-    void endChipRead();
-    void dropResults(bool mrz, bool chip, bool eid);
     TProgSettings& settings() const;
+
+    // IScanRoadEffects: the road's effects on this window and its services.
+    void refresh() override;
+    void showEmpty(TRoadState state) override;
+    void showVerdict(const TRoadVerdict& verdict, const std::string& genderText) override;
+    void showState(TRoadState state) override;
+    void bringForward() override;
+    std::string genderText(const std::string& code) override;
+    void startHideTimer(int ms) override;
+    void stopHideTimer() override;
+    void addScan(const TScanOutcome& outcome) override;
+    void post(const std::string& json) override;
+    std::vector<std::string> nfcPreferences() override;
+    void startChipTimer(int ms) override;
+    void stopChipTimer() override;
+    bool stopEidReader() override;
+    void startEidReader() override;
+    std::unique_ptr<TScanEIDResultHandler> readEidResult() override;
     QString langText(const QString& key, const QString& section, const QString& def) const;
     void guarded(const char* what, const std::function<void()>& fn, bool errorOnFailure = false);
 
     TMainVelmoraServices fServices;
-
-    // Held results.
-    std::unique_ptr<lintara::TLintaraResult> mrzRes;
-    std::unique_ptr<IChipReadResult> kovaRes;
-    std::unique_ptr<TScanEIDResultHandler> eidres;
-    uint64_t fPendingRead = 0;  // the chip read the current document waits for
-    bool fEidStopped = false;   // the eID reader was stopped for that read
+    std::unique_ptr<TScanRoad> fRoad;
 
     std::map<std::string, TStateInfo> fStateInfo;
     TStateInfo fActiveState;

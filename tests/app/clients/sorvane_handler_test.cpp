@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/clients/uSorvaneHandler.h"
@@ -140,6 +143,47 @@ TEST_F(ChipClient, ResultsArriveOnTheMainThreadInReadOrderAndRefusedReadsGetNone
     ASSERT_TRUE(pumpUntil([&] { return got.size() == 2; }));
     EXPECT_EQ(got, (std::vector<uint64_t>{first.readId, second.readId}));
     EXPECT_FALSE(offThread);
+}
+
+// Two reads queued before the first result reaches the main thread, the
+// trust store coming or going between them: each result is judged with the
+// CSCA check its own read was made with.
+TEST_F(ChipClient, EachResultIsJudgedWithTheTrustStoreOfItsOwnRead)
+{
+    const std::string cscaFailed =
+        R"({"scan":{"accessmethod":"BAP"},"rawinfo":{"EF":{"COM":"60","SOD":"77"}},"checksitems":[)"
+        R"({"uid":"comsid-crosscheck","performed":true,"ostateint":3},)"
+        R"({"uid":"kova-cert-data-check","performed":true,"ostateint":2},)"
+        R"({"uid":"kova-integrity-data-check","performed":true,"ostateint":3},)"
+        R"({"uid":"sod-dg-val-pa","performed":true,"ostateint":3}]})";
+    kova->configure("R", cscaFailed.c_str(), 1, 0);
+    for (const bool firstWithTrustStore : {true, false}) {
+        SCOPED_TRACE(firstWithTrustStore ? "trust store, then none" : "none, then a trust store");
+        bool trustStore = firstWithTrustStore;
+        TSorvaneHandlerOptions o = options();
+        o.trustStoreConfigured = [&trustStore] { return trustStore; };
+        TSorvaneHandler handler(o);
+        std::map<uint64_t, bool> valid;
+        handler.setOnResults([&](uint64_t readId, std::unique_ptr<IChipReadResult> result) {
+            ASSERT_NE(result, nullptr);
+            valid[readId] = result->IsValid();
+        });
+        const TChipReadStart first = handler.doReadSession("MRZ", "R");
+        ASSERT_EQ(first.answer, 0);
+        trustStore = !firstWithTrustStore;
+        // The library is busy until it has answered the first read; its
+        // result waits, undelivered, for the main thread.
+        TChipReadStart second;
+        Watchdog dog("second read queued");
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            second = handler.doReadSession("MRZ", "R");
+        } while (second.answer == 8);
+        ASSERT_EQ(second.answer, 0);
+        ASSERT_TRUE(pumpUntil([&] { return valid.size() == 2; }));
+        EXPECT_EQ(valid[first.readId], !firstWithTrustStore);
+        EXPECT_EQ(valid[second.readId], firstWithTrustStore);
+    }
 }
 
 TEST_F(ChipClient, UnparsableResultReachesTheReceiverAsNoneAndAThrowingReceiverIsContained)

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "app/ui/uBrelmOutlinedText.h"
 #include "main_window_rig.h"
 
 using namespace mainwin_test;
@@ -79,6 +80,39 @@ TEST(MainWindowPictures, EachStateInItsColours)
     EXPECT_FALSE(rig.window->mask().contains(QPoint(803, 554)));
     EXPECT_TRUE(rig.window->mask().contains(QPoint(402, 277)));
     EXPECT_TRUE(rig.window->mask().contains(QPoint(8, 1)));
+}
+
+// The big age text shows whole in its box: the control's own painting, on a
+// colour it never uses, leaves its top and bottom rows untouched, with the
+// glyphs between them.
+TEST(MainWindowPictures, AgeGlyphsShowWhole)
+{
+    Rig rig({.tray = false});
+    const std::pair<const char*, std::function<void(Rig&)>> shots[] = {
+        {"52", [](Rig& r) { r.window->handleMrzText(passport("720101", 'F', "300101")); }},
+        {"14", [](Rig& r) { r.window->handleMrzText(passport("100304", 'F', "300101")); }},
+        {"?", [](Rig& r) { r.window->scannerGotEvent(3); }},
+        {"X", [](Rig& r) { r.window->handleMrzText("NO MRZ HERE"); }},
+    };
+    const QColor background(0, 255, 0);
+    for (const auto& [caption, bring] : shots) {
+        bring(rig);
+        velmora::TBrelmOutlinedText* age = rig.window->ageLabel();
+        ASSERT_EQ(age->Caption(), QString::fromLatin1(caption));
+        QImage image(age->size(), QImage::Format_ARGB32);
+        image.fill(background);
+        age->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+
+        QRect glyphs;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) != background) glyphs = glyphs.united(QRect(x, y, 1, 1));
+        ASSERT_FALSE(glyphs.isEmpty()) << caption;
+        EXPECT_GT(glyphs.top(), 0) << caption << ": cut at the top";
+        EXPECT_LT(glyphs.bottom(), image.height() - 1) << caption << ": cut at the bottom";
+        EXPECT_GT(glyphs.left(), 0) << caption;
+        EXPECT_LT(glyphs.right(), image.width() - 1) << caption;
+    }
 }
 
 }  // namespace

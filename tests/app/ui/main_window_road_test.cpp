@@ -1,8 +1,9 @@
-// The scan road on the real window: a document laid on the stand-in
-// scanner or a card put into the stand-in eID reader, the MRZ library, a
-// scripted chip client; each run ends in the state, colours and labels on
-// screen, one statistics row in the database and one document posted to a
-// local server (or, for an unreadable text, neither).
+// The scan road's wiring on the real window: a document laid on the
+// stand-in scanner or a card put into the stand-in eID reader, the MRZ
+// library, a scripted chip client; each run ends in the state, colours and
+// labels on screen, one statistics row in the database and one document
+// posted to a local server (or, for an unreadable text, neither). The road's
+// full table of cases runs without a window (scan_road_test.cpp).
 #include <gtest/gtest.h>
 
 #include <QPalette>
@@ -58,9 +59,7 @@ void PrintTo(const Road& road, std::ostream* os)
     *os << road.name;
 }
 
-const std::string kAdult = passport("800101", 'F', "300101");    // 44 on 2024-06-01
-const std::string kMinor = passport("100304", 'M', "300101");    // 14
-const std::string kBetween = passport("040101", 'F', "300101");  // 20
+const std::string kAdult = passport("800101", 'F', "300101");  // 44 on 2024-06-01
 const char* const kPassport = "Passport";
 const char* const kLicence = "Dutch Drivers License";
 
@@ -80,54 +79,15 @@ const std::vector<Road>& roads()
 {
     static const std::vector<Road> table = {
         {"adult passport", [](Rig& r) { r.layDocument(kAdult); }, "ageok", "44", "Vrouw", 44, kPassport},
-        {"minor", [](Rig& r) { r.layDocument(kMinor); }, "agefail", "14", "Man", 14, kPassport},
-        {"age between the borders", [](Rig& r) { r.layDocument(kBetween); }, "agebetween", "20", "Vrouw", 20,
-         kPassport},
-        {"birth-date check digit fails", [](Rig& r) { r.layDocument(passport("800101", 'F', "300101", 1)); },
-         "error", "?", "Vrouw", 0, kPassport},
-        {"expired passport", [](Rig& r) { r.layDocument(passport("740812", 'F', "120415")); }, "ageok", "49",
-         "Vrouw", 49, kPassport},
         {"licence, chip result",
          [](Rig& r) {
              layLicence(r);
              r.chip.deliver(r.chip.reads.back().id, chipResult({{"age", "30"}, {"gendercode", "M"}}));
          },
          "ageok", "30", "Man", 30, kLicence},
-        {"licence, chip result not valid",
-         [](Rig& r) {
-             layLicence(r);
-             r.chip.deliver(r.chip.reads.back().id, chipResult({{"age", "30"}, {"gendercode", "M"}}, false));
-         },
-         "error", "?", "Onbekend", 0, kLicence},
-        {"licence, chip result without birth date",
-         [](Rig& r) {
-             layLicence(r);
-             r.chip.deliver(r.chip.reads.back().id, chipResult({{"gendercode", "M"}}));
-         },
-         "error", "?", "Man", 0, kLicence},
-        {"licence, chip read refused",
-         [](Rig& r) {
-             r.chip.refuseWith = 8;
-             r.layDocument(kDutchLicence);
-         },
-         "error", "?", "Onbekend", 0, kLicence},
         {"licence, chip read never answered", [](Rig& r) { layLicence(r); }, "error", "?", "Onbekend", 0,
          kLicence, 50},
-        {"licence, late result of an earlier licence",
-         [](Rig& r) {
-             layLicence(r);
-             const uint64_t first = r.chip.reads.back().id;
-             layLicence(r);
-             r.chip.deliver(first, chipResult({{"age", "15"}, {"gendercode", "F"}}));
-             r.settle();
-             EXPECT_EQ(r.state(), "scanning");
-             EXPECT_TRUE(r.window->chipReadPending());
-             r.chip.deliver(r.chip.reads.back().id, chipResult({{"age", "30"}, {"gendercode", "M"}}));
-         },
-         "ageok", "30", "Man", 30, kLicence},
         {"eID card", [](Rig& r) { insertCard(r, "male-nl.json"); }, "ageok", "44", "Man", 44, "e-ID"},
-        {"eID card without birth date", [](Rig& r) { insertCard(r, "no-birthdate.json"); }, "error", "?",
-         "Man", 0, "e-ID"},
     };
     return table;
 }
@@ -179,10 +139,7 @@ TEST_P(ScanRoad, EndsInTheVerdictWithOneRowAndOnePost)
 
 INSTANTIATE_TEST_SUITE_P(Runs, ScanRoad, ::testing::ValuesIn(roads()),
                          [](const ::testing::TestParamInfo<Road>& info) {
-                             std::string n;
-                             for (const char* c = info.param.name; *c; ++c)
-                                 n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return n;
+                             return caseName(info.param.name);
                          });
 
 TEST(ScanRoadErrors, UnreadableTextShowsErrorAndRecordsNothing)

@@ -39,7 +39,7 @@ TEST(MainWindowVerdict, AgeAgainstTheBorders)
         {"20x", 18, 21, "error"},  {"99999999999", 18, 21, "error"},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(AgeVerdict(r.age, r.bottom, r.top), r.state)
+        EXPECT_EQ(velmora::RoadStateId(AgeVerdict(r.age, r.bottom, r.top)), r.state)
             << "age '" << r.age << "' " << r.bottom << "/" << r.top;
 }
 

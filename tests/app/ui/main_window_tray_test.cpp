@@ -25,7 +25,7 @@ TEST(MainWindowTray, WithoutTrayHostTheWindowStaysReachable)
     EXPECT_TRUE(rig.window->isVisible());
     EXPECT_EQ(rig.window->actions(), rig.window->trayPopup()->actions());
     rig.window->doneTimer()->start(0);
-    pumpUntil([&] { return rig.window->isMinimized(); });
+    ASSERT_TRUE(pumpUntil([&] { return rig.window->isMinimized(); })) << "the hide timer did not minimise it";
     EXPECT_TRUE(rig.window->isVisible());
 }
 

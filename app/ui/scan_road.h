@@ -1,0 +1,201 @@
+// The scan road: what happens between a document (or eID card) being
+// presented and its verdict, apart from any window. It holds at most one MRZ
+// result, one chip result and one eID result, and the one chip read the
+// current document waits for; it decides the verdict and records and posts
+// the scan outcome. Everything it makes happen outside itself goes through
+// IScanRoadEffects, so the window (or a test) decides how it shows.
+//
+// A chip result counts only for the read that is pending for the current
+// document: a result that arrives after a new scanner event, eID event or MRZ
+// text is dropped. A chip read that is refused, never answered or has no
+// matching reader ends in a verdict from what is held, so the road never
+// stays in "scanning". An age counts only when it is a whole number (a
+// missing or unreadable birth date gives "error", never age 0), and the MRZ
+// age only when the birth date's check digit holds.
+//
+// No MRZ text, access key or personal data goes to a console line.
+//
+// Main thread only. Handlers may throw; the caller turns that into "error".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lintara {
+class TLintaraHandler;
+class TLintaraResult;
+}  // namespace lintara
+
+namespace velmora {
+
+class IChipReadClient;
+class IChipReadResult;
+class TScanEIDResultHandler;
+struct TProgSettings;
+
+// ---- States and events ----
+
+// In this order; the position is also the mascot picture's index.
+enum class TRoadState { Waiting, Scanning, AgeOk, AgeBetween, AgeFail, Error };
+
+// "waiting", "scanning", "ageok", "agebetween", "agefail", "error", in the
+// order of TRoadState.
+const std::array<std::string, 6>& MainStateIds();
+const std::string& RoadStateId(TRoadState state);
+// The state of an id; none for any other text.
+std::optional<TRoadState> RoadStateFromId(const std::string& id);
+
+// The scanner's event that a document is being scanned; every other code is
+// only logged.
+inline constexpr int32_t kScannerEventScanning = 3;
+
+// ---- The verdict (pure) ----
+
+// Error unless `age` is a whole number; then AgeFail below `bottomBorder`,
+// AgeBetween below `topBorder`, else AgeOk.
+TRoadState AgeVerdict(const std::string& age, int32_t bottomBorder, int32_t topBorder);
+// The age of an MRZ result that counts for a verdict: its "age" when the
+// result is valid and its birth-date check digit holds, else "".
+std::string TrustedMrzAge(const lintara::TLintaraResult& result);
+
+// Where the photo shown with a verdict comes from.
+enum class TPhotoSource { Placeholder, Chip, Eid };
+
+// The results a verdict is taken from; null for none.
+struct TRoadHeld {
+    const lintara::TLintaraResult* mrz = nullptr;
+    const IChipReadResult* chip = nullptr;
+    const TScanEIDResultHandler* eid = nullptr;
+};
+
+struct TRoadVerdict {
+    TRoadState state = TRoadState::Error;
+    std::string age;      // as shown: trimmed, "?" when no result gives one
+    std::string gender;   // the code as the result gives it (M, F, ... or "")
+    std::string doctype;  // the MRZ's document name, or "e-ID"
+    TPhotoSource photo = TPhotoSource::Placeholder;
+};
+
+// The verdict over what is held: the eID result before the chip's before the
+// MRZ's. `page`, when given, is the state shown instead of the age's verdict.
+TRoadVerdict DecideVerdict(const TRoadHeld& held, const TProgSettings& settings,
+                           std::optional<TRoadState> page = std::nullopt);
+
+// The whole-number value of a text (blanks around it and a leading "+"
+// allowed), or none.
+std::optional<int> WholeNumber(const std::string& text);
+
+// The scan outcome document that every verdict produces.
+struct TScanOutcome {
+    int age = 0;  // 0 when the age text is no whole number
+    std::string scantime;
+    std::string gender;
+    std::string doctype;
+    std::string state;
+};
+nlohmann::ordered_json ScanOutcomeDocument(const TScanOutcome& outcome);
+// Indented JSON, everything outside ASCII escaped.
+std::string ScanOutcomeText(const TScanOutcome& outcome);
+
+// ---- The road ----
+
+// What the road makes happen outside itself.
+class IScanRoadEffects {
+public:
+    virtual ~IScanRoadEffects() = default;
+
+    // View. refresh: what the settings show and the scanner's name.
+    // showEmpty: Waiting, Scanning or Error without a verdict (placeholder
+    // photo, "?" or "X", no gender). showVerdict: the labels and the photo.
+    // showState: the colours and mascot of a state. bringForward: out of the
+    // notification area.
+    virtual void refresh() = 0;
+    virtual void showEmpty(TRoadState state) = 0;
+    virtual void showVerdict(const TRoadVerdict& verdict, const std::string& genderText) = 0;
+    virtual void showState(TRoadState state) = 0;
+    virtual void bringForward() = 0;
+    // The language's word for a gender code.
+    virtual std::string genderText(const std::string& code) = 0;
+    virtual void startHideTimer(int ms) = 0;
+    virtual void stopHideTimer() = 0;
+
+    // Statistics: one row per verdict (only asked with "keepstats" on).
+    virtual void addScan(const TScanOutcome& outcome) = 0;
+    // Output: the outcome document (only asked with "useOutput" on).
+    virtual void post(const std::string& json) = 0;
+
+    // Chip: the scanner's preferred NFC readers, and the time-out of a read.
+    virtual std::vector<std::string> nfcPreferences() = 0;
+    virtual void startChipTimer(int ms) = 0;
+    virtual void stopChipTimer() = 0;
+
+    // eID: stop the reader while a chip read runs (false when there is
+    // none), start it again, and the card's values after a read (none when
+    // there is no reader).
+    virtual bool stopEidReader() = 0;
+    virtual void startEidReader() = 0;
+    virtual std::unique_ptr<TScanEIDResultHandler> readEidResult() = 0;
+};
+
+// What the road works with. Pointers are not owned and must outlive the
+// road; a null service is simply not used.
+struct TScanRoadServices {
+    lintara::TLintaraHandler* mrz = nullptr;
+    IChipReadClient* chip = nullptr;
+    TProgSettings* settings = nullptr;  // the program's record when null
+    // How long a queued chip read may stay unanswered.
+    int chipReadTimeoutMs = 30000;
+};
+
+class TScanRoad {
+public:
+    TScanRoad(IScanRoadEffects& effects, TScanRoadServices services);
+    ~TScanRoad();
+    TScanRoad(const TScanRoad&) = delete;
+    TScanRoad& operator=(const TScanRoad&) = delete;
+
+    // Events. Empty MRZ text drops the MRZ and eID results; other text is a
+    // new document.
+    void mrzText(const std::string& text);
+    void scannerEvent(int32_t code);
+    void chipResult(uint64_t readId, std::unique_ptr<IChipReadResult> result);
+    void chipReadTimedOut();
+    void eidEvent(uint32_t event);
+
+    // Shows `page`; none evaluates the held results and shows the verdict,
+    // recording and posting the outcome document (a verdict state given
+    // does too, keeping that state).
+    void gotoPage(std::optional<TRoadState> page);
+    void updateScreenState(std::optional<TRoadState> page);
+    // Posts `json` when "useOutput" is on.
+    void gotjson(const std::string& json);
+
+    TProgSettings& settings() const;
+    bool hasMrzResult() const { return fMrz != nullptr; }
+    bool hasChipResult() const { return fChip != nullptr; }
+    bool hasEidResult() const { return fEid != nullptr; }
+    bool chipReadPending() const { return fPendingRead != 0; }
+    // The held chip and eID results (for their photos); null for none.
+    const IChipReadResult* heldChipResult() const { return fChip.get(); }
+    const TScanEIDResultHandler* heldEidResult() const { return fEid.get(); }
+
+private:
+    void evaluate(std::optional<TRoadState> page);
+    void endChipRead();
+    void dropResults(bool mrz, bool chip, bool eid);
+
+    IScanRoadEffects& fx;
+    TScanRoadServices fServices;
+    std::unique_ptr<lintara::TLintaraResult> fMrz;
+    std::unique_ptr<IChipReadResult> fChip;
+    std::unique_ptr<TScanEIDResultHandler> fEid;
+    uint64_t fPendingRead = 0;  // the chip read the current document waits for
+    bool fEidStopped = false;   // the eID reader was stopped for that read
+};
+
+}  // namespace velmora

@@ -1,0 +1,247 @@
+// The scan road without a window: the events of a document laid on the
+// scanner or a card put into the eID reader go straight to the road, with
+// the MRZ library, a scripted chip client and the eID result of a sample
+// card; a recording stand-in for its effects shows what it showed, recorded
+// and posted. Each run ends in one verdict, one statistics row and one post
+// (or, for an unreadable text, neither).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/clients/uBrelmEIDReader.h"
+#include "app/clients/uScanEIDResultHandler.h"
+#include "app/uProgSettings.h"
+#include "app/ui/scan_road.h"
+#include "mrz_client/uLintaraHandler.h"
+#include "scan_road_fixtures.h"
+
+using namespace mainwin_test;
+using velmora::TRoadState;
+
+namespace {
+
+// What the road made happen, as a window would have shown it.
+struct RecordedEffects : velmora::IScanRoadEffects {
+    std::optional<TRoadState> state;
+    std::string age, gender;  // the age and gender labels
+    velmora::TPhotoSource photo = velmora::TPhotoSource::Placeholder;
+    int forward = 0;
+    std::optional<int> hideTimerMs, chipTimerMs;
+    std::vector<velmora::TScanOutcome> rows;
+    std::vector<std::string> posts;
+    bool eidConnected = true;
+    std::unique_ptr<velmora::TScanEIDResultHandler> nextEidResult;
+
+    void refresh() override {}
+    void showEmpty(TRoadState s) override
+    {
+        age = s == TRoadState::Error ? "X" : "?";
+        gender.clear();
+        photo = velmora::TPhotoSource::Placeholder;
+    }
+    void showVerdict(const velmora::TRoadVerdict& v, const std::string& genderText) override
+    {
+        age = v.age;
+        gender = genderText;
+        photo = v.photo;
+    }
+    void showState(TRoadState s) override { state = s; }
+    void bringForward() override { ++forward; }
+    std::string genderText(const std::string& code) override { return "gender " + code; }
+    void startHideTimer(int ms) override { hideTimerMs = ms; }
+    void stopHideTimer() override { hideTimerMs.reset(); }
+    void addScan(const velmora::TScanOutcome& outcome) override { rows.push_back(outcome); }
+    void post(const std::string& json) override { posts.push_back(json); }
+    std::vector<std::string> nfcPreferences() override { return {"reader picc"}; }
+    void startChipTimer(int ms) override { chipTimerMs = ms; }
+    void stopChipTimer() override { chipTimerMs.reset(); }
+    bool stopEidReader() override
+    {
+        eidConnected = false;
+        return true;
+    }
+    void startEidReader() override { eidConnected = true; }
+    std::unique_ptr<velmora::TScanEIDResultHandler> readEidResult() override
+    {
+        return std::move(nextEidResult);
+    }
+};
+
+struct RoadRig {
+    velmora::TProgSettings settings;
+    lintara::TLintaraHandler mrz;
+    ScriptedChipClient chip;
+    RecordedEffects fx;
+    velmora::TBrelmEIDReader eidReader;
+    velmora::TScanRoad road;
+
+    explicit RoadRig(int chipTimeoutMs = 30000)
+        : road(fx, velmora::TScanRoadServices{&mrz, &chip, &settings, chipTimeoutMs})
+    {
+        roadSettings(settings);
+    }
+
+    // What the scanner sends for a document: the event, then its text.
+    void layDocument(const std::string& text)
+    {
+        road.scannerEvent(velmora::kScannerEventScanning);
+        road.mrzText(text);
+    }
+    // What the eID reader sends for a card: inserted, then its data read.
+    void insertCard(const std::string& sample)
+    {
+        std::ifstream in(std::string(BRELM_EID_SAMPLES) + "/" + sample, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        ASSERT_FALSE(text.str().empty()) << sample;
+        road.eidEvent(velmora::kEidEventCardInserted);
+        eidReader.parseCardData(text.str());
+        fx.nextEidResult = std::make_unique<velmora::TScanEIDResultHandler>(&eidReader);
+        fx.nextEidResult->process();
+        road.eidEvent(velmora::kEidEventDataRead);
+    }
+    // A licence: the road waits for its chip read with the eID reader off.
+    void layLicence()
+    {
+        const size_t before = chip.reads.size();
+        layDocument(kDutchLicence);
+        ASSERT_EQ(chip.reads.size(), before + 1);
+        ASSERT_TRUE(road.chipReadPending());
+        EXPECT_EQ(fx.state, TRoadState::Scanning);
+        EXPECT_FALSE(fx.eidConnected);
+        EXPECT_EQ(fx.chipTimerMs, 30000);
+        ASSERT_EQ(chip.reads.back().dev, kNfcReader);
+    }
+};
+
+struct Road {
+    const char* name;
+    std::function<void(RoadRig&)> run;
+    TRoadState state;
+    const char* age;     // the age label
+    const char* gender;  // the gender code the verdict found
+    int postedAge;
+    const char* doctype;
+};
+
+void PrintTo(const Road& road, std::ostream* os)
+{
+    *os << road.name;
+}
+
+const std::string kAdult = passport("800101", 'F', "300101");    // 44 on 2024-06-01
+const std::string kMinor = passport("100304", 'M', "300101");    // 14
+const std::string kBetween = passport("040101", 'F', "300101");  // 20
+const char* const kPassport = "Passport";
+const char* const kLicence = "Dutch Drivers License";
+
+const std::vector<Road>& roads()
+{
+    static const std::vector<Road> table = {
+        {"adult passport", [](RoadRig& r) { r.layDocument(kAdult); }, TRoadState::AgeOk, "44", "F", 44,
+         kPassport},
+        {"minor", [](RoadRig& r) { r.layDocument(kMinor); }, TRoadState::AgeFail, "14", "M", 14, kPassport},
+        {"age between the borders", [](RoadRig& r) { r.layDocument(kBetween); }, TRoadState::AgeBetween, "20",
+         "F", 20, kPassport},
+        {"birth-date check digit fails",
+         [](RoadRig& r) { r.layDocument(passport("800101", 'F', "300101", 1)); }, TRoadState::Error, "?", "F",
+         0, kPassport},
+        {"expired passport", [](RoadRig& r) { r.layDocument(passport("740812", 'F', "120415")); },
+         TRoadState::AgeOk, "49", "F", 49, kPassport},
+        {"licence, chip result",
+         [](RoadRig& r) {
+             r.layLicence();
+             r.chip.deliver(r.chip.reads.back().id, chipResult({{"age", "30"}, {"gendercode", "M"}}));
+         },
+         TRoadState::AgeOk, "30", "M", 30, kLicence},
+        {"licence, chip result not valid",
+         [](RoadRig& r) {
+             r.layLicence();
+             r.chip.deliver(r.chip.reads.back().id, chipResult({{"age", "30"}, {"gendercode", "M"}}, false));
+         },
+         TRoadState::Error, "?", "", 0, kLicence},
+        {"licence, chip result without birth date",
+         [](RoadRig& r) {
+             r.layLicence();
+             r.chip.deliver(r.chip.reads.back().id, chipResult({{"gendercode", "M"}}));
+         },
+         TRoadState::Error, "?", "M", 0, kLicence},
+        {"licence, chip read refused",
+         [](RoadRig& r) {
+             r.chip.refuseWith = 8;
+             r.layDocument(kDutchLicence);
+         },
+         TRoadState::Error, "?", "", 0, kLicence},
+        {"licence, chip read never answered",
+         [](RoadRig& r) {
+             r.layLicence();
+             r.road.chipReadTimedOut();
+         },
+         TRoadState::Error, "?", "", 0, kLicence},
+        {"licence, late result of an earlier licence",
+         [](RoadRig& r) {
+             r.layLicence();
+             const uint64_t first = r.chip.reads.back().id;
+             r.layLicence();
+             r.chip.deliver(first, chipResult({{"age", "15"}, {"gendercode", "F"}}));
+             EXPECT_EQ(r.fx.state, TRoadState::Scanning);
+             EXPECT_TRUE(r.road.chipReadPending());
+             r.chip.deliver(r.chip.reads.back().id, chipResult({{"age", "30"}, {"gendercode", "M"}}));
+         },
+         TRoadState::AgeOk, "30", "M", 30, kLicence},
+        {"eID card", [](RoadRig& r) { r.insertCard("male-nl.json"); }, TRoadState::AgeOk, "44", "M", 44,
+         "e-ID"},
+        {"eID card without birth date", [](RoadRig& r) { r.insertCard("no-birthdate.json"); },
+         TRoadState::Error, "?", "M", 0, "e-ID"},
+    };
+    return table;
+}
+
+class ScanRoadTable : public ::testing::TestWithParam<Road> {};
+
+TEST_P(ScanRoadTable, EndsInTheVerdictWithOneRowAndOnePost)
+{
+    const Road& road = GetParam();
+    RoadRig rig;
+    rig.chip.onResults = [&rig](uint64_t id, std::unique_ptr<velmora::IChipReadResult> result) {
+        rig.road.chipResult(id, std::move(result));
+    };
+
+    road.run(rig);
+
+    ASSERT_TRUE(rig.fx.state.has_value());
+    EXPECT_EQ(velmora::RoadStateId(*rig.fx.state), velmora::RoadStateId(road.state));
+    EXPECT_GE(rig.fx.forward, 1);
+    EXPECT_FALSE(rig.road.chipReadPending());
+    EXPECT_FALSE(rig.fx.chipTimerMs.has_value());
+    EXPECT_TRUE(rig.fx.eidConnected);
+    EXPECT_EQ(rig.fx.age, road.age);
+    const std::string gender = std::string("gender ") + road.gender;
+    EXPECT_EQ(rig.fx.gender, gender);
+    EXPECT_EQ(rig.fx.hideTimerMs, 5000);
+
+    ASSERT_EQ(rig.fx.rows.size(), 1u);
+    const velmora::TScanOutcome& row = rig.fx.rows[0];
+    EXPECT_EQ(row.age, road.postedAge);
+    EXPECT_EQ(row.gender, gender);
+    EXPECT_EQ(row.doctype, road.doctype);
+    EXPECT_EQ(row.state, velmora::RoadStateId(road.state));
+
+    ASSERT_EQ(rig.fx.posts.size(), 1u);
+    const nlohmann::json expected = {{"age", road.postedAge},
+                                     {"scantime", "2024-06-01 12:00:00"},
+                                     {"gender", gender},
+                                     {"doctype", road.doctype},
+                                     {"state", velmora::RoadStateId(road.state)}};
+    EXPECT_EQ(nlohmann::json::parse(rig.fx.posts[0]), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ScanRoadTable, ::testing::ValuesIn(roads()),
+                         [](const ::testing::TestParamInfo<Road>& info) {
+                             return caseName(info.param.name);
+                         });
+
+}  // namespace

@@ -395,14 +395,15 @@ bool TDMStats::DataModuleCreate()
         execText(raw, "PRAGMA synchronous = FULL;");
         execText(raw, stats_sql::kCreateTables);
         execText(raw, stats_sql::kCreateIndex);
-        {
-            // A file written before the day counts existed gets them once,
-            // counted from its rows.
+        // A file written before the day counts existed gets them once,
+        // counted from its rows; a file that has them is only read here.
+        if (!tableExists(raw, "stats_daily")) {
             Transaction tx(raw);
-            const bool hadDaily = tableExists(raw, "stats_daily");
-            execText(raw, stats_sql::kCreateDaily);
-            execText(raw, stats_sql::kCreateDailyRemove);
-            if (!hadDaily) recountDaysFrom(raw, INT64_MIN);
+            if (!tableExists(raw, "stats_daily")) {
+                execText(raw, stats_sql::kCreateDaily);
+                execText(raw, stats_sql::kCreateDailyRemove);
+                recountDaysFrom(raw, INT64_MIN);
+            }
             tx.commit();
         }
         const char* texts[qCount] = {stats_sql::kAddRow,      stats_sql::kReadOpt,    stats_sql::kWriteOpt,

@@ -1,6 +1,7 @@
 // Times the statistics counts on a year of rows (about a million scans):
 // each counting query for a one-month and a one-year period, and a whole
-// refresh. Usage: bench_stats [rows] [folder]
+// refresh; then the one-time count of the day counts when a file lacks them,
+// and clearing. Usage: bench_stats [rows] [folder]
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -30,16 +31,16 @@ double msSince(Clock::time_point t)
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-// Best of a few runs of one counting query over [tBegin, tEnd].
-double timeQuery(sqlite3* db, const char* text, int64_t tBegin, int64_t tEnd, long& rows)
+// Best of a few runs of one counting query over the days [dFirst, dAfter).
+double timeQuery(sqlite3* db, const char* text, int64_t dFirst, int64_t dAfter, long& rows)
 {
     sqlite3_stmt* s = nullptr;
     check(sqlite3_prepare_v2(db, text, -1, &s, nullptr), db, "prepare");
     double best = 1e18;
     for (int run = 0; run < 5; ++run) {
         sqlite3_reset(s);
-        sqlite3_bind_int64(s, param(s, ":TBEGIN"), tBegin);
-        sqlite3_bind_int64(s, param(s, ":TEND"), tEnd);
+        sqlite3_bind_int64(s, param(s, ":DFIRST"), dFirst);
+        sqlite3_bind_int64(s, param(s, ":DAFTER"), dAfter);
         auto t = Clock::now();
         rows = 0;
         int rc;
@@ -89,17 +90,17 @@ int main(int argc, char** argv)
                    {"per age range", sql::kPerAgeRange}};
     auto tOpen = Clock::now();
     TDMStats store(opts);
-    std::printf("open (with the sampled analysis): %.1f ms\n", msSince(tOpen));
+    std::printf("open: %.1f ms\n", msSince(tOpen));
     sqlite3* db = nullptr;
     check(sqlite3_open(file.c_str(), &db), db, "open");
     for (const Period& p : periods) {
         plat::DateValue from = *plat::parseIsoDateTime(p.from), to = *plat::parseIsoDateTime(p.to);
-        int64_t tBegin = TDMStats::toTimestamp(from);
-        int64_t tEnd = TDMStats::toTimestamp(to) + 86399;
+        int64_t dFirst = TDMStats::toTimestamp(from);
+        int64_t dAfter = TDMStats::toTimestamp(to) + 86400;
         std::printf("\n%s (%s .. %s):\n", p.name, p.from, p.to);
         for (const Query& q : queries) {
             long n = 0;
-            double ms = timeQuery(db, q.text, tBegin, tEnd, n);
+            double ms = timeQuery(db, q.text, dFirst, dAfter, n);
             std::printf("  %-14s %9.2f ms  (%ld result rows)\n", q.name, ms, n);
         }
         for (const char* run : {"first refresh", "next refresh"}) {
@@ -109,7 +110,20 @@ int main(int argc, char** argv)
                         static_cast<long long>(store.total()));
         }
     }
+    // A file of the format before the day counts: they are counted once, at
+    // the first open.
+    check(sqlite3_exec(db,
+                       "DROP TRIGGER stats_daily_add; DROP TRIGGER stats_daily_change; "
+                       "DROP TRIGGER stats_daily_remove; DROP TABLE stats_daily;",
+                       nullptr, nullptr, nullptr),
+          db, "drop the day counts");
     sqlite3_close(db);
+    auto tUpgrade = Clock::now();
+    TDMStats upgraded(opts);
+    std::printf("\nfirst open of a file without day counts: %.0f ms\n", msSince(tUpgrade));
+    auto tClear = Clock::now();
+    const bool cleared = upgraded.clearStats();
+    std::printf("clear of %ld rows: %.0f ms%s\n", rows, msSince(tClear), cleared ? "" : " (failed)");
     if (argc <= 2) {
         std::remove(file.c_str());
         rmdir(folder.c_str());

@@ -1,7 +1,7 @@
 // Times the statistics window (offscreen) over a database of a year of rows
 // (a million scans by default): from a period change to the four charts
 // filled, and the same followed by painting the charts. "Now" is fixed in
-// mid-June 2024, inside the rows. Budget: 50 ms from period change to charts
+// mid-June 2024, inside the rows. Budget: 30 ms from period change to charts
 // filled. Usage: bench_stats_window [rows] [folder]
 #include <unistd.h>
 
@@ -31,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr double kBudgetMs = 50.0;
+constexpr double kBudgetMs = 30.0;
 constexpr int kRuns = 15;
 
 double msSince(Clock::time_point t)
@@ -90,8 +90,8 @@ void report(const char* what, const Figures& f, bool budgeted)
     std::printf("  %-42s best %6.1f  median %6.1f  worst %6.1f ms  (cpu median %6.1f ms)%s\n", what, f.best,
                 f.median, f.worst, f.cpuMedian,
                 !budgeted               ? ""
-                : f.median <= kBudgetMs ? "  within 50 ms"
-                                        : "  OVER 50 ms");
+                : f.median <= kBudgetMs ? "  within 30 ms"
+                                        : "  OVER 30 ms");
 }
 
 // Paints the four charts as the screen would.
@@ -136,7 +136,7 @@ int main(int argc, char** argv)
     opts.onError = [](const std::string& message) { std::fprintf(stderr, "store: %s\n", message.c_str()); };
     auto tOpen = Clock::now();
     velmora::TDMStats store(opts);
-    std::printf("store open (with the sampled analysis): %.1f ms\n", msSince(tOpen));
+    std::printf("store open: %.1f ms\n", msSince(tOpen));
     auto tWindow = Clock::now();
     velmora::TFrmStats window(store, nullptr, velmora::TFrmStats::TAsk{});
     std::printf("window made and filled (last 7 days): %.1f ms, %lld scans\n\n", msSince(tWindow),

@@ -16,6 +16,61 @@
 namespace velmora {
 
 namespace stats_sql {
+
+// Pieces repeated in the statement texts below, kept in one place.
+// clang-format off
+// The day a timestamp falls on, as the timestamp of its 00:00:00 (rounded
+// down, so a time before 1970 falls on its own day too).
+#define STATS_DAY_OF(ts) "(" ts " - (" ts " % 86400 + 86400) % 86400)"
+#define STATS_AGE_RANGE(age) \
+    "case \n" \
+    "  when " age " <11 then '0-10'\n" \
+    "  when " age " between 11 and 20 then '11-20'\n" \
+    "  when " age " between 21 and 30 then '21-30'\n" \
+    "  when " age " between 31 and 40 then '31-40'\n" \
+    "  when " age " between 41 and 50 then '41-50'\n" \
+    "  when " age " between 51 and 60 then '51-60'\n" \
+    "  when " age " between 61 and 70 then '61-70'\n" \
+    "  when " age " between 71 and 80 then '71-80'\n" \
+    "  when " age " > 80 then '80+'\n" \
+    "end"
+// A row's count added to (or taken from) its day's count of one group. A
+// NULL value is a group of its own ("IS"); a count that reaches 0 goes, so
+// the day counts hold exactly the groups that occur.
+#define STATS_DAY_ADD(field, value) \
+    "  UPDATE stats_daily SET cnt = cnt + 1\n" \
+    "    WHERE field = '" field "' AND day = " STATS_DAY_OF("new.timestamp") \
+    " AND value IS " value ";\n" \
+    "  INSERT INTO stats_daily(day, field, value, cnt)\n" \
+    "    SELECT " STATS_DAY_OF("new.timestamp") ", '" field "', " value ", 1 WHERE changes() = 0;\n"
+#define STATS_DAY_TAKE(field, value) \
+    "  UPDATE stats_daily SET cnt = cnt - 1\n" \
+    "    WHERE field = '" field "' AND day = " STATS_DAY_OF("old.timestamp") \
+    " AND value IS " value ";\n"
+#define STATS_DAY_ADD_ROW \
+    STATS_DAY_ADD("gender", "new.gender") \
+    STATS_DAY_ADD("doctype", "new.doctype") \
+    STATS_DAY_ADD("state", "new.state") \
+    STATS_DAY_ADD("agerange", STATS_AGE_RANGE("new.age"))
+#define STATS_DAY_TAKE_ROW \
+    STATS_DAY_TAKE("gender", "old.gender") \
+    STATS_DAY_TAKE("doctype", "old.doctype") \
+    STATS_DAY_TAKE("state", "old.state") \
+    STATS_DAY_TAKE("agerange", STATS_AGE_RANGE("old.age")) \
+    "  DELETE FROM stats_daily WHERE field IN ('gender', 'doctype', 'state', 'agerange')\n" \
+    "    AND day = " STATS_DAY_OF("old.timestamp") " AND cnt = 0;\n"
+// One group's counts over the whole days [:DFIRST, :DAFTER) (timestamps of
+// their first seconds).
+#define STATS_PER_GROUP(field, column) \
+    "SELECT value AS " column ", sum(cnt) AS cnt FROM stats_daily\n" \
+    "WHERE field = '" field "' AND day >= :DFIRST AND day < :DAFTER\n" \
+    "GROUP BY value"
+// The day counts of one group, counted from the rows stamped from :TFROM on.
+#define STATS_COUNT_DAYS(field, value) \
+    "SELECT " STATS_DAY_OF("timestamp") " AS d, '" field "', " value " AS v, count(*) FROM stats\n" \
+    "  WHERE timestamp >= :TFROM GROUP BY d, v"
+// clang-format on
+
 const char* const kCreateTables =
     "CREATE TABLE IF NOT EXISTS stats (\n"
     "    timestamp INTEGER NOT NULL,\n"
@@ -30,66 +85,58 @@ const char* const kCreateTables =
     "               NOT NULL,\n"
     "    value VARCHAR\n"
     ");";
-// The counts read only the rows of their period: the total through the
-// timestamp index, each grouped count through an index led by its group
-// (the age range by the same expression as the count), which the engine
-// walks one group at a time within the period, so no sort is needed.
-const char* const kCreateIndex =
-    "CREATE INDEX IF NOT EXISTS stats_timestamp ON stats(timestamp);\n"
-    "CREATE INDEX IF NOT EXISTS stats_gender ON stats(gender, timestamp);\n"
-    "CREATE INDEX IF NOT EXISTS stats_doctype ON stats(doctype, timestamp);\n"
-    "CREATE INDEX IF NOT EXISTS stats_state ON stats(state, timestamp);\n"
-    "CREATE INDEX IF NOT EXISTS stats_agerange ON stats(case \n"
-    "  when age <11 then '0-10'\n"
-    "  when age between 11 and 20 then '11-20'\n"
-    "  when age between 21 and 30 then '21-30'\n"
-    "  when age between 31 and 40 then '31-40'\n"
-    "  when age between 41 and 50 then '41-50'\n"
-    "  when age between 51 and 60 then '51-60'\n"
-    "  when age between 61 and 70 then '61-70'\n"
-    "  when age between 71 and 80 then '71-80'\n"
-    "  when age > 80 then '80+'\n"
-    "end, timestamp);";
-// The engine takes the per-group walk only when it knows the groups are few:
-// a sampled analysis at open tells it.
-const char* const kAnalyze = "PRAGMA analysis_limit = 400; ANALYZE stats;";
+// The rows of a period's part-days, and the rows a clear removes.
+const char* const kCreateIndex = "CREATE INDEX IF NOT EXISTS stats_timestamp ON stats(timestamp);";
+// Counts per day and group beside the rows, so a period's counts read a few
+// rows per day instead of every scan. Triggers keep them in step with every
+// write to the rows, in the same transaction, whoever writes.
+const char* const kCreateDaily =
+    "CREATE TABLE IF NOT EXISTS stats_daily (\n"
+    "    day   INTEGER NOT NULL,\n"
+    "    field VARCHAR NOT NULL,\n"
+    "    value,\n"
+    "    cnt   INTEGER NOT NULL\n"
+    ");\n"
+    "CREATE UNIQUE INDEX IF NOT EXISTS stats_daily_key ON stats_daily(field, day, value);\n"
+    "CREATE TRIGGER IF NOT EXISTS stats_daily_add AFTER INSERT ON stats BEGIN\n" STATS_DAY_ADD_ROW
+    "END;\n"
+    "CREATE TRIGGER IF NOT EXISTS stats_daily_change AFTER UPDATE OF timestamp, age, gender, doctype, state\n"
+    "  ON stats BEGIN\n" STATS_DAY_TAKE_ROW STATS_DAY_ADD_ROW "END;";
+const char* const kCreateDailyRemove =
+    "CREATE TRIGGER IF NOT EXISTS stats_daily_remove AFTER DELETE ON stats BEGIN\n" STATS_DAY_TAKE_ROW "END;";
+const char* const kDropDailyRemove = "DROP TRIGGER IF EXISTS stats_daily_remove;";
+const char* const kForgetDays = "DELETE FROM stats_daily WHERE day >= :DFROM";
+// clang-format off
+const char* const kCountDays =
+    "INSERT INTO stats_daily(day, field, value, cnt)\n"
+    STATS_COUNT_DAYS("gender", "gender") "\nUNION ALL\n"
+    STATS_COUNT_DAYS("doctype", "doctype") "\nUNION ALL\n"
+    STATS_COUNT_DAYS("state", "state") "\nUNION ALL\n"
+    STATS_COUNT_DAYS("agerange", STATS_AGE_RANGE("age"));
+// clang-format on
 const char* const kAddRow =
     "INSERT INTO stats(timestamp, age, gender, doctype, state) VALUES(:TIMESTAMP, :AGE, :GENDER, :DOCTYPE, "
     ":STATE)";
 const char* const kReadOpt = "SELECT * FROM opts WHERE key = :key";
 const char* const kWriteOpt = "INSERT OR REPLACE INTO opts(key, value) VALUES(:KEY, :VALUE)";
-const char* const kPerGender =
-    "SELECT gender, count(*) AS cnt FROM stats \n"
-    "WHERE timestamp >= :TBEGIN AND timestamp <= :TEND\n"
-    "GROUP BY gender ";
-const char* const kPerDoctype =
-    "SELECT doctype, count(*) AS cnt FROM stats \n"
-    "WHERE timestamp >= :TBEGIN AND timestamp <= :TEND\n"
-    "GROUP BY doctype ";
-const char* const kPerState =
-    "SELECT state, count(*) AS cnt FROM stats \n"
-    "WHERE timestamp >= :TBEGIN AND timestamp <= :TEND\n"
-    "GROUP BY state ";
-const char* const kPerAgeRange =
-    "select *, count(*) as cnt FROM \n"
-    "(\n"
-    "select case \n"
-    "  when age <11 then '0-10'\n"
-    "  when age between 11 and 20 then '11-20'\n"
-    "  when age between 21 and 30 then '21-30'\n"
-    "  when age between 31 and 40 then '31-40'\n"
-    "  when age between 41 and 50 then '41-50'\n"
-    "  when age between 51 and 60 then '51-60'\n"
-    "  when age between 61 and 70 then '61-70'\n"
-    "  when age between 71 and 80 then '71-80'\n"
-    "  when age > 80 then '80+'\n"
-    "end as range FROM stats \n"
-    "WHERE timestamp >= :TBEGIN AND timestamp <= :TEND\n"
-    ") t GROUP BY range";
+const char* const kPerGender = STATS_PER_GROUP("gender", "gender");
+const char* const kPerDoctype = STATS_PER_GROUP("doctype", "doctype");
+const char* const kPerState = STATS_PER_GROUP("state", "state");
+const char* const kPerAgeRange = STATS_PER_GROUP("agerange", "range");
+// Every row has one state, so the state counts add up to the total.
 const char* const kTotal =
-    "SELECT COUNT(*) as tot FROM stats\n"
-    "WHERE timestamp >= :TBEGIN AND timestamp <= :TEND";
+    "SELECT coalesce(sum(cnt), 0) AS tot FROM stats_daily\n"
+    "WHERE field = 'state' AND day >= :DFIRST AND day < :DAFTER";
 const char* const kClear = "DELETE FROM stats WHERE timestamp > 0";
+
+#undef STATS_DAY_OF
+#undef STATS_AGE_RANGE
+#undef STATS_DAY_ADD
+#undef STATS_DAY_TAKE
+#undef STATS_DAY_ADD_ROW
+#undef STATS_DAY_TAKE_ROW
+#undef STATS_PER_GROUP
+#undef STATS_COUNT_DAYS
 }  // namespace stats_sql
 
 namespace {
@@ -200,6 +247,55 @@ void execText(sqlite3* db, const char* sql)
     }
 }
 
+// A write transaction that is rolled back unless committed. IMMEDIATE takes
+// the write lock at once, so two connections never both see a missing table.
+class Transaction {
+public:
+    explicit Transaction(sqlite3* db) : db_(db) { execText(db_, "BEGIN IMMEDIATE"); }
+    ~Transaction()
+    {
+        if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit()
+    {
+        execText(db_, "COMMIT");
+        db_ = nullptr;
+    }
+
+private:
+    sqlite3* db_;
+};
+
+bool tableExists(sqlite3* db, const char* name)
+{
+    Statement s(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = :NAME");
+    s.bind(":NAME", std::string(name));
+    return s.step();
+}
+
+// The day counts from `from` (the first second of a day) on, counted again
+// from the rows.
+void recountDaysFrom(sqlite3* db, int64_t from)
+{
+    Statement forget(db, stats_sql::kForgetDays);
+    forget.bind(":DFROM", from);
+    forget.run();
+    Statement count(db, stats_sql::kCountDays);
+    count.bind(":TFROM", from);
+    count.run();
+}
+
+constexpr int64_t kDay = 86400;
+
+// The first second of the day a timestamp falls on.
+int64_t dayStart(int64_t t)
+{
+    const int64_t r = t % kDay;
+    return t - (r < 0 ? r + kDay : r);
+}
+
 // Date values far outside the calendar (or not numbers) are pinned to its
 // ends so the arithmetic below stays defined.
 plat::DateValue sane(plat::DateValue v)
@@ -299,10 +395,16 @@ bool TDMStats::DataModuleCreate()
         execText(raw, "PRAGMA synchronous = FULL;");
         execText(raw, stats_sql::kCreateTables);
         execText(raw, stats_sql::kCreateIndex);
-        try {
-            execText(raw, stats_sql::kAnalyze);
-        } catch (const EDMStats&) {
-            // Only speed depends on it.
+        // A file written before the day counts existed gets them once,
+        // counted from its rows; a file that has them is only read here.
+        if (!tableExists(raw, "stats_daily")) {
+            Transaction tx(raw);
+            if (!tableExists(raw, "stats_daily")) {
+                execText(raw, stats_sql::kCreateDaily);
+                execText(raw, stats_sql::kCreateDailyRemove);
+                recountDaysFrom(raw, INT64_MIN);
+            }
+            tx.commit();
         }
         const char* texts[qCount] = {stats_sql::kAddRow,      stats_sql::kReadOpt,    stats_sql::kWriteOpt,
                                      stats_sql::kPerGender,   stats_sql::kPerDoctype, stats_sql::kPerState,
@@ -416,12 +518,23 @@ void TDMStats::closeResults()
     fGender = fDoctype = fState = fAges = TStatsResult{};
 }
 
+namespace {
+
+// The counts read the day counts of the whole days from tBegin's to tEnd's
+// (a refresh's period is always whole days).
+void bindPeriod(Statement& s, int64_t tBegin, int64_t tEnd)
+{
+    s.restart();
+    s.bind(":DFIRST", dayStart(tBegin));
+    s.bind(":DAFTER", dayStart(tEnd) + kDay);
+}
+
+}  // namespace
+
 TStatsResult TDMStats::runGrouped(int which, const char* section, int64_t tBegin, int64_t tEnd)
 {
     Statement& s = *fDb->q[which];
-    s.restart();
-    s.bind(":TBEGIN", tBegin);
-    s.bind(":TEND", tEnd);
+    bindPeriod(s, tBegin, tEnd);
     TStatsResult r;
     const int valueCol = 0;
     const int cntCol = s.columnIndex("cnt");
@@ -447,9 +560,7 @@ bool TDMStats::refreshStats(plat::DateValue dFrom, plat::DateValue dTo)
         if (!std::isfinite(dFrom) || !std::isfinite(dTo)) throw EDMStats("the period is not a date");
         const int64_t tBegin = toTimestamp(lastFrom_), tEnd = toTimestamp(lastTo_);
         Statement& t = *fDb->q[qTotal];
-        t.restart();
-        t.bind(":TBEGIN", tBegin);
-        t.bind(":TEND", tEnd);
+        bindPeriod(t, tBegin, tEnd);
         int64_t total = t.step() ? t.int64(t.columnIndex("tot")) : 0;
         t.run();
         if (total > 0) {
@@ -476,7 +587,17 @@ bool TDMStats::clearStats()
     fLastError.clear();
     try {
         if (!fDb) throw EDMStats("the database is not open");
-        execText(fDb->conn.get(), stats_sql::kClear);
+        sqlite3* db = fDb->conn.get();
+        // The delete trigger would update the day counts once per row
+        // (seconds for a million rows); instead it is set aside and the day
+        // counts from 1970-01-01 on are counted again from the rows left,
+        // all in one transaction, so no reader sees them out of step.
+        Transaction tx(db);
+        execText(db, stats_sql::kDropDailyRemove);
+        execText(db, stats_sql::kClear);
+        recountDaysFrom(db, 0);
+        execText(db, stats_sql::kCreateDailyRemove);
+        tx.commit();
         return true;
     } catch (const std::exception& e) {
         fail("clearing", e);

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QFileDialog>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -101,6 +102,49 @@ const std::vector<uint32_t>& StatsBarPalette()
     static const std::vector<uint32_t> palette = {0xFFE2543E, 0xFF3B8FD9, 0xFFF2B134, 0xFF4CAF50, 0xFF8E5CC4,
                                                   0xFF1FB5AC, 0xFFE07BB0, 0xFF7D6B5D, 0xFFA6C43A, 0xFF5566A8};
     return palette;
+}
+
+QString StatsBarLabel(const QString& text, qreal width, const QFont& font)
+{
+    constexpr QChar kSoftHyphen(0x00AD);
+    // Pieces of the text, each followed by the break that may end a line
+    // after it (a blank or soft hyphen is not part of the piece).
+    struct Piece {
+        QString text;
+        QChar after;
+    };
+    std::vector<Piece> pieces(1);
+    for (const QChar c : text) {
+        if (c != QLatin1Char(' ') && c != kSoftHyphen) pieces.back().text += c;
+        if (c == QLatin1Char(' ') || c == kSoftHyphen || c == QLatin1Char('-') || c == QLatin1Char('/')) {
+            pieces.back().after = c;
+            pieces.push_back({});
+        }
+    }
+    const QFontMetricsF metrics(font);
+    QStringList lines;
+    QString line;
+    QChar pending;  // the break after the last piece on the line
+    for (const Piece& piece : pieces) {
+        // Between two breaks (" / ", doubled blanks) only the later counts.
+        if (piece.text.isEmpty()) {
+            if (!line.isEmpty()) pending = piece.after;
+            continue;
+        }
+        const bool blank = !line.isEmpty() && pending == QLatin1Char(' ');
+        const QString joined = line + (blank ? QStringLiteral(" ") : QString()) + piece.text;
+        if (!line.isEmpty() && metrics.horizontalAdvance(joined) > width) {
+            lines.append(pending == kSoftHyphen ? line + QLatin1Char('-') : line);
+            line = piece.text;
+        } else {
+            line = joined;
+        }
+        pending = piece.after;
+    }
+    lines.append(line);
+    for (QString& l : lines) l = l.toHtmlEscaped();
+    if (lines.size() == 1) return lines.front();
+    return QStringLiteral("<center>") + lines.join(QStringLiteral("<br>")) + QStringLiteral("</center>");
 }
 
 TFrmStats::TAsk TFrmStats::standardAsk()
@@ -197,6 +241,9 @@ TFrmStats::TFrmStats(TDMStats& store, QWidget* parent, TAsk ask)
         series_[n]->setBarWidth(0.6);
         categoryAxes_[n] = new QBarCategoryAxis;
         categoryAxes_[n]->setLabelsFont(UiFont(10));
+        // The chart would cut a label at about half its bar's width; the
+        // labels are folded to the whole width instead (layOutLabels).
+        categoryAxes_[n]->setTruncateLabels(false);
         valueAxes_[n] = new QValueAxis;
         valueAxes_[n]->setLabelFormat(QStringLiteral("%d"));
         valueAxes_[n]->setLabelsFont(UiFont(10));
@@ -209,6 +256,9 @@ TFrmStats::TFrmStats(TDMStats& store, QWidget* parent, TAsk ask)
         series_[n]->attachAxis(valueAxes_[n]);
         grid->addWidget(charts_[n], n / 2, n % 2);
         fillChart(n, TStatsResult{});
+        // The plot's width is known once the chart is laid out; it changes
+        // only when the value axis's labels do.
+        connect(chart, &QChart::plotAreaChanged, this, [this, n] { layOutLabels(n); });
     }
 
     button2_ = new QPushButton(this);
@@ -216,12 +266,15 @@ TFrmStats::TFrmStats(TDMStats& store, QWidget* parent, TAsk ask)
     LinkControlToAction(button2_, acCLose_);
     connect(button2_, &QPushButton::clicked, acCLose_, &QAction::trigger);
 
+    // Each label close to its field, the three pairs apart.
     auto* rangeRow = new QHBoxLayout;
+    rangeRow->setSpacing(6);
     rangeRow->addWidget(lblRange_);
     rangeRow->addWidget(cmbRange_);
-    rangeRow->addSpacing(12);
+    rangeRow->addSpacing(18);
     rangeRow->addWidget(lblFrom_);
     rangeRow->addWidget(dateFrom_);
+    rangeRow->addSpacing(18);
     rangeRow->addWidget(lblTo_);
     rangeRow->addWidget(dateTo_);
     rangeRow->addStretch(1);
@@ -332,7 +385,7 @@ void TFrmStats::fillChart(int n, const TStatsResult& result)
     QStackedBarSeries* series = series_[n];
     series->clear();
     QList<QBarSet*> sets;
-    QStringList categories;
+    labels_[n].clear();
     int64_t highest = 0;
     const qsizetype rows = result.active ? static_cast<qsizetype>(result.rows.size()) : 0;
     const std::vector<uint32_t>& palette = StatsBarPalette();
@@ -349,17 +402,32 @@ void TFrmStats::fillChart(int n, const TStatsResult& result)
         set->setColor(colour);
         set->setBorderColor(colour.darker(130));
         sets.append(set);
-        // Two rows may show the same text; the axis needs distinct names.
-        QString category = label;
-        while (categories.contains(category)) category += QChar(0x200B);
-        categories.append(category);
+        labels_[n].append(label);
         highest = std::max(highest, row.cnt);
     }
-    categoryAxes_[n]->setCategories(categories);
+    layOutLabels(n);
     const TStatsAxisScale scale = StatsAxisScale(highest);
     valueAxes_[n]->setRange(0, static_cast<qreal>(scale.max));
     valueAxes_[n]->setTickInterval(static_cast<qreal>(scale.step));
     if (!sets.isEmpty()) series->append(sets);
+}
+
+void TFrmStats::layOutLabels(int n)
+{
+    const QStringList& labels = labels_[n];
+    // A little space between neighbouring labels; before the first layout
+    // the labels stay on one line.
+    const qreal plotWidth = charts_[n]->chart()->plotArea().width();
+    const qreal width = labels.isEmpty() || plotWidth <= 0 ? 1e9 : plotWidth / labels.size() - 4;
+    QStringList categories;
+    for (const QString& label : labels) {
+        QString category = StatsBarLabel(label, width, categoryAxes_[n]->labelsFont());
+        // Two rows may show the same text; the axis needs distinct names.
+        while (categories.contains(category)) category += QChar(0x200B);
+        categories.append(category);
+    }
+    // Setting the same names again would lay the chart out for nothing.
+    if (categories != categoryAxes_[n]->categories()) categoryAxes_[n]->setCategories(categories);
 }
 
 void TFrmStats::acSaveExecute()

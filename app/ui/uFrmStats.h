@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -23,6 +24,7 @@ class QChart;
 class QChartView;
 class QComboBox;
 class QDateEdit;
+class QFont;
 class QLabel;
 class QPushButton;
 class QToolBar;
@@ -52,6 +54,13 @@ TStatsAxisScale StatsAxisScale(int64_t highest);
 
 // The fixed palette the bars take their colours from, bar n colour n mod size.
 const std::vector<uint32_t>& StatsBarPalette();
+
+// A bar's label as the chart shows it (rich text): lines no wider than
+// `width` where the text allows, broken at blanks, after "-" and "/", and at
+// soft hyphens (U+00AD, shown as "-" where a line ends there and dropped
+// elsewhere); centred when it takes more than one line. A word without a
+// break stays whole, however wide.
+QString StatsBarLabel(const QString& text, qreal width, const QFont& font);
 
 class TFrmStats : public QDialog {
     Q_OBJECT
@@ -92,6 +101,8 @@ private:
     void acClearExecute();
     void acCLoseExecute();
     void fillChart(int n, const TStatsResult& result);
+    // Sets chart n's bar labels, folded to the width each bar has.
+    void layOutLabels(int n);
     void setDates(plat::DateValue from, plat::DateValue to);
     // Runs a handler with every exception shown, never passed to Qt.
     void guarded(const std::function<void()>& handler);
@@ -114,6 +125,7 @@ private:
     QStackedBarSeries* series_[4] = {};
     QBarCategoryAxis* categoryAxes_[4] = {};
     QValueAxis* valueAxes_[4] = {};
+    QStringList labels_[4];  // the bars' display texts
 };
 
 }  // namespace velmora

@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -70,6 +73,7 @@ public:
         return out;
     }
     int exec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); }
+    sqlite3* handle() const { return db_; }
 
 private:
     sqlite3* db_ = nullptr;
@@ -83,6 +87,147 @@ std::vector<std::pair<std::string, int64_t>> pairs(const TStatsResult& r)
 }
 
 using Pairs = std::vector<std::pair<std::string, int64_t>>;
+
+// A stored row as it is, NULLs included.
+struct StoredRow {
+    int64_t timestamp = 0;
+    std::optional<int64_t> age;
+    std::optional<std::string> gender, doctype, state;
+};
+
+std::optional<std::string> textOrNull(sqlite3_stmt* s, int col)
+{
+    if (sqlite3_column_type(s, col) == SQLITE_NULL) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, col)));
+}
+
+std::vector<StoredRow> readRows(sqlite3* db)
+{
+    std::vector<StoredRow> out;
+    sqlite3_stmt* s = nullptr;
+    EXPECT_EQ(
+        sqlite3_prepare_v2(db, "SELECT timestamp, age, gender, doctype, state FROM stats", -1, &s, nullptr),
+        SQLITE_OK);
+    while (s && sqlite3_step(s) == SQLITE_ROW) {
+        StoredRow r;
+        r.timestamp = sqlite3_column_int64(s, 0);
+        if (sqlite3_column_type(s, 1) != SQLITE_NULL) r.age = sqlite3_column_int64(s, 1);
+        r.gender = textOrNull(s, 2);
+        r.doctype = textOrNull(s, 3);
+        r.state = textOrNull(s, 4);
+        out.push_back(r);
+    }
+    sqlite3_finalize(s);
+    return out;
+}
+
+std::optional<std::string> ageRange(std::optional<int64_t> age)
+{
+    if (!age) return std::nullopt;
+    if (*age < 11) return "0-10";
+    if (*age > 80) return "80+";
+    const int64_t tens = (*age - 1) / 10;  // 11-20 -> 1, ..., 71-80 -> 7
+    return std::to_string(tens * 10 + 1) + "-" + std::to_string(tens * 10 + 10);
+}
+
+// The counts of a period straight from the rows: values in the engine's
+// order (NULL first, then bytewise), a NULL shown as "".
+Pairs countRows(const std::vector<StoredRow>& rows, int64_t tBegin, int64_t tEnd,
+                std::optional<std::string> (*key)(const StoredRow&))
+{
+    std::map<std::optional<std::string>, int64_t> counts;
+    for (const StoredRow& r : rows)
+        if (r.timestamp >= tBegin && r.timestamp <= tEnd) ++counts[key(r)];
+    Pairs out;
+    for (const auto& [value, n] : counts) out.emplace_back(value.value_or(""), n);
+    return out;
+}
+
+// Random rows around 1970-01-01 (days before it too) and over early 2024,
+// with NULLs and empty texts among the values.
+std::vector<StoredRow> randomRows(std::mt19937& rng, int n)
+{
+    const int64_t regions[2] = {TDMStats::toTimestamp(at("1969-12-26")),
+                                TDMStats::toTimestamp(at("2024-01-01"))};
+    const char* genders[] = {"Man", "Vrouw", "Onbekend", "", nullptr};
+    const char* doctypes[] = {"Passport", "Identity Card", "e-ID", "", nullptr};
+    const char* states[] = {"ageok", "agebetween", "agefail", "error", nullptr};
+    auto pick = [&](const char* const* values, size_t count) -> std::optional<std::string> {
+        const char* v = values[rng() % count];
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    std::vector<StoredRow> rows;
+    for (int i = 0; i < n; ++i) {
+        StoredRow r;
+        r.timestamp = regions[rng() % 2] + static_cast<int64_t>(rng() % (12 * 86400));
+        if (rng() % 20) r.age = static_cast<int64_t>(rng() % 104) - 3;
+        r.gender = pick(genders, std::size(genders));
+        r.doctype = pick(doctypes, std::size(doctypes));
+        r.state = pick(states, std::size(states));
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+void insertRows(sqlite3* db, const std::vector<StoredRow>& rows)
+{
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, velmora::stats_sql::kAddRow, -1, &s, nullptr), SQLITE_OK);
+    auto bindText = [&](int i, const std::optional<std::string>& v) {
+        if (v) {
+            sqlite3_bind_text(s, i, v->c_str(), -1, SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_null(s, i);
+        }
+    };
+    for (const StoredRow& r : rows) {
+        sqlite3_reset(s);
+        sqlite3_bind_int64(s, 1, r.timestamp);
+        if (r.age) {
+            sqlite3_bind_int64(s, 2, *r.age);
+        } else {
+            sqlite3_bind_null(s, 2);
+        }
+        bindText(3, r.gender);
+        bindText(4, r.doctype);
+        bindText(5, r.state);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_DONE) << sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(s);
+    ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
+// The store's counts over random periods (and one over everything) against
+// the counts of the rows as they are stored.
+void expectCountsOfTheRows(TDMStats& st, sqlite3* raw, std::mt19937& rng)
+{
+    const std::vector<StoredRow> rows = readRows(raw);
+    const plat::DateValue starts[2] = {at("1969-12-24"), at("2023-12-30")};
+    for (int i = 0; i <= 30; ++i) {
+        plat::DateValue from = at("1960-01-01"), to = at("2030-01-01");
+        if (i > 0) {
+            from = starts[rng() % 2] + static_cast<double>(rng() % 16);
+            to = from + static_cast<double>(rng() % 12) - 2.0;  // sometimes before the start
+        }
+        ASSERT_TRUE(st.refreshStats(from, to)) << st.lastError();
+        const int64_t tBegin = TDMStats::toTimestamp(st.lastFrom()),
+                      tEnd = TDMStats::toTimestamp(st.lastTo());
+        SCOPED_TRACE(st.statsDocument()["from"].get<std::string>() + " .. " +
+                     st.statsDocument()["to"].get<std::string>());
+        const Pairs states = countRows(rows, tBegin, tEnd, [](const StoredRow& r) { return r.state; });
+        int64_t total = 0;
+        for (const auto& c : states) total += c.second;
+        EXPECT_EQ(st.total(), total);
+        EXPECT_EQ(pairs(st.stateStats()), states);
+        EXPECT_EQ(pairs(st.genderStats()),
+                  countRows(rows, tBegin, tEnd, [](const StoredRow& r) { return r.gender; }));
+        EXPECT_EQ(pairs(st.doctypeStats()),
+                  countRows(rows, tBegin, tEnd, [](const StoredRow& r) { return r.doctype; }));
+        EXPECT_EQ(pairs(st.ageStats()),
+                  countRows(rows, tBegin, tEnd, [](const StoredRow& r) { return ageRange(r.age); }));
+    }
+}
 
 }  // namespace
 
@@ -106,11 +251,14 @@ TEST(DMStats, FirstOpenCreatesTablesAndVersionAndReopenKeepsData)
     EXPECT_EQ(sql[1],
               "stats|CREATE TABLE stats (\n    timestamp INTEGER NOT NULL,\n    age       INTEGER,\n"
               "    gender    VARCHAR,\n    doctype   VARCHAR,\n    state     VARCHAR\n)");
-    // The counts have indexes.
+    // The counts read counts per day kept beside the rows; the rows keep one
+    // index, on the time.
     EXPECT_EQ(
         raw.rows("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'stats' ORDER BY name"),
-        (std::vector<std::string>{"stats_agerange", "stats_doctype", "stats_gender", "stats_state",
-                                  "stats_timestamp"}));
+        (std::vector<std::string>{"stats_timestamp"}));
+    EXPECT_EQ(raw.rows("SELECT day, field, value, cnt FROM stats_daily ORDER BY field"),
+              (std::vector<std::string>{"1714521600|agerange|21-30|1", "1714521600|doctype|Paspoort|1",
+                                        "1714521600|gender|Man|1", "1714521600|state|ageok|1"}));
 
     // A second open changes nothing; a version that is not a number is rewritten.
     ASSERT_EQ(raw.exec("UPDATE opts SET value = 'abc' WHERE key = 'version'"), SQLITE_OK);
@@ -433,4 +581,94 @@ TEST(DMStats, ProgramStoreUsesTheDataFolderAndTheLanguageFile)
     EXPECT_EQ(st.stateStats().rows[1].lang, "ageok");
     // The export keeps the stored values.
     EXPECT_TRUE(st.statsDocument()["gender"].contains("Man"));
+}
+
+TEST(DMStats, CountsStayThoseOfTheRowsWhateverWritesThem)
+{
+    std::string dir = freshFolder();
+    TDMStats st(opts(dir));
+    ASSERT_TRUE(st.isOpen()) << st.lastError();
+    RawDb raw(dir + "/statistics.db");
+    std::mt19937 rng(1213);
+    {
+        SCOPED_TRACE("the store's own rows");
+        for (const char* t : {"1969-12-31 23:59:59", "1970-01-01 00:00:00", "1970-01-01 00:00:01",
+                              "1970-01-01 23:59:59", "1970-01-02 00:00:00", "2024-01-05 12:00:00"})
+            ASSERT_TRUE(st.addScan(at(t), static_cast<int>(rng() % 90), "Man", "Passport", "ageok"));
+        expectCountsOfTheRows(st, raw.handle(), rng);
+    }
+    {
+        SCOPED_TRACE("rows another connection added");
+        insertRows(raw.handle(), randomRows(rng, 1500));
+        expectCountsOfTheRows(st, raw.handle(), rng);
+    }
+    {
+        SCOPED_TRACE("rows another connection changed and removed");
+        for (int i = 0; i < 40; ++i) {
+            const std::string id = std::to_string(rng() % 1500 + 1);
+            ASSERT_EQ(raw.exec("UPDATE stats SET timestamp = timestamp + " + std::to_string(rng() % 200000) +
+                               ", age = NULL, gender = 'Vrouw' WHERE rowid = " + id),
+                      SQLITE_OK);
+            ASSERT_EQ(raw.exec("UPDATE stats SET state = NULL, doctype = 'e-ID' WHERE rowid = " +
+                               std::to_string(rng() % 1500 + 1)),
+                      SQLITE_OK);
+            ASSERT_EQ(raw.exec("DELETE FROM stats WHERE rowid = " + std::to_string(rng() % 1500 + 1)),
+                      SQLITE_OK);
+        }
+        ASSERT_EQ(raw.exec("DELETE FROM stats WHERE timestamp BETWEEN " +
+                           std::to_string(TDMStats::toTimestamp(at("2024-01-03 10:00:00"))) + " AND " +
+                           std::to_string(TDMStats::toTimestamp(at("2024-01-06 15:00:00")))),
+                  SQLITE_OK);
+        expectCountsOfTheRows(st, raw.handle(), rng);
+    }
+    {
+        SCOPED_TRACE("cleared: the rows up to 1970-01-01 00:00:00 stay");
+        ASSERT_TRUE(st.clearStats()) << st.lastError();
+        ASSERT_FALSE(readRows(raw.handle()).empty());
+        expectCountsOfTheRows(st, raw.handle(), rng);
+    }
+    {
+        SCOPED_TRACE("rows added and removed after the clear");
+        insertRows(raw.handle(), randomRows(rng, 300));
+        ASSERT_TRUE(st.addScan(at("2024-01-02 08:00:00"), 33, "Vrouw", "e-ID", "agefail"));
+        ASSERT_EQ(raw.exec("DELETE FROM stats WHERE rowid % 3 = 0"), SQLITE_OK);
+        expectCountsOfTheRows(st, raw.handle(), rng);
+    }
+}
+
+TEST(DMStats, FileWithRowsOnlyIsCountedOnceWhenFirstOpened)
+{
+    // A file as stores before the day counts wrote it: the two tables only.
+    std::string dir = freshFolder();
+    ASSERT_TRUE(plat::ensureDirectory(dir));
+    std::mt19937 rng(77);
+    std::vector<StoredRow> before;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir + "/statistics.db").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, velmora::stats_sql::kCreateTables, nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "INSERT INTO opts VALUES('version', '1')", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        insertRows(db, randomRows(rng, 800));
+        before = readRows(db);
+        sqlite3_close(db);
+    }
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open == 0 ? "first open" : "second open");
+        TDMStats st(opts(dir));
+        ASSERT_TRUE(st.isOpen()) << st.lastError();
+        RawDb raw(dir + "/statistics.db");
+        expectCountsOfTheRows(st, raw.handle(), rng);
+        ASSERT_TRUE(st.addScan(at("2024-01-04 09:00:00"), 50, "Man", "Passport", "ageok"));
+        before.push_back({TDMStats::toTimestamp(at("2024-01-04 09:00:00")), 50, "Man", "Passport", "ageok"});
+        expectCountsOfTheRows(st, raw.handle(), rng);
+    }
+    // The rows themselves are as they were, with the two new ones.
+    RawDb raw(dir + "/statistics.db");
+    const std::vector<StoredRow> after = readRows(raw.handle());
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].timestamp, before[i].timestamp) << i;
+        EXPECT_EQ(after[i].gender, before[i].gender) << i;
+    }
 }

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedBarSeries>
@@ -25,6 +26,7 @@
 
 #include "app/lang/uBrelmMultiLanguageProvider.h"
 #include "app/stats/uDMStats.h"
+#include "app/ui/dialog_support.h"
 #include "app/ui/uFrmStats.h"
 #include "platform/app_folders.h"
 #include "platform/clock.h"
@@ -175,6 +177,30 @@ TEST(StatsWindowRules, ValueAxisStepsByWholeNiceNumbers)
         EXPECT_EQ(s.max, c.max) << c.highest;
         EXPECT_EQ(s.step, c.step) << c.highest;
     }
+}
+
+TEST(StatsWindowRules, BarLabelsFoldAtTheirBreaksOnly)
+{
+    const QFont font = UiFont(10);
+    const qreal wide = 1e9, narrow = 1;
+    const qreal twoWords = QFontMetricsF(font).horizontalAdvance(QStringLiteral("Age OK"));
+    struct Case {
+        const char* text;
+        qreal width;
+        const char* shown;
+    } cases[] = {
+        {"Identiteits\u00ADkaart", wide, "Identiteitskaart"},  // the soft hyphen is not shown
+        {"Identiteits\u00ADkaart", narrow, "<center>Identiteits-<br>kaart</center>"},
+        {"Identity Card", narrow, "<center>Identity<br>Card</center>"},
+        {"e-ID", narrow, "<center>e-<br>ID</center>"},
+        {"Official / Service", narrow, "<center>Official<br>/<br>Service</center>"},
+        {"Age OK too", twoWords, "<center>Age OK<br>too</center>"},
+        {"Verblijfsvergunning", narrow, "Verblijfsvergunning"},  // no break: whole
+        {"Kids card (<12) & co", wide, "Kids card (&lt;12) &amp; co"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StatsBarLabel(QString::fromUtf8(c.text), c.width, font), QString::fromUtf8(c.shown))
+            << c.text;
 }
 
 TEST_F(StatsWindow, OpensOnTheLastSevenDaysWithFourChartsInRowOrder)

@@ -132,7 +132,7 @@ TRoadVerdict DecideVerdict(const TRoadHeld& held, const TProgSettings& s, std::o
     if (held.eid) {
         age = held.eid->findValue("age");
         v.gender = held.eid->findValue("gendercode", "sex");
-        v.doctype = "e-ID";
+        v.doctype = kEidDocType;
     }
     if ((age.empty() || age == "?") && mrzValid) age = TrustedMrzAge(*held.mrz);
     if (age.empty()) age = "?";

@@ -54,6 +54,9 @@ std::optional<TRoadState> RoadStateFromId(const std::string& id);
 // only logged.
 inline constexpr int32_t kScannerEventScanning = 3;
 
+// The document type an eID card is counted and posted as.
+inline constexpr const char* kEidDocType = "e-ID";
+
 // ---- The verdict (pure) ----
 
 // Error unless `age` is a whole number; then AgeFail below `bottomBorder`,

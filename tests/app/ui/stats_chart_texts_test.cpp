@@ -50,7 +50,8 @@ StoredValues valuesTheProgramStores(TBrelmMultiLanguageProvider& lang)
     }
     // The verdicts: no age, below, between and above the two bounds.
     for (const char* age : {"?", "5", "15", "25"})
-        values[QStringLiteral("statestat")].insert(QString::fromStdString(AgeVerdict(age, 10, 20)));
+        values[QStringLiteral("statestat")].insert(
+            QString::fromStdString(RoadStateId(AgeVerdict(age, 10, 20))));
     // Document types: the MRZ library's names, by table and by parser type,
     // and the main window's name for eID cards.
     auto& doctypes = values[QStringLiteral("doctypestat")];
@@ -62,7 +63,7 @@ StoredValues valuesTheProgramStores(TBrelmMultiLanguageProvider& lang)
         if (!name.empty())
             doctypes.insert(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
     }
-    doctypes.insert(QStringLiteral("e-ID"));
+    doctypes.insert(QString::fromLatin1(kEidDocType));
     return values;
 }
 

@@ -1,6 +1,6 @@
 #include "chip_reading/result/uEUDLCardFileDisector.h"
 
-#include "chip_reading/access/uDataUtils.h"
+#include "chip_reading/result/uDataUtils.h"
 #include "chip_reading/eudl/eudl_file_table.h"
 
 namespace sorvane {

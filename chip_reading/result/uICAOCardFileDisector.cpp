@@ -1,6 +1,6 @@
 #include "chip_reading/result/uICAOCardFileDisector.h"
 
-#include "chip_reading/access/uDataUtils.h"
+#include "chip_reading/result/uDataUtils.h"
 #include "chip_reading/icao/icao_file_table.h"
 
 namespace sorvane {

@@ -583,7 +583,7 @@ TSMProvider* TPaceProvider::performPACE(const TAccessKeySource& accessKey, TAcce
         fChannel.logStep("    Param ID      : ", info.ParameterID().toString(), "");
         fChannel.logStep("    Mapping       : ", mappingTypeText(info.getMapping()), "");
         fChannel.logStep("    Param Spec    : ",
-                    std::to_string(info.getParamSpec()) + " (" + info.getParamSpecName() + ")", "");
+                         std::to_string(info.getParamSpec()) + " (" + info.getParamSpecName() + ")", "");
         fChannel.logStep("    Key Agreement : ", info.getKeyAgreementAlgo(), "");
         fChannel.logStep("    Cipher Algo   : ", info.getCipherAlgo(), "");
         fChannel.logStep("    Digest Algo   : ", info.getDigestAlgo(), "");

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "chip_reading/api/uProgressHandler.h"
 #include "chip_reading/access/MrtdConsts.h"
 #include "chip_reading/access/sm_cipher.h"
+#include "chip_reading/api/uProgressHandler.h"
 #include "chip_reading/tlv/chip_data_error.h"
 #include "chip_reading/tlv/uTLVStream.h"
 

@@ -52,11 +52,11 @@ TEST(KeySource, WipesItsKeyTextWhenItGoes)
     const std::string text = "L898902C<36";
     for (bool bap : {false, true}) {
         alignas(TBAPKeySource) unsigned char storage[sizeof(TBAPKeySource)];
-        TBacKeySource* source =
-            bap ? new (storage) TBAPKeySource(text) : new (storage) TBacKeySource(text);
+        TBacKeySource* source = bap ? new (storage) TBAPKeySource(text) : new (storage) TBacKeySource(text);
         ASSERT_EQ(TAccessKey(text.begin(), text.end()), source->getKey());
         source->~TBacKeySource();
-        EXPECT_EQ(std::end(storage), std::search(std::begin(storage), std::end(storage), text.begin(), text.end()))
+        EXPECT_EQ(std::end(storage),
+                  std::search(std::begin(storage), std::end(storage), text.begin(), text.end()))
             << bap;
     }
 }

@@ -79,9 +79,10 @@ std::string mappingKeyToInfinity()
     BIGNUM* inverse = BN_mod_inverse(nullptr, k, EC_GROUP_get0_order(group), ctx);
     EC_POINT* p = EC_POINT_new(group);
     Bytes out(65);
-    const bool ok = EC_POINT_mul(group, p, s, nullptr, nullptr, ctx) == 1 && EC_POINT_invert(group, p, ctx) == 1 &&
-                    EC_POINT_mul(group, p, nullptr, p, inverse, ctx) == 1 &&
-                    EC_POINT_point2oct(group, p, POINT_CONVERSION_UNCOMPRESSED, out.data(), out.size(), ctx) == 65;
+    const bool ok =
+        EC_POINT_mul(group, p, s, nullptr, nullptr, ctx) == 1 && EC_POINT_invert(group, p, ctx) == 1 &&
+        EC_POINT_mul(group, p, nullptr, p, inverse, ctx) == 1 &&
+        EC_POINT_point2oct(group, p, POINT_CONVERSION_UNCOMPRESSED, out.data(), out.size(), ctx) == 65;
     EC_POINT_free(p);
     BN_free(inverse);
     BN_free(k);

@@ -53,7 +53,10 @@ struct Session {
         return error;
     }
 
-    TTLVByteArray read(uint16_t fid, TTagError& error) { return reader.selectFileAndRead(fid, error, "", true); }
+    TTLVByteArray read(uint16_t fid, TTagError& error)
+    {
+        return reader.selectFileAndRead(fid, error, "", true);
+    }
 
     std::optional<testchip::TestChip> chip;
     TScanSessionConfig config;

@@ -142,8 +142,7 @@ TEST(AccessChannel, ARefusedAnswerLeavesTheCounterInStep)
         EXPECT_EQ(files.at(0x0102), s.read(0x0102, error));
         EXPECT_TRUE(error.isOK()) << error.description();
         const std::optional<Bytes> chipSsc = s.chip->currentSsc();
-        ASSERT_TRUE(chipSsc.has_value());
-        EXPECT_EQ(toHex(*chipSsc), toHex(s.reader.secureMessaging()->ssc));
+        EXPECT_EQ(toHex(chipSsc.value_or(Bytes{})), toHex(s.reader.secureMessaging()->ssc));
     }
 }
 

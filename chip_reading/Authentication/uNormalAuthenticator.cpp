@@ -1,14 +1,13 @@
 #include "chip_reading/Authentication/uNormalAuthenticator.h"
 
-#include <cstdio>
-#include <exception>
 #include <filesystem>
-#include <fstream>
 #include <set>
+#include <stdexcept>
 
 #include "chip_reading/Authentication/OpenSSLUtils.h"
 #include "chip_reading/Authentication/uBrelmSignedDataFile.h"
 #include "platform/app_folders.h"
+#include "platform/atomic_file.h"
 
 namespace sorvane {
 
@@ -85,14 +84,34 @@ TAuthError TNormalAuthenticator::doCOMSOD()
     return {};
 }
 
+// EF.SOD's signature, opened and verified once for both document signer
+// checks. unreadable: the signed data or its certificates could not be read.
+struct TNormalAuthenticator::TSodSignature {
+    TPKCS7 pkcs7;
+    int32_t certificates = 0;
+    int32_t verified = 0;
+    std::unique_ptr<TX509Certificate> signer;
+    bool unreadable = false;
+};
+
 TAuthError TNormalAuthenticator::doDS()
 {
-    checkIntegrity();
-    checkCSCA();
+    TSodSignature signature;
+    if (fSod && (fConfig.performDSIntegrity || fConfig.performDSCSCA)) {
+        try {
+            signature.pkcs7.Open(fSod->sodRawData);
+            signature.certificates = signature.pkcs7.CountCertificate();
+            if (signature.certificates > 0) signature.verified = signature.pkcs7.VerifyNew(&signature.signer);
+        } catch (const std::runtime_error&) {
+            signature.unreadable = true;
+        }
+    }
+    checkIntegrity(signature);
+    checkCSCA(signature);
     return {};
 }
 
-void TNormalAuthenticator::checkIntegrity()
+void TNormalAuthenticator::checkIntegrity(TSodSignature& signature)
 {
     TAuthenticationStatus& status = authData.sodDataIntegrity;
     if (!fConfig.performDSIntegrity) {
@@ -103,23 +122,28 @@ void TNormalAuthenticator::checkIntegrity()
         status.change(asNOT_EXECUTED, false);
         return;
     }
+    const auto unreadable = [&] {
+        status.change(asNOT_EXECUTED, Reason::DS_ERROR);
+        addAuthError(aeDSCantReadCerts, true, "", -1);
+    };
+    // Data, OpenSSL and date errors of the chip's certificates end the check;
+    // a logic error is a fault of ours and goes on.
     try {
-        TPKCS7 pkcs7;
-        pkcs7.Open(fSod->sodRawData);
-        if (pkcs7.CountCertificate() <= 0) {
+        if (signature.unreadable) {
+            unreadable();
+        } else if (signature.certificates <= 0) {
             status.change(asNOT_EXECUTED, Reason::DS_SECURITY_FAILURE);
             addAuthError(aeDSNoCerts, true, "", -1);
         } else {
             // The certificate whose key verified the signature is the signer;
             // when the signature does not verify, the first one carried.
-            std::unique_ptr<TX509Certificate> signer;
-            const int32_t verified = pkcs7.VerifyNew(&signer);
-            const std::unique_ptr<TX509Certificate> shown = signer ? nullptr : pkcs7.Certificate(0);
+            const std::unique_ptr<TX509Certificate>& signer = signature.signer;
+            const std::unique_ptr<TX509Certificate> shown = signer ? nullptr : signature.pkcs7.Certificate(0);
             const TX509Certificate& cert = signer ? *signer : *shown;
             if (cert.IsExpired()) {
                 status.change(asFAILED, Reason::DS_CERT_EXPIRED);
                 addAuthError(aeDSExpired, true, "", -1);
-            } else if (verified != 1) {
+            } else if (signature.verified != 1) {
                 status.change(asFAILED, Reason::DS_MISMATCH);
             } else if (!signer) {
                 // Verified, but by more than one signer: which one vouches for
@@ -129,14 +153,13 @@ void TNormalAuthenticator::checkIntegrity()
                 status.change(asPASSED);
             }
         }
-    } catch (const std::exception&) {
-        status.change(asNOT_EXECUTED, Reason::DS_ERROR);
-        addAuthError(aeDSCantReadCerts, true, "", -1);
+    } catch (const std::runtime_error&) {
+        unreadable();
     }
     if (fConfig.logReading) fReader.log("DS INtegrity : ", status.toString(), "");
 }
 
-void TNormalAuthenticator::checkCSCA()
+void TNormalAuthenticator::checkCSCA(const TSodSignature& signature)
 {
     TAuthenticationStatus& status = authData.socCSCADSStatus;
     if (!fConfig.performDSCSCA) {
@@ -147,14 +170,15 @@ void TNormalAuthenticator::checkCSCA()
         status.change(asNOT_EXECUTED, false);
         return;
     }
+    // As in checkIntegrity; the trust-store file's read errors count too.
     try {
-        TPKCS7 pkcs7;
-        pkcs7.Open(fSod->sodRawData);
-        std::unique_ptr<TX509Certificate> signer;
-        if (pkcs7.CountCertificate() <= 0) {
+        const std::unique_ptr<TX509Certificate>& signer = signature.signer;
+        if (signature.unreadable) {
+            addAuthError(aeDSCantReadCerts, true, "", -1);
+        } else if (signature.certificates <= 0) {
             addAuthError(aeDSNoCerts, true, "", -1);
             status.change(asNOT_EXECUTED, Reason::DS_SECURITY_FAILURE);
-        } else if (pkcs7.VerifyNew(&signer) != 1 || !signer) {
+        } else if (signature.verified != 1 || !signer) {
             // Only the certificate that verifiably signed EF.SOD may be
             // vouched for by the trust store; there is none (bad signature
             // or several signers).
@@ -174,7 +198,7 @@ void TNormalAuthenticator::checkCSCA()
                 if (issuer) authData.certList.addItem("CSCA", issuer->asPEM(), issuer->Text());
             }
         }
-    } catch (const std::exception&) {
+    } catch (const std::runtime_error&) {
         addAuthError(aeDSCantReadCerts, true, "", -1);
     }
     if (fConfig.logReading) fReader.log("DS CSCA verify : ", status.toString(), "");
@@ -204,18 +228,8 @@ void TNormalAuthenticator::writePemCopy(const std::vector<uint8_t>& pem) const
     // For inspection only: nothing reads it back, so a failed write changes no verdict.
     if (fTrustStore.pemCopyPath.empty()) return;
     if (!plat::ensureDirectory(plat::dirName(fTrustStore.pemCopyPath))) return;
-    const std::string temp = fTrustStore.pemCopyPath + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(pem.data()), static_cast<std::streamsize>(pem.size()));
-        if (!out) {
-            std::remove(temp.c_str());
-            return;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, fTrustStore.pemCopyPath, ec);
-    if (ec) std::remove(temp.c_str());
+    // Public certificates: readable by all, as any file written here.
+    plat::writeFileAtomic(fTrustStore.pemCopyPath, std::string(pem.begin(), pem.end()), 0644);
 }
 
 TAuthError TNormalAuthenticator::doPA()

@@ -38,8 +38,9 @@ public:
     const TActiveAuthHandler& aaHandler() const { return *fAAHandler; }
 
 private:
-    void checkIntegrity();
-    void checkCSCA();
+    struct TSodSignature;
+    void checkIntegrity(TSodSignature& signature);
+    void checkCSCA(const TSodSignature& signature);
     // Fills the store from the verified container; false when there is no
     // usable master list.
     bool loadTrustStore(TX509CertStore& store);

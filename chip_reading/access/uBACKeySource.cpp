@@ -1,6 +1,13 @@
 #include "chip_reading/access/uBACKeySource.h"
 
+#include <openssl/crypto.h>
+
 namespace sorvane {
+
+TBacKeySource::~TBacKeySource()
+{
+    if (!fKMRZ.empty()) OPENSSL_cleanse(fKMRZ.data(), fKMRZ.size());
+}
 
 std::string TBacKeySource::getAlgo() const
 {

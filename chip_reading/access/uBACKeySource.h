@@ -11,6 +11,8 @@ namespace sorvane {
 class TBacKeySource : public TAccessKeySource {
 public:
     explicit TBacKeySource(std::string kMRZ) : fKMRZ(std::move(kMRZ)) {}
+    // The key text is wiped.
+    ~TBacKeySource() override;
     std::string getAlgo() const override;
     // One byte per character, no terminator.
     TAccessKey getKey() const override;

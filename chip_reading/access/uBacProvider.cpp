@@ -9,7 +9,6 @@
 #include "chip_reading/access/sm_cipher.h"
 #include "chip_reading/access/uMac.h"
 #include "chip_reading/access/uSecureMessaging.h"
-#include "chip_reading/reader/uMrtdReader.h"
 #include "chip_reading/tlv/uTLVStream.h"
 
 namespace sorvane {
@@ -49,24 +48,15 @@ std::vector<uint8_t> TBacProvider::Des3Dec(std::span<const uint8_t> data, std::s
 
 TBaseDigest TBacProvider::DesMAC(std::span<const uint8_t> key, std::span<const uint8_t> data)
 {
-    if (key.size() < 16) throw ECipherError("MAC key shorter than 16 bytes");
-    const std::vector<uint8_t> padded = smPad(data, 8);  // sized by the message
-    const auto k1 = key.first(8), k2 = key.subspan(8, 8);
-    TCipherBytes h(8, 0);
-    for (std::size_t i = 0; i < padded.size(); i += 8) {
-        for (std::size_t j = 0; j < 8; ++j) h[j] ^= padded[i + j];
-        h = desBlock(k1, h, true);
-    }
-    h = desBlock(k1, desBlock(k2, h, false), true);
-    TBaseDigest mac;
-    std::copy_n(h.begin(), 8, mac.begin());
-    return mac;
+    const std::vector<uint8_t> mac = smMacDes(key, data);
+    TBaseDigest digest;
+    std::copy_n(mac.begin(), digest.size(), digest.begin());
+    return digest;
 }
 
 void TBacProvider::IncSSC(std::span<uint8_t> ssc)
 {
-    for (std::size_t i = ssc.size(); i-- > 0;)
-        if (++ssc[i] != 0) break;
+    smIncrementCounter(ssc);
 }
 
 std::vector<uint8_t> TBacProvider::deriveBacKey(std::span<const uint8_t> seed, uint32_t counter)
@@ -84,7 +74,7 @@ TSMProvider* TBacProvider::performBAC(const TAccessKeySource& accessKey, TAccess
                                       TTagError& Error)
 {
     Error = noTagError();
-    fReader.LOG("start BAC", "", "");
+    fChannel.logStep("start BAC", "", "");
 
     TAccessKey kmrz = accessKey.asBytes();
     std::vector<uint8_t> seed = digestManager().processByName("SHA-1", kmrz);
@@ -94,16 +84,17 @@ TSMProvider* TBacProvider::performBAC(const TAccessKeySource& accessKey, TAccess
     ksMac = deriveBacKey(seed, 2);
     wipe(seed);
 
-    fReader.randomSource()(RndIFD);
-    fReader.randomSource()(KIFD);
-    fReader.LOG("Local Challenge RndIFD: ", "", hexDump(RndIFD));
+    fChannel.fillRandom(RndIFD);
+    fChannel.fillRandom(KIFD);
+    // The terminal's random stays out of the log: with the chip's it makes the counter.
+    fChannel.logStep("Local Challenge RndIFD drawn", "", "");
 
     std::unique_ptr<TResponseAPDU> challenge =
-        fReader.Send(TISO7816APDU(0x00, 0x84, 0x00, 0x00, {}, 8), Error);
-    if (Error.isError()) return fReader.secureMessaging();
+        fChannel.transmit(TISO7816APDU(0x00, 0x84, 0x00, 0x00, {}, 8), Error);
+    if (Error.isError()) return fChannel.secureMessagingInForce();
     // A short challenge leaves the rest zero; the MAC check then fails.
     std::copy_n(challenge->data.begin(), std::min<std::size_t>(8, challenge->data.size()), RndICC.begin());
-    fReader.LOG("Remote Challenge RndICC: ", "", hexDump(RndICC));
+    fChannel.logStep("Remote Challenge RndICC: ", "", hexDump(RndICC));
 
     std::copy(RndIFD.begin(), RndIFD.end(), SCat.begin());
     std::copy(RndICC.begin(), RndICC.end(), SCat.begin() + 8);
@@ -113,34 +104,35 @@ TSMProvider* TBacProvider::performBAC(const TAccessKeySource& accessKey, TAccess
     MIFD = DesMAC(ksMac, EIFD);
     std::copy(EIFD.begin(), EIFD.end(), AuthMSG.begin());
     std::copy(MIFD.begin(), MIFD.end(), AuthMSG.begin() + 32);
-    fReader.LOG("Auth Send Data: ", "", hexDump(AuthMSG));
+    fChannel.logStep("Auth Send Data: ", "", hexDump(AuthMSG));
 
     std::unique_ptr<TResponseAPDU> answer =
-        fReader.Send(TISO7816APDU(0x00, 0x82, 0x00, 0x00, AuthMSG, 0x28), Error);
-    if (Error.isError()) return fReader.secureMessaging();
+        fChannel.transmit(TISO7816APDU(0x00, 0x82, 0x00, 0x00, AuthMSG, 0x28), Error);
+    if (Error.isError()) return fChannel.secureMessagingInForce();
     const std::vector<uint8_t>& r = answer->data;
     if (r.size() < 40) {
         Error = newTagError(tetInvalidResponse, "", -1, -1);
-        return fReader.secureMessaging();
+        return fChannel.secureMessagingInForce();
     }
     const TBaseDigest respMac = DesMAC(ksMac, std::span<const uint8_t>(r).first(32));
     const bool macOk = CRYPTO_memcmp(respMac.data(), r.data() + 32, 8) == 0;
-    fReader.LOG("Mac OK : ", macOk ? "True" : "False", "");
+    fChannel.logStep("Mac OK : ", macOk ? "True" : "False", "");
     if (!macOk) {
         Error = newTagError(tetInvalidResponseMac, "", -1, -1);
-        return fReader.secureMessaging();
+        return fChannel.secureMessagingInForce();
     }
 
-    const std::vector<uint8_t> dec = Des3Dec(std::span<const uint8_t>(r).first(32), ksEnc);
+    std::vector<uint8_t> dec = Des3Dec(std::span<const uint8_t>(r).first(32), ksEnc);
     std::copy(dec.begin(), dec.end(), DECRespAuthMSG.begin());
+    wipe(dec);  // holds K.ICC
     RndICCOK = std::equal(RndICC.begin(), RndICC.end(), DECRespAuthMSG.begin());
     RndIFDOK = std::equal(RndIFD.begin(), RndIFD.end(), DECRespAuthMSG.begin() + 8);
-    fReader.LOG("Resp IFD OK: ", RndIFDOK ? "True" : "False", "");
-    fReader.LOG("Resp ICC OK: ", RndICCOK ? "True" : "False", "");
+    fChannel.logStep("Resp IFD OK: ", RndIFDOK ? "True" : "False", "");
+    fChannel.logStep("Resp ICC OK: ", RndICCOK ? "True" : "False", "");
     if (!RndICCOK || !RndIFDOK) {
         // The chip did not prove it knows the keys: BAC failed.
         Error = newTagError(tetBacFailed, "", -1, -1);
-        return fReader.secureMessaging();
+        return fChannel.secureMessagingInForce();
     }
 
     std::copy(DECRespAuthMSG.begin() + 16, DECRespAuthMSG.end(), KICC.begin());
@@ -150,9 +142,9 @@ TSMProvider* TBacProvider::performBAC(const TAccessKeySource& accessKey, TAccess
     KMacSESS = deriveBacKey(KSeedSess, 2);
     std::copy(RndICC.begin() + 4, RndICC.end(), SSC.begin());
     std::copy(RndIFD.begin() + 4, RndIFD.end(), SSC.begin() + 4);
-    fReader.LOG("Sess sCC: ", "", hexDump(SSC));
-    fReader.setNewSecMessager(std::make_unique<TSecureMessaging>(KEncSESS, KMacSESS, SSC, smaDES));
-    return fReader.secureMessaging();
+    fChannel.logStep("Session keys and counter set", "", "");
+    fChannel.installSecureMessaging(std::make_unique<TSecureMessaging>(KEncSESS, KMacSESS, SSC, smaDES));
+    return fChannel.secureMessagingInForce();
 }
 
 }  // namespace sorvane

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "chip_reading/access/uBacProvider.h"
+#include "chip_reading/access/sm_cipher.h"
 
 namespace sorvane {
 
@@ -20,8 +20,15 @@ std::vector<uint8_t> smPad(std::span<const uint8_t> data, std::size_t blockSize)
 
 std::vector<uint8_t> smMacDes(std::span<const uint8_t> key, std::span<const uint8_t> data)
 {
-    const TBaseDigest mac = TBacProvider::DesMAC(key, data);
-    return std::vector<uint8_t>(mac.begin(), mac.end());
+    if (key.size() < 16) throw ECipherError("MAC key shorter than 16 bytes");
+    const std::vector<uint8_t> padded = smPad(data, 8);  // sized by the message
+    const auto k1 = key.first(8), k2 = key.subspan(8, 8);
+    TCipherBytes h(8, 0);
+    for (std::size_t i = 0; i < padded.size(); i += 8) {
+        for (std::size_t j = 0; j < 8; ++j) h[j] ^= padded[i + j];
+        h = desBlock(k1, h, true);
+    }
+    return desBlock(k1, desBlock(k2, h, false), true);
 }
 
 std::vector<uint8_t> smMacAes(std::span<const uint8_t> key, std::span<const uint8_t> data)

@@ -18,7 +18,6 @@
 #include "chip_reading/access/uSMKeyGenerator.h"
 #include "chip_reading/access/uSecureMessaging.h"
 #include "chip_reading/asn1/Asn1Utils.h"
-#include "chip_reading/reader/uMrtdReader.h"
 #include "chip_reading/tlv/uTLVOutputStream.h"
 #include "chip_reading/tlv/uTLVStream.h"
 
@@ -244,8 +243,8 @@ std::string describeKey(const EVP_PKEY* key)
     return out;
 }
 
-TPaceProvider::TPaceProvider(const TCardAccessFile* accessFile, TMRTDReader& aReader)
-    : fReader(aReader), fCardAcces(accessFile)
+TPaceProvider::TPaceProvider(const TCardAccessFile* accessFile, TAccessChannel& aChannel)
+    : fChannel(aChannel), fCardAcces(accessFile)
 {
 }
 
@@ -290,7 +289,7 @@ std::vector<uint8_t> TPaceProvider::AESECBEnc(std::span<const uint8_t> akey,
 
 void TPaceProvider::addPaceError(const std::string& title, const std::string& detail, int32_t p1, int32_t p2)
 {
-    fReader.sessionResults().addError(newTagError(tetPACEError, title + " : " + detail, p1, p2), false);
+    fChannel.reportError(newTagError(tetPACEError, title + " : " + detail, p1, p2));
 }
 
 TEvpPKeyPtr TPaceProvider::terminalKey(TPaceKeyRole role, EVP_PKEY* params)
@@ -321,10 +320,10 @@ std::vector<uint8_t> TPaceProvider::generalAuthenticate(std::span<const uint8_t>
     const uint8_t cla = last ? 0x00 : 0x10;
     TTagError error;
     std::unique_ptr<TResponseAPDU> response =
-        fReader.Send(TISO7816APDU(cla, 0x86, 0x00, 0x00, body, le, true), error);
+        fChannel.transmit(TISO7816APDU(cla, 0x86, 0x00, 0x00, body, le, true), error);
     if (error.isError() && error.p1 == 0x67 && error.p2 == 0x00)
-        response = fReader.Send(TISO7816APDU(cla, 0x86, 0x00, 0x00, body), error);
-    fReader.LOG("General Auth: ", error.isOK() ? "OK" : error.description(), "");
+        response = fChannel.transmit(TISO7816APDU(cla, 0x86, 0x00, 0x00, body), error);
+    fChannel.logStep("General Auth: ", error.isOK() ? "OK" : error.description(), "");
     if (!response || response->data.empty()) return {};
     return unwrapDataObject(0x7C, response->data);
 }
@@ -336,8 +335,8 @@ bool TPaceProvider::mseSetAT()
     const uint8_t id = paceInfo->ParameterID().lowByte();
     if (id != 0) data.insert(data.end(), {0x84, 0x01, id});
     TTagError error;
-    fReader.Send(TISO7816APDU(0x00, 0x22, 0xC1, 0xA4, data), error);
-    fReader.LOG("MSE Set AT: ", error.isOK() ? "OK" : error.description(), "");
+    fChannel.transmit(TISO7816APDU(0x00, 0x22, 0xC1, 0xA4, data), error);
+    fChannel.logStep("MSE Set AT: ", error.isOK() ? "OK" : error.description(), "");
     return error.isOK();
 }
 
@@ -346,7 +345,7 @@ std::vector<uint8_t> TPaceProvider::stepEncryptedNonce(std::span<const uint8_t> 
     const std::vector<uint8_t> content = generalAuthenticate({}, false, 0);
     if (content.size() <= 2) return {};
     const TTLVByteArray z = unwrapDataObject(0x80, content);
-    fReader.LOG("Encrypted nonce", "", hexDump(z));
+    fChannel.logStep("Encrypted nonce", "", hexDump(z));
     if (cipherAlg == "DESede") {
         static constexpr uint8_t kIv[8] = {};
         return Des3Dec(kpi, z, kIv);
@@ -367,14 +366,14 @@ TEvpPKeyPtr TPaceProvider::stepMapNonce(std::span<const uint8_t> nonce)
         case pmCAM:
             // The chip's authentication data (8A) is not checked: this run
             // authenticates no chip.
-            fReader.LOG("PACE Step 2 CAM run as GM", "", "");
+            fChannel.logStep("PACE Step 2 CAM run as GM", "", "");
             return genericMapping(nonce);
         case pmIM:
             addPaceError("Step2 IM", "Not Yet Implemented");
-            fReader.LOG("PACE Step 2 IM Mapping", "", "");
+            fChannel.logStep("PACE Step 2 IM Mapping", "", "");
             return nullptr;
         default:
-            fReader.LOG("PACE Step 2 unknown mapping : ", std::to_string(mappingType), "");
+            fChannel.logStep("PACE Step 2 unknown mapping : ", std::to_string(mappingType), "");
             addPaceError("Step2", "Unknown Mapping Type", mappingType);
             return nullptr;
     }
@@ -382,19 +381,19 @@ TEvpPKeyPtr TPaceProvider::stepMapNonce(std::span<const uint8_t> nonce)
 
 TEvpPKeyPtr TPaceProvider::genericMapping(std::span<const uint8_t> nonce)
 {
-    fReader.LOG("PACE Step 2 GM mappging", "", "");
+    fChannel.logStep("PACE Step 2 GM mappging", "", "");
     TEvpPKeyPtr mappingKey = terminalKey(TPaceKeyRole::Mapping, nullptr);
     if (!mappingKey) return nullptr;
-    fReader.LOG("Got mapping key", "", describeKey(mappingKey.get()));
+    fChannel.logStep("Got mapping key", "", describeKey(mappingKey.get()));
     const std::vector<uint8_t> pkMap = publicKeyBytes(mappingKey.get());
-    fReader.LOG("MappingEncodedPublicKey : ", "", hexDump(pkMap));
+    fChannel.logStep("MappingEncodedPublicKey : ", "", hexDump(pkMap));
     const std::vector<uint8_t> content = generalAuthenticate(wrapDataObject(0x81, pkMap), false, 0);
     const TTLVByteArray chipMappingKey = unwrapDataObject(0x82, content);
-    fReader.LOG("Document Mapping Key : ", "", hexDump(chipMappingKey));
+    fChannel.logStep("Document Mapping Key : ", "", hexDump(chipMappingKey));
     if (nonce.empty()) return nullptr;  // no nonce to map
 
     if (agreementAlg == "DH") {
-        fReader.LOG("Permormin Mapping agreement", "DH", "");
+        fChannel.logStep("Permormin Mapping agreement", "DH", "");
         return nullptr;
     }
     if (agreementAlg == "ECDH") return ecdhMapping(mappingKey.get(), chipMappingKey, nonce);
@@ -406,7 +405,7 @@ TEvpPKeyPtr TPaceProvider::ecdhMapping(EVP_PKEY* mappingKey, std::span<const uin
                                        std::span<const uint8_t> nonce)
 {
     const std::string title = "ECDHAgreementMapping";
-    fReader.LOG("Permorming Mapping agreement", "ECDH", "");
+    fChannel.logStep("Permorming Mapping agreement", "ECDH", "");
     BIGNUM* rawPriv = nullptr;
     if (!isEc(mappingKey) || EVP_PKEY_get_bn_param(mappingKey, OSSL_PKEY_PARAM_PRIV_KEY, &rawPriv) != 1) {
         addPaceError(title, "Unable to reference mapping key");
@@ -429,7 +428,7 @@ TEvpPKeyPtr TPaceProvider::ecdhMapping(EVP_PKEY* mappingKey, std::span<const uin
         addPaceError(title, "Cant get order or cofactor from group");
         return nullptr;
     }
-    fReader.LOG("Retrieved order and cofactor", "", "");
+    fChannel.logStep("Retrieved order and cofactor", "", "");
 
     PointPtr chipPoint = pointFromBytes(group.get(), chipMappingKey);
     if (!chipPoint) {
@@ -441,7 +440,7 @@ TEvpPKeyPtr TPaceProvider::ecdhMapping(EVP_PKEY* mappingKey, std::span<const uin
         addPaceError("ECDHMappingKeyPoint", "No group or point could be formed");
         return nullptr;
     }
-    fReader.LOG("got Shared Secret Mapping Point", "", "");
+    fChannel.logStep("got Shared Secret Mapping Point", "", "");
 
     BnPtr s(BN_bin2bn(nonce.data(), static_cast<int>(nonce.size()), nullptr));
     BnPtr one(BN_new());
@@ -459,8 +458,11 @@ TEvpPKeyPtr TPaceProvider::ecdhMapping(EVP_PKEY* mappingKey, std::span<const uin
     // its providers by name, with the standard generator.
     GroupPtr mappedGroup(EC_GROUP_dup(group.get()));
     TEvpPKeyPtr params;
+    // The mapped curve is checked as a whole (generator on the curve, of the
+    // curve's order) before any key is made on it.
     if (mappedGroup &&
-        EC_GROUP_set_generator(mappedGroup.get(), mapped.get(), order.get(), cofactor.get()) == 1) {
+        EC_GROUP_set_generator(mappedGroup.get(), mapped.get(), order.get(), cofactor.get()) == 1 &&
+        EC_GROUP_check(mappedGroup.get(), ctx.get()) == 1) {
         EC_GROUP_set_curve_name(mappedGroup.get(), NID_undef);
         EC_GROUP_set_asn1_flag(mappedGroup.get(), OPENSSL_EC_EXPLICIT_CURVE);
         params = keyOnGroup(mappedGroup.get(), nullptr, nullptr);
@@ -470,19 +472,19 @@ TEvpPKeyPtr TPaceProvider::ecdhMapping(EVP_PKEY* mappingKey, std::span<const uin
         addPaceError(title, "failed to configue emphemeral params");
         return nullptr;
     }
-    fReader.LOG("Computed and configured emphemeral Params", "", "");
+    fChannel.logStep("Computed and configured emphemeral Params", "", "");
     return params;
 }
 
 TEvpPKeyPtr TPaceProvider::stepKeyAgreement(EVP_PKEY* mappedParams, TEvpPKeyPtr& own)
 {
-    fReader.LOG("PACE Step 3 Key Exchange", "", "");
+    fChannel.logStep("PACE Step 3 Key Exchange", "", "");
     own = terminalKey(TPaceKeyRole::Ephemeral, mappedParams);
     if (!own) {
         addPaceError("Step 3", "Cant create ephemeral keypair");
         return nullptr;
     }
-    fReader.LOG("Ephemeral keypair generated", "", "");
+    fChannel.logStep("Ephemeral keypair generated", "", "");
     const std::vector<uint8_t> pkPcd = publicKeyBytes(own.get());
     if (pkPcd.empty()) {
         addPaceError("Step 3", "Cant get pubKey from empheral keypair");
@@ -500,27 +502,27 @@ TEvpPKeyPtr TPaceProvider::stepKeyAgreement(EVP_PKEY* mappedParams, TEvpPKeyPtr&
         addPaceError("Step 3", "The documents empemeral key equals the terminal's");
         return nullptr;
     }
-    fReader.LOG("Got document ephemeral key", "", "");
+    fChannel.logStep("Got document ephemeral key", "", "");
     return chip;
 }
 
 TStep4SessKeys TPaceProvider::stepMutualAuthentication(EVP_PKEY* own, EVP_PKEY* chip)
 {
-    fReader.LOG("PACE Step 4 Key Exchange", "", "");
+    fChannel.logStep("PACE Step 4 Key Exchange", "", "");
     fShared = deriveSharedSecret(own, chip,
                                  [this](const std::string& t, const std::string& d) { addPaceError(t, d); });
     if (fShared.empty()) return {};
-    fReader.LOG("Got shared Secret", "", "");
+    fChannel.logStep("Got shared Secret", "", "");
     TStep4SessKeys keys{SMKeyGenerator::deriveKey(fShared, cipherAlg, keyLength, 1),
                         SMKeyGenerator::deriveKey(fShared, cipherAlg, keyLength, 2)};
-    fReader.LOG("SessKeys with ", cipherAlg + " " + std::to_string(keyLength), "");
+    fChannel.logStep("SessKeys with ", cipherAlg + " " + std::to_string(keyLength), "");
 
     fTPCD = authToken(chip, keys.macKey);
     if (fTPCD.empty()) {
         addPaceError("STEP4", "Cant make auth token from Documents PubKey");
         return {};
     }
-    fReader.LOG("Step4", "pcd auth token", hexDump(fTPCD));
+    fChannel.logStep("Step4", "pcd auth token", hexDump(fTPCD));
     const std::vector<uint8_t> content = generalAuthenticate(wrapDataObject(0x85, fTPCD), true, 0);
     fTPICC = extractPiccToken(content);
     if (fTPICC.empty()) {
@@ -528,7 +530,7 @@ TStep4SessKeys TPaceProvider::stepMutualAuthentication(EVP_PKEY* own, EVP_PKEY* 
         return {};
     }
     const std::vector<uint8_t> expected = authToken(own, keys.macKey);
-    fReader.LOG("Got PICC Token  ", "", hexDump(fTPICC));
+    fChannel.logStep("Got PICC Token  ", "", hexDump(fTPICC));
     if (expected.size() != fTPICC.size() ||
         CRYPTO_memcmp(expected.data(), fTPICC.data(), expected.size()) != 0)
         return {};
@@ -561,7 +563,7 @@ std::vector<uint8_t> TPaceProvider::extractPiccToken(std::span<const uint8_t> co
 TSMProvider* TPaceProvider::performPACE(const TAccessKeySource& accessKey, TAccessControlInfo&,
                                         TTagError& Error)
 {
-    fReader.LOG("Performing PACE", "", "");
+    fChannel.logStep("Performing PACE", "", "");
     Error = newTagError(tetPaceFailed, "", -1, -1);
     if (!fCardAcces) {
         addPaceError("Pace", "No CardAccess File Available");
@@ -572,20 +574,20 @@ TSMProvider* TPaceProvider::performPACE(const TAccessKeySource& accessKey, TAcce
         addPaceError("Pace", "No Paceinfo found in CardAccess File");
         return nullptr;
     }
-    fReader.LOG("Got", std::to_string(infos.size()) + " infos", "");
+    fChannel.logStep("Got", std::to_string(infos.size()) + " infos", "");
     for (std::size_t i = 0; i < infos.size(); ++i) {
         const TPaceInfo& info = *infos[i];
-        fReader.LOG("  Pace Info", std::to_string(i + 1), "");
-        fReader.LOG("    OID           : ", info.ProtocolOID(), "");
-        fReader.LOG("    Version       : ", std::to_string(info.ProtoolVersion()), "");
-        fReader.LOG("    Param ID      : ", info.ParameterID().toString(), "");
-        fReader.LOG("    Mapping       : ", mappingTypeText(info.getMapping()), "");
-        fReader.LOG("    Param Spec    : ",
-                    std::to_string(info.getParamSpec()) + " (" + info.getParamSpecName() + ")", "");
-        fReader.LOG("    Key Agreement : ", info.getKeyAgreementAlgo(), "");
-        fReader.LOG("    Cipher Algo   : ", info.getCipherAlgo(), "");
-        fReader.LOG("    Digest Algo   : ", info.getDigestAlgo(), "");
-        fReader.LOG("    Protocol      : ", info.getProtocolString(), "");
+        fChannel.logStep("  Pace Info", std::to_string(i + 1), "");
+        fChannel.logStep("    OID           : ", info.ProtocolOID(), "");
+        fChannel.logStep("    Version       : ", std::to_string(info.ProtoolVersion()), "");
+        fChannel.logStep("    Param ID      : ", info.ParameterID().toString(), "");
+        fChannel.logStep("    Mapping       : ", mappingTypeText(info.getMapping()), "");
+        fChannel.logStep("    Param Spec    : ",
+                         std::to_string(info.getParamSpec()) + " (" + info.getParamSpecName() + ")", "");
+        fChannel.logStep("    Key Agreement : ", info.getKeyAgreementAlgo(), "");
+        fChannel.logStep("    Cipher Algo   : ", info.getCipherAlgo(), "");
+        fChannel.logStep("    Digest Algo   : ", info.getDigestAlgo(), "");
+        fChannel.logStep("    Protocol      : ", info.getProtocolString(), "");
     }
     paceInfo = infos.front();
     paceOID = paceInfo->ProtocolOID();
@@ -615,22 +617,27 @@ TSMProvider* TPaceProvider::performPACE(const TAccessKeySource& accessKey, TAcce
             TEvpPKeyPtr chip = stepKeyAgreement(mapped.get(), own);
             if (own && chip) fSessKeys = stepMutualAuthentication(own.get(), chip.get());
         }
-    } catch (const std::exception& e) {
+    } catch (const EChipDataError& e) {
         // A chip answer that does not hold the expected objects ends this
-        // attempt, not the read.
+        // attempt, not the read; so does a cipher step or a command the
+        // answers make impossible. Anything else is a fault of ours.
+        addPaceError("General Auth", e.what());
+    } catch (const ECipherError& e) {
+        addPaceError("General Auth", e.what());
+    } catch (const EAPDUError& e) {
         addPaceError("General Auth", e.what());
     }
 
     if (!fSessKeys.encKey.empty() && fSessKeys.encKey.size() == fSessKeys.macKey.size()) {
-        fReader.LOG("Create Pace SM Provider", cipherAlg, "");
+        fChannel.logStep("Create Pace SM Provider", cipherAlg, "");
         const std::vector<uint8_t> ssc(8, 0x00);
-        fReader.setNewSecMessager(std::make_unique<TSecureMessaging>(
+        fChannel.installSecureMessaging(std::make_unique<TSecureMessaging>(
             fSessKeys.encKey, fSessKeys.macKey, ssc, cipherAlg == "DESede" ? smaDES : smaAES));
         Error = noTagError();
     } else {
         addPaceError("PACE", "Failed to get final MAC en ENC keys");
     }
-    return fReader.secureMessaging();
+    return fChannel.secureMessagingInForce();
 }
 
 }  // namespace sorvane

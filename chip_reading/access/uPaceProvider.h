@@ -2,7 +2,7 @@
 // keys from the key MRZ text over the chip's first PACEInfo: MSE:Set AT, an
 // encrypted nonce, the generic mapping of the nonce onto the curve, an
 // ephemeral ECDH agreement on the mapped curve, and authentication tokens.
-// Success installs 3DES or AES secure messaging in the reader. Generic
+// Success installs 3DES or AES secure messaging in the channel. Generic
 // mapping over ECDH is supported; the chip-authentication mapping runs as
 // generic mapping (no chip authentication comes of it); integrated mapping
 // and DH mapping are not supported. One provider per attempt.
@@ -16,15 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "chip_reading/access/access_channel.h"
 #include "chip_reading/access/uAccessKeySource.h"
-#include "chip_reading/reader/uSMProvider.h"
+#include "chip_reading/access/uSMProvider.h"
 #include "chip_reading/result/uTagError.h"
 #include "chip_reading/secinfo/PaceInfo.h"
 #include "chip_reading/secinfo/uCardAccessFile.h"
 
 namespace sorvane {
-
-class TMRTDReader;
 
 struct TStep4SessKeys {
     std::vector<uint8_t> encKey;
@@ -60,17 +59,19 @@ std::string describeKey(const EVP_PKEY* key);
 class TPaceProvider {
 public:
     // accessFile may be none (the chip has no EF.CardAccess); neither is owned.
-    TPaceProvider(const TCardAccessFile* accessFile, TMRTDReader& aReader);
+    TPaceProvider(const TCardAccessFile* accessFile, TAccessChannel& aChannel);
     ~TPaceProvider();
     TPaceProvider(const TPaceProvider&) = delete;
     TPaceProvider& operator=(const TPaceProvider&) = delete;
 
     // Runs the protocol. Success: a TSecureMessaging is installed in the
-    // reader (SSC zero; smaDES for 3DES, else smaAES), Error holds none.
+    // channel (SSC zero; smaDES for 3DES, else smaAES), Error holds none.
     // Failure: Error is tetPaceFailed (22) and each fault is added to the
-    // read session's errors as a tetPACEError; a malformed chip answer is
-    // such a fault too, never an exception. Returns the reader's provider
-    // once MSE:Set AT succeeded, else none. accessInfo is the caller's.
+    // session's errors as a tetPACEError; a malformed chip answer, a cipher
+    // failure or a command too long to send is such a fault too, never an
+    // exception (any other exception is a fault of ours and goes on).
+    // Returns the channel's provider once MSE:Set AT succeeded, else none.
+    // accessInfo is the caller's.
     TSMProvider* performPACE(const TAccessKeySource& accessKey, TAccessControlInfo& accessInfo,
                              TTagError& Error);
 
@@ -128,7 +129,7 @@ private:
     // A key pair: fixed by the key source, or generated on params.
     TEvpPKeyPtr terminalKey(TPaceKeyRole role, EVP_PKEY* params);
 
-    TMRTDReader& fReader;
+    TAccessChannel& fChannel;
     const TCardAccessFile* fCardAcces;
     const TPaceInfo* paceInfo = nullptr;
     TPaceKeySource fKeySource;

@@ -2,8 +2,6 @@
 
 #include <openssl/crypto.h>
 
-#include "chip_reading/access/sm_cipher.h"
-#include "chip_reading/access/uBacProvider.h"
 #include "chip_reading/access/uMac.h"
 #include "chip_reading/tlv/uTLVStream.h"
 
@@ -27,48 +25,21 @@ void append(std::vector<uint8_t>& out, std::span<const uint8_t> bytes)
 
 }  // namespace
 
-std::vector<uint8_t> TSecureMessaging::sscBlock() const
-{
-    if (usealgo != smaAES) return ssc;
-    std::vector<uint8_t> block(ssc.size() < 16 ? 16 - ssc.size() : 0, 0x00);
-    append(block, ssc);
-    return block;
-}
-
-std::vector<uint8_t> TSecureMessaging::encrypt(std::span<const uint8_t> data) const
-{
-    if (usealgo == smaAES) return aesCbc(ksenc, aesBlock(ksenc, sscBlock()), data, true);
-    return des3Cbc(ksenc, data, true);
-}
-
-std::vector<uint8_t> TSecureMessaging::decrypt(std::span<const uint8_t> data) const
-{
-    if (usealgo == smaAES) return aesCbc(ksenc, aesBlock(ksenc, sscBlock()), data, false);
-    return des3Cbc(ksenc, data, false);
-}
-
-std::vector<uint8_t> TSecureMessaging::mac(std::span<const uint8_t> data) const
-{
-    std::vector<uint8_t> n = sscBlock();
-    append(n, data);
-    if (usealgo == smaAES) n = smPad(n, 16);  // the retail MAC pads by itself
-    std::vector<uint8_t> cc = smMac(usealgo, ksmac, n);
-    if (cc.size() < 8) throw ECipherError("no MAC for the secure-messaging key");
-    cc.resize(8);
-    return cc;
-}
-
 std::unique_ptr<TISO7816APDU> TSecureMessaging::wrap(const TISO7816APDU& apdu, TTagError& error)
 {
     error = noTagError();
+    const TSMCipherSuite& suite = cipherSuite();
     const std::size_t block = static_cast<std::size_t>(usepadding);
     const uint8_t header[4] = {0x0C, apdu.insCode, apdu.par1, apdu.par2};
     const std::vector<uint8_t> paddedHeader = smPad(header, block);
-    TBacProvider::IncSSC(ssc);
+    // Taken over only once the command is complete: a command that raises
+    // here is never sent.
+    std::vector<uint8_t> next = ssc;
+    smIncrementCounter(next);
 
     std::vector<uint8_t> dataObject;
     if (apdu.hasData()) {
-        const std::vector<uint8_t> cryptogram = encrypt(smPad(apdu.data(), block));
+        const std::vector<uint8_t> cryptogram = suite.encrypt(ksenc, next, smPad(apdu.data(), block));
         // An odd INS carries BER-TLV data: DO85 without the padding indicator.
         const bool odd = (apdu.insCode & 0x01) != 0;
         dataObject.push_back(odd ? 0x85 : 0x87);
@@ -82,7 +53,7 @@ std::unique_ptr<TISO7816APDU> TSecureMessaging::wrap(const TISO7816APDU& apdu, T
     std::vector<uint8_t> m = paddedHeader;
     append(m, dataObject);
     append(m, do97);
-    const std::vector<uint8_t> cc = mac(m);
+    const std::vector<uint8_t> cc = suite.mac(ksmac, next, m);
 
     std::vector<uint8_t> body = dataObject;
     append(body, do97);
@@ -94,7 +65,9 @@ std::unique_ptr<TISO7816APDU> TSecureMessaging::wrap(const TISO7816APDU& apdu, T
     std::vector<uint8_t> raw = {0x0C, apdu.insCode, apdu.par1, apdu.par2, static_cast<uint8_t>(body.size())};
     append(raw, body);
     raw.push_back(0x00);
-    return std::make_unique<TISO7816APDU>(raw, true);
+    auto wrapped = std::make_unique<TISO7816APDU>(raw, true);
+    ssc = std::move(next);
+    return wrapped;
 }
 
 std::unique_ptr<TResponseAPDU> TSecureMessaging::unwrap(std::unique_ptr<TResponseAPDU> apdu, TTagError& error)
@@ -104,6 +77,9 @@ std::unique_ptr<TResponseAPDU> TSecureMessaging::unwrap(std::unique_ptr<TRespons
         adjustSMError();
         return apdu;
     }
+    // The chip counted this answer when it sent it, whatever it holds.
+    smIncrementCounter(ssc);
+    const TSMCipherSuite& suite = cipherSuite();
     const std::span<const uint8_t> d(apdu->data);
     const auto fail = [&](TTagErrorType type) {
         error = newTagError(type, "", -1, -1);
@@ -135,18 +111,17 @@ std::unique_ptr<TResponseAPDU> TSecureMessaging::unwrap(std::unique_ptr<TRespons
     pos += 4;
 
     if (pos + 2 > d.size() || d[pos] != 0x8E) return fail(tetMissingMandatoryFields);
-    TBacProvider::IncSSC(ssc);
     const std::size_t macLen = d[pos + 1];
     // The MAC is the full 8 bytes and nothing follows it.
     if (macLen != 8 || pos + 2 + macLen != d.size()) return fail(tetInvalidResponseChecksum);
     std::vector<uint8_t> input(cryptoObject.begin(), cryptoObject.end());
     append(input, do99);
-    const std::vector<uint8_t> expected = mac(input);
+    const std::vector<uint8_t> expected = suite.mac(ksmac, ssc, input);
     if (CRYPTO_memcmp(expected.data(), d.data() + pos + 2, 8) != 0) return fail(tetInvalidResponseChecksum);
 
     std::vector<uint8_t> plain;
     if (!cryptogram.empty()) {
-        plain = decrypt(cryptogram);
+        plain = suite.decrypt(ksenc, ssc, cryptogram);
         std::size_t n = plain.size();
         while (n > 0 && plain[n - 1] == 0x00) --n;
         if (n == 0 || plain[n - 1] != 0x80) {
@@ -160,7 +135,7 @@ std::unique_ptr<TResponseAPDU> TSecureMessaging::unwrap(std::unique_ptr<TRespons
 
 void TSecureMessaging::adjustSMError()
 {
-    TBacProvider::IncSSC(ssc);
+    smIncrementCounter(ssc);
 }
 
 }  // namespace sorvane

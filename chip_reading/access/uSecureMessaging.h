@@ -5,7 +5,7 @@
 // with CMAC.
 #pragma once
 
-#include "chip_reading/reader/uSMProvider.h"
+#include "chip_reading/access/uSMProvider.h"
 
 namespace sorvane {
 
@@ -23,13 +23,6 @@ public:
     // bytes or does not match (compared in constant time).
     std::unique_ptr<TResponseAPDU> unwrap(std::unique_ptr<TResponseAPDU> apdu, TTagError& error) override;
     void adjustSMError() override;
-
-private:
-    // The counter as the MAC and the AES IV see it.
-    std::vector<uint8_t> sscBlock() const;
-    std::vector<uint8_t> encrypt(std::span<const uint8_t> data) const;
-    std::vector<uint8_t> decrypt(std::span<const uint8_t> data) const;
-    std::vector<uint8_t> mac(std::span<const uint8_t> data) const;
 };
 
 }  // namespace sorvane

@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
+#include "chip_reading/access/uAPDUs.h"
 #include "chip_reading/lds/lds_file_table.h"
-#include "chip_reading/reader/uAPDUs.h"
 #include "chip_reading/reader/uMrtdReader.h"
 #include "chip_reading/tlv/chip_data_error.h"
 

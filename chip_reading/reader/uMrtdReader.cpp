@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <optional>
 
+#include "chip_reading/access/MrtdConsts.h"
+#include "chip_reading/access/sm_cipher.h"
 #include "chip_reading/api/uProgressHandler.h"
-#include "chip_reading/reader/MrtdConsts.h"
+#include "chip_reading/tlv/chip_data_error.h"
 #include "chip_reading/tlv/uTLVStream.h"
 
 namespace sorvane {
@@ -87,6 +89,11 @@ void TMRTDReader::setNewSecMessager(std::unique_ptr<TSMProvider> aSecMSG)
     fSecureMessaging = std::move(aSecMSG);
 }
 
+void TMRTDReader::reportError(const TTagError& error)
+{
+    readSessionResults->addError(error, false);
+}
+
 void TMRTDReader::LOG(const std::string& Location, const std::string& Status, const std::string& Data)
 {
     if (OnLogMessage && fConfig.logReading()) OnLogMessage(Location, Status, Data);
@@ -123,7 +130,10 @@ std::unique_ptr<TResponseAPDU> TMRTDReader::Send(const TISO7816APDU& apdu, TTagE
         } else {
             wire = apdu.AsData();
         }
-    } catch (const std::exception&) {
+    } catch (const EAPDUError&) {
+        error = newTagError(tetUnableToProtectAPDU, "", -1, -1);
+        return nullptr;
+    } catch (const ECipherError&) {
         error = newTagError(tetUnableToProtectAPDU, "", -1, -1);
         return nullptr;
     }
@@ -144,7 +154,10 @@ std::unique_ptr<TResponseAPDU> TMRTDReader::Send(const TISO7816APDU& apdu, TTagE
 
     try {
         response = fSecureMessaging->unwrap(std::move(response), error);
-    } catch (const std::exception&) {
+    } catch (const EChipDataError&) {
+        error = newTagError(tetUnableToUnprotectAPDU, "", -1, -1);
+        return nullptr;
+    } catch (const ECipherError&) {
         error = newTagError(tetUnableToUnprotectAPDU, "", -1, -1);
         return nullptr;
     }

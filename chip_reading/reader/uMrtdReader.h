@@ -2,6 +2,7 @@
 // connected card, and every command reaches the card through its Send, with
 // secure messaging once access control has installed a provider. The
 // passport and licence readers derive from it and fill in the slots below.
+// To the access protocols it is only their channel (TAccessChannel).
 #pragma once
 
 #include <chrono>
@@ -15,8 +16,11 @@
 
 #include "chip_reading/Authentication/trust_store_settings.h"
 #include "chip_reading/Authentication/uActiveAuthHandler.h"
+#include "chip_reading/access/access_channel.h"
 #include "chip_reading/access/random_source.h"
+#include "chip_reading/access/uAPDUs.h"
 #include "chip_reading/access/uAccessKeySource.h"
+#include "chip_reading/access/uSMProvider.h"
 #include "chip_reading/api/uProgressHandler.h"
 #include "chip_reading/api/uScanSessionConfig.h"
 #include "chip_reading/icao/mrz_parser.h"
@@ -25,8 +29,6 @@
 #include "chip_reading/lds/uComFileBase.h"
 #include "chip_reading/lds/uSodFileBase.h"
 #include "chip_reading/reader/card_transport.h"
-#include "chip_reading/reader/uAPDUs.h"
-#include "chip_reading/reader/uSMProvider.h"
 #include "chip_reading/result/uCardFileDisector.h"
 #include "chip_reading/result/uDocumentResultData.h"
 #include "chip_reading/result/uReadSessionResult.h"
@@ -56,10 +58,10 @@ inline constexpr int32_t kReadChunkSize = 223;
 // identifier): READ BINARY with odd INS and an offset object is used.
 inline constexpr int32_t kMaxEvenReadOffset = 0x7FFF;
 
-class TMRTDReader {
+class TMRTDReader : public TAccessChannel {
 public:
     TMRTDReader(TCardTransport& refConnector, TScanSessionConfig& refConfig);
-    virtual ~TMRTDReader();
+    ~TMRTDReader() override;
     TMRTDReader(const TMRTDReader&) = delete;
     TMRTDReader& operator=(const TMRTDReader&) = delete;
 
@@ -136,8 +138,10 @@ public:
     // One exchange. Success: the response (plain, when secure messaging is
     // in force) and no error. Any failure: none, and `error` tells why: 1
     // for a status word other than 90 00 (also one inside a protected
-    // response), 12 / 13 when protecting / unprotecting raised, 7 / 8 / 9 for
-    // a protected response that does not check out.
+    // response), 12 / 13 when protecting / unprotecting failed (a command
+    // too long, a cipher failure, a malformed answer), 7 / 8 / 9 for a
+    // protected response that does not check out. Any other exception is a
+    // fault of ours and goes on.
     std::unique_ptr<TResponseAPDU> Send(const TISO7816APDU& apdu, TTagError& error);
 
     void selectApplication(TTagError& error);
@@ -172,6 +176,24 @@ public:
 
     // The READ BINARY that reads `le` bytes at `offset`.
     static TISO7816APDU readBinaryCommand(int32_t offset, int32_t le);
+
+    // The channel of the access protocols: Send, the random source, LOG,
+    // setNewSecMessager and the session's error list (not breaking).
+    std::unique_ptr<TResponseAPDU> transmit(const TISO7816APDU& apdu, TTagError& error) override
+    {
+        return Send(apdu, error);
+    }
+    void fillRandom(std::span<uint8_t> out) override { fRandom(out); }
+    void logStep(const std::string& location, const std::string& status, const std::string& data) override
+    {
+        LOG(location, status, data);
+    }
+    void installSecureMessaging(std::unique_ptr<TSMProvider> provider) override
+    {
+        setNewSecMessager(std::move(provider));
+    }
+    TSMProvider* secureMessagingInForce() const override { return secureMessaging(); }
+    void reportError(const TTagError& error) override;
 
 protected:
     // The family's result data and disector; the family reader's constructor

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "chip_reading/access/uDataUtils.h"
+#include "chip_reading/result/uDataUtils.h"
 #include "mrz_parsing/MrzICAODate.h"
 
 namespace sorvane {

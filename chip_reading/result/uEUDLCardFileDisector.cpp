@@ -1,7 +1,7 @@
 #include "chip_reading/result/uEUDLCardFileDisector.h"
 
-#include "chip_reading/access/uDataUtils.h"
 #include "chip_reading/eudl/eudl_file_table.h"
+#include "chip_reading/result/uDataUtils.h"
 
 namespace sorvane {
 

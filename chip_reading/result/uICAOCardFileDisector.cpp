@@ -1,7 +1,7 @@
 #include "chip_reading/result/uICAOCardFileDisector.h"
 
-#include "chip_reading/access/uDataUtils.h"
 #include "chip_reading/icao/icao_file_table.h"
+#include "chip_reading/result/uDataUtils.h"
 
 namespace sorvane {
 

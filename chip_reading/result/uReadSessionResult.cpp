@@ -4,7 +4,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
-#include "chip_reading/access/uDataUtils.h"
+#include "chip_reading/result/uDataUtils.h"
 
 namespace sorvane {
 

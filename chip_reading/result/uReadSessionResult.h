@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "chip_reading/Authentication/uAuthenticationResultData.h"
-#include "chip_reading/access/uAccessKeySource.h"
+#include "chip_reading/result/access_control_info.h"
 #include "chip_reading/result/uDocumentResultData.h"
 #include "chip_reading/result/uTagError.h"
 #include "chip_reading/tlv/uTLVStream.h"

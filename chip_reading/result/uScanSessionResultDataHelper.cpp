@@ -3,9 +3,9 @@
 #include <array>
 #include <cmath>
 
-#include "chip_reading/access/uDataUtils.h"
 #include "chip_reading/result/EUDLDocumentResultData.h"
 #include "chip_reading/result/ICAODocumentResultData.h"
+#include "chip_reading/result/uDataUtils.h"
 #include "chip_reading/result/uIMGBase64.h"
 #include "mrz_parsing/MrzDataFormatUtils.h"
 #include "mrz_parsing/MrzICAODate.h"

@@ -4,6 +4,7 @@
 // against EF.SOD.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -525,4 +526,18 @@ TEST(PassiveAuth, TrustStoreSettingsComeFromTheRegistryAndStandardFolders)
     EXPECT_EQ(settings.fileConstant, authtest::kTestConstant);
     EXPECT_EQ(settings.containerPath, plat::executableDir() + "/cscamaster.vyq");
     EXPECT_EQ(settings.pemCopyPath, plat::dataHome() + "/BrelmSorvane/cscamaster.pem");
+}
+
+TEST(PassiveAuth, ThePemCopyGoesPastALinkPlantedAtAFixedTemporaryName)
+{
+    PassiveRead read({"genuine store", kSha256, Signer::DsEc}, 100);
+    const std::string victim = testpki::tempFolder() + "/victim.txt";
+    std::ofstream(victim, std::ios::binary) << "keep";
+    std::filesystem::create_symlink(victim, read.trust.pemCopyPath + ".tmp");
+    TAuthError error;
+    EXPECT_TRUE(read.run(error, read.sod.get()));
+    EXPECT_EQ(readFile(victim), "keep");
+    EXPECT_FALSE(std::filesystem::is_symlink(read.trust.pemCopyPath));
+    EXPECT_EQ(readFile(read.trust.pemCopyPath),
+              testpki::toPem(pki().csca.get()) + testpki::toPem(pki().otherCsca.get()));
 }

@@ -2,10 +2,14 @@
 // mapping on brainpoolP256r1 with AES-128 (G.1), its failures, and the key
 // derivation.
 #include <gtest/gtest.h>
+#include <openssl/bn.h>
+#include <openssl/ec.h>
+#include <openssl/obj_mac.h>
 
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <stdexcept>
 
 #include "channel_support.h"
 #include "chip_reading/access/uBACKeySource.h"
@@ -61,6 +65,32 @@ const std::string kGa4Answer = "7C0A8608" + kTPicc + "9000";
 }  // namespace g1
 
 const std::string kFinal = "PACE : Failed to get final MAC en ENC keys";
+
+// The chip mapping key that sends G.1's mapped generator to the point at
+// infinity: -(s*G) times the inverse of the terminal's mapping scalar, on
+// brainpoolP256r1, worked out with OpenSSL's own point arithmetic.
+std::string mappingKeyToInfinity()
+{
+    const Bytes nonce = hex(g1::kNonce), sk = hex(g1::kMapSk);
+    EC_GROUP* group = EC_GROUP_new_by_curve_name(NID_brainpoolP256r1);
+    BN_CTX* ctx = BN_CTX_new();
+    BIGNUM* s = BN_bin2bn(nonce.data(), static_cast<int>(nonce.size()), nullptr);
+    BIGNUM* k = BN_bin2bn(sk.data(), static_cast<int>(sk.size()), nullptr);
+    BIGNUM* inverse = BN_mod_inverse(nullptr, k, EC_GROUP_get0_order(group), ctx);
+    EC_POINT* p = EC_POINT_new(group);
+    Bytes out(65);
+    const bool ok =
+        EC_POINT_mul(group, p, s, nullptr, nullptr, ctx) == 1 && EC_POINT_invert(group, p, ctx) == 1 &&
+        EC_POINT_mul(group, p, nullptr, p, inverse, ctx) == 1 &&
+        EC_POINT_point2oct(group, p, POINT_CONVERSION_UNCOMPRESSED, out.data(), out.size(), ctx) == 65;
+    EC_POINT_free(p);
+    BN_free(inverse);
+    BN_free(k);
+    BN_free(s);
+    BN_CTX_free(ctx);
+    EC_GROUP_free(group);
+    return ok ? toHex(out) : "";
+}
 
 TPaceKeySource g1Keys()
 {
@@ -253,6 +283,18 @@ TEST(Pace, RecordsEachFailure)
             {"ECDHMappingKeyPoint : Cant convert oct to point", kFinal},
         },
         {
+            "chip's mapping key the point at infinity",
+            g1::kCardAccess,
+            with(upToGa1, {{g1::kGa2, "7C038201009000"}}),
+            {"ECDHMappingKeyPoint : Cant convert oct to point", kFinal},
+        },
+        {
+            "mapped generator the point at infinity",
+            g1::kCardAccess,
+            with(upToGa1, {{g1::kGa2, "7C438241" + mappingKeyToInfinity() + "9000"}}),
+            {"ECDHAgreementMapping : Cant map nonce to get new generator params", kFinal},
+        },
+        {
             "chip's ephemeral key off the curve",
             g1::kCardAccess,
             with(upToGa1, {{g1::kGa2, g1::kGa2Answer}, {g1::kGa3, "7C438441" + badPoint + "9000"}}),
@@ -303,6 +345,17 @@ TEST(Pace, RecordsEachFailure)
         EXPECT_EQ(nullptr, run.reader.secureMessaging());
         EXPECT_EQ(nullptr, run.result);
     }
+}
+
+TEST(Pace, AFaultOfOursIsNotReportedAsAFailedRun)
+{
+    PaceRun run;
+    run.card.add(g1::kMse, "9000");
+    run.card.add(g1::kGa1, g1::kGa1Answer);
+    const TCardAccessFile file(hex(g1::kCardAccess));
+    TPaceProvider faulty(&file, run.reader);
+    faulty.setKeySource([](TPaceKeyRole) -> Bytes { throw std::logic_error("fault of ours"); });
+    EXPECT_THROW(faulty.performPACE(TBacKeySource(g1::kKeyMrz), run.info, run.error), std::logic_error);
 }
 
 TEST(Pace, DerivesKeysPerCipherAndLength)

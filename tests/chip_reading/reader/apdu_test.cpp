@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "channel_support.h"
-#include "chip_reading/reader/MrtdConsts.h"
-#include "chip_reading/reader/uAPDUs.h"
+#include "chip_reading/access/MrtdConsts.h"
+#include "chip_reading/access/uAPDUs.h"
 
 using namespace sorvane;
 using channel_test::Bytes;

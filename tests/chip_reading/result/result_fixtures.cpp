@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "chip_reading/access/uDataUtils.h"
+#include "chip_reading/result/uDataUtils.h"
 #include "tests/chip_reading/support/test_pki.h"
 
 namespace resfix {

@@ -1,7 +1,8 @@
 // The interface of a secure-messaging provider: the document reader's Send
 // calls wrap before every transmission, unwrap for a 90 00 response and
 // adjustSMError for any other status word, so the counter stays in step
-// with the chip. The working provider is TSecureMessaging (access/).
+// with the chip. The working provider is TSecureMessaging; the cipher work
+// is the suite's of the provider's algorithm (sm_cipher_suite).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "chip_reading/reader/uAPDUs.h"
+#include "chip_reading/access/sm_cipher_suite.h"
+#include "chip_reading/access/uAPDUs.h"
 #include "chip_reading/result/uTagError.h"
 
 namespace sorvane {
@@ -42,6 +44,9 @@ public:
     virtual std::unique_ptr<TResponseAPDU> unwrap(std::unique_ptr<TResponseAPDU> apdu, TTagError& error);
     // Called for a response whose status word is not 90 00.
     virtual void adjustSMError() {}
+
+    // The cipher suite of usealgo (AES for smaAES, else 3DES).
+    const TSMCipherSuite& cipherSuite() const;
 
     TEncData ksenc;
     TEncData ksmac;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "chip_reading/access/uDataUtils.h"
+#include "chip_reading/result/uDataUtils.h"
 
 using namespace sorvane;
 

@@ -1,4 +1,4 @@
-#include "chip_reading/access/uDataUtils.h"
+#include "chip_reading/result/uDataUtils.h"
 
 namespace sorvane {
 

@@ -1,4 +1,4 @@
-#include "chip_reading/reader/MrtdConsts.h"
+#include "chip_reading/access/MrtdConsts.h"
 
 #include <utility>
 

@@ -1,9 +1,9 @@
-#include "chip_reading/reader/uAPDUs.h"
+#include "chip_reading/access/uAPDUs.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "chip_reading/reader/MrtdConsts.h"
+#include "chip_reading/access/MrtdConsts.h"
 #include "chip_reading/tlv/uTLVStream.h"
 
 namespace sorvane {

@@ -1,4 +1,4 @@
-#include "chip_reading/reader/uSMProvider.h"
+#include "chip_reading/access/uSMProvider.h"
 
 #include <openssl/crypto.h>
 
@@ -18,6 +18,14 @@ TSMProvider::~TSMProvider()
 {
     for (TEncData* secret : {&ksenc, &ksmac})
         if (!secret->empty()) OPENSSL_cleanse(secret->data(), secret->size());
+}
+
+const TSMCipherSuite& TSMProvider::cipherSuite() const
+{
+    static const TSMDesSuite des;
+    static const TSMAesSuite aes;
+    if (usealgo == smaAES) return aes;
+    return des;
 }
 
 std::unique_ptr<TISO7816APDU> TSMProvider::wrap(const TISO7816APDU& apdu, TTagError& error)

@@ -61,7 +61,6 @@ public:
     // The MRZ result's document name, or "Unknown Document Type".
     std::string getRawTypeTitle() const;
 
-
 private:
     bool setting(TConfigSetting s) const;
     bool privacyShown(TConfigSetting element) const;

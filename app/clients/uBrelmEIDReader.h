@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/clients/main_thread_post.h"
 #include "app/clients/uBrelmEID.h"
-#include "app/clients/uMainThreadPost.h"
 
 namespace velmora {
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/clients/uMainThreadPost.h"
+#include "app/clients/main_thread_post.h"
 #include "app/clients/uQuorvix.h"
 class QObject;
 

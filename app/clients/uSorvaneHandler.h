@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "app/clients/chip_read_client.h"
-#include "app/clients/uMainThreadPost.h"
+#include "app/clients/main_thread_post.h"
 #include "app/clients/uSorvane.h"
 #include "app/clients/uSorvaneResultData.h"
 

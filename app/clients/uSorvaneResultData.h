@@ -104,7 +104,6 @@ public:
     bool IsValid() const override { return fValid && fChecksPassed; }
     // EF.COM, EF.SOD and a known access method, whatever the checks say.
     bool hasChipData() const { return fValid; }
-    bool checksPassed() const { return fChecksPassed; }
 
     std::string findValue(const std::string& aKey, const std::string& aSecKey = {}) const override;
     std::string findDateValue(const std::string& aKey, const std::string& aSecKey = {}) const;

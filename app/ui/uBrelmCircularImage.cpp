@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/ui/uBrelmDrawHelpers.h"
+#include "app/ui/draw_helpers.h"
 
 namespace velmora {
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "app/lang/uBrelmMultiLanguageProvider.h"
-#include "app/ui/uBrelmDrawHelpers.h"
+#include "app/ui/draw_helpers.h"
 
 namespace velmora {
 

@@ -135,7 +135,6 @@ public:
     bool chipReadPending() const { return fRoad->chipReadPending(); }
     bool trayInUse() const { return fTrayInUse; }
     QTimer* doneTimer() const { return fDoneTimer; }
-    QTimer* chipTimer() const { return fChipTimer; }
     QTimer* clockTimer() const { return fClockTimer; }
     QSystemTrayIcon* trayIcon() const { return fTrayIcon; }
     QMenu* trayPopup() const { return fTrayPopup; }

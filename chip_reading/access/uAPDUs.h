@@ -44,7 +44,6 @@ public:
     int32_t expLen() const { return fExpLen; }
     void setExpLen(int32_t le);
     bool forceLE() const { return fForceLE; }
-    void setForceLE(bool force) { fForceLE = force; }
     bool hasData() const { return !fData.empty(); }
 
     // CLA INS P1 P2 [Lc data] [Le]; an expected length of 256 is Le 00, an

@@ -45,12 +45,6 @@ public:
     // first 16 digest bytes parity-adjusted, the 20-byte array returned.
     static std::vector<uint8_t> deriveBacKey(std::span<const uint8_t> seed, uint32_t counter);
 
-    // The session values of the last run, for the caller's checks. The keys
-    // and key shares are wiped with the provider.
-    const std::vector<uint8_t>& sessionEncKey() const { return KEncSESS; }
-    const std::vector<uint8_t>& sessionMacKey() const { return KMacSESS; }
-    const std::array<uint8_t, 8>& sessionSSC() const { return SSC; }
-
 protected:
     TAccessChannel& fChannel;
     std::vector<uint8_t> ksEnc, ksMac;

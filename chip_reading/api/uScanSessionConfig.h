@@ -109,8 +109,6 @@ public:
     void orInt(TConfigSetting s, uint32_t bits) { fValues[s].fetch_or(static_cast<int32_t>(bits)); }
     void andInt(TConfigSetting s, uint32_t bits) { fValues[s].fetch_and(static_cast<int32_t>(bits)); }
     std::string saveStateFolder() const { return fSaveStateFolder; }
-    // Written while no read runs (the host's own setting).
-    void setSaveStateFolder(std::string folder) { fSaveStateFolder = std::move(folder); }
 
     // By the exports' numbers: the setting of that number and type, or none
     // (no such number, or a number of the other type).

@@ -309,7 +309,7 @@ void TMRTDReader::processGenericAuthentication(bool& error)
     {
         TNormalAuthenticator auth(sodFile.get(), channel, docType(), view, settings,
                                   fTrustStoreSet ? fTrustStore : TTrustStoreSettings::standard(),
-                                  fChallengeSource ? fChallengeSource : TChallengeSource(randomChallenge));
+                                  randomChallenge);
         TAuthError authError;
         auth.processAuth(AADG(), authError);
     }

@@ -114,15 +114,9 @@ public:
         fTrustStore = std::move(settings);
         fTrustStoreSet = true;
     }
-    // Where active authentication's challenge comes from (RAND_bytes unless
-    // a test sets its own).
-    void setChallengeSource(TChallengeSource source) { fChallengeSource = std::move(source); }
     // The files and results of the last session, for the reader service.
     TScanSessionResult* lastScanSessionResult() const { return scanSessionResult.get(); }
     TDocumentResultData* resultData() const { return documentResultData.get(); }
-    TCOMFileBase* sessionComFile() const { return comFile.get(); }
-    TSodFileBase* sessionSodFile() const { return sodFile.get(); }
-    TCardAccessFile* sessionCardAccess() const { return cardAccess.get(); }
 
     // Frees the session's objects in their fixed order and empties the
     // session result.
@@ -230,7 +224,6 @@ private:
     TMrzParser fMrzParser;
     TTrustStoreSettings fTrustStore;
     bool fTrustStoreSet = false;
-    TChallengeSource fChallengeSource;
     std::optional<std::chrono::steady_clock::time_point> fSessionDeadline;
     bool fSessionTimedOut = false;
 };

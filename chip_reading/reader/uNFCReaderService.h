@@ -54,7 +54,6 @@ public:
     // What the last performScan leaves for the host: "{}" when no session
     // started, else the chip result document or the error document.
     std::string LastResultText() const;
-    bool SessionRan() const { return fReader != nullptr; }
 
     std::function<void(const std::vector<std::string>& readers)> OnReaderListChange;
     // (step title, overall fraction, step fraction), on the read thread.

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "app/ui/uBrelmDrawHelpers.h"
+#include "app/ui/draw_helpers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/clients/uMainThreadPost.h"
+#include "app/clients/main_thread_post.h"
 
 #include <QMetaObject>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "app/ui/uBrelmDrawHelpers.h"
+#include "app/ui/draw_helpers.h"
 
 #include <algorithm>
 

@@ -124,6 +124,9 @@ TEST_F(ChipClient, ReadSessionSetsTheReadSettingsWithTheIntegrityChecksOn)
 
 TEST_F(ChipClient, ResultsArriveOnTheMainThreadInReadOrderAndRefusedReadsGetNone)
 {
+    // The first read lasts long enough that the second call surely finds it
+    // running, however slow the machine.
+    kova->configure("Beta Reader 0|Alpha Reader 1", "{}", 1000, 0);
     TSorvaneHandler handler(options());
     std::vector<uint64_t> got;
     std::atomic<bool> offThread{false};

@@ -4,6 +4,7 @@
 
 #include <openssl/bn.h>
 #include <openssl/evp.h>
+#include <openssl/objects.h>
 
 #include <map>
 #include <string>
@@ -120,35 +121,32 @@ TEST(PaceInfo, ProtocolTable)
 
 TEST(PaceInfo, StandardizedParameterTable)
 {
-    struct Row {
-        int64_t id;
-        int32_t spec;
-        const char* name;
+    // Identifiers 0..2 are the three MODP groups (their own number as the
+    // spec); 8..18 the named curves, whose spec is OpenSSL's number for the
+    // curve, so each is checked against OpenSSL's short name for it.
+    const std::map<int64_t, std::string> modp = {
+        {0, "1024-bit MODP Group with 160-bit Prime Order Subgroup"},
+        {1, "2048-bit MODP Group with 224-bit Prime Order Subgroup"},
+        {2, "2048-bit MODP Group with 256-bit Prime Order Subgroup"},
     };
-    const std::vector<Row> rows = {
-        {0, 0, "1024-bit MODP Group with 160-bit Prime Order Subgroup"},
-        {1, 1, "2048-bit MODP Group with 224-bit Prime Order Subgroup"},
-        {2, 2, "2048-bit MODP Group with 256-bit Prime Order Subgroup"},
-        {8, 409, "prime192v1"},
-        {9, 923, "brainpoolP192r1"},
-        {10, 713, "secp224r1"},
-        {11, 925, "brainpoolP224r1"},
-        {12, 415, "prime256v1"},
-        {13, 927, "brainpoolP256r1"},
-        {14, 929, "brainpoolP320r1"},
-        {15, 715, "secp384r1"},
-        {16, 931, "brainpoolP384r1"},
-        {17, 933, "brainpoolP512r1"},
-        {18, 716, "secp521r1"},
-        {3, -1, ""},
-        {7, -1, ""},
-        {19, -1, ""},
-        {-1, -1, ""},
-        {256 + 13, -1, ""},  // only the whole number counts, not its low byte
+    for (const auto& [id, name] : modp) {
+        EXPECT_EQ(TPaceInfo::toParamSpec(TBigInteger(id)), id);
+        EXPECT_EQ(TPaceInfo::toParamSpecName(TBigInteger(id)), name);
+    }
+    const std::vector<std::pair<int64_t, const char*>> curves = {
+        {8, "prime192v1"},       {9, "brainpoolP192r1"},  {10, "secp224r1"},       {11, "brainpoolP224r1"},
+        {12, "prime256v1"},      {13, "brainpoolP256r1"}, {14, "brainpoolP320r1"}, {15, "secp384r1"},
+        {16, "brainpoolP384r1"}, {17, "brainpoolP512r1"}, {18, "secp521r1"},
     };
-    for (const Row& r : rows) {
-        EXPECT_EQ(TPaceInfo::toParamSpec(TBigInteger(r.id)), r.spec) << r.id;
-        EXPECT_EQ(TPaceInfo::toParamSpecName(TBigInteger(r.id)), r.name) << r.id;
+    for (const auto& [id, curve] : curves) {
+        EXPECT_EQ(TPaceInfo::toParamSpec(TBigInteger(id)), OBJ_sn2nid(curve)) << id;
+        EXPECT_EQ(TPaceInfo::toParamSpecName(TBigInteger(id)), curve) << id;
+    }
+    // Not standardized: the reserved numbers, beyond the table, negative;
+    // only the whole number counts, not its low byte.
+    for (const int64_t id : {int64_t{3}, int64_t{7}, int64_t{19}, int64_t{-1}, int64_t{256 + 13}}) {
+        EXPECT_EQ(TPaceInfo::toParamSpec(TBigInteger(id)), -1) << id;
+        EXPECT_EQ(TPaceInfo::toParamSpecName(TBigInteger(id)), "") << id;
     }
     // An identifier beyond 64 bits is not standardized either.
     EXPECT_EQ(TPaceInfo::toParamSpec(TBigInteger::fromContent(hex("01 00 00 00 00 00 00 00 0D"))), -1);

@@ -11,7 +11,7 @@
 namespace sorvane {
 namespace {
 
-// Never destroyed: the library's unload step empties the table after the
+// Never destroyed: the library's unload hook empties the table after the
 // exit-time destructors of function statics have run.
 std::mutex& tableLock()
 {

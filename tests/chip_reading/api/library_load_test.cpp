@@ -1,6 +1,6 @@
-// The chip library's load and unload steps. The export unit is linked into
-// this program as into libsorvane.so, so its load hook ran when the program
-// loaded, before any test.
+// What the chip library does when it is loaded and unloaded. The export
+// unit is linked into this program as into libsorvane.so, so its load hook
+// ran when the program loaded, before any test.
 #include <gtest/gtest.h>
 
 #include "chip_reading/api/library_load.h"

@@ -220,8 +220,7 @@ public:
         p += n;
     }
     // An integer in decimal, written in place (20 digits and a sign at most).
-    template <class Int>
-    void appendNumber(Int value)
+    void appendNumber(int64_t value)
     {
         if (static_cast<size_t>(end - p) < 24) grow(24);
         p = std::to_chars(p, p + 24, value).ptr;
@@ -264,23 +263,14 @@ private:
 
 constexpr char kBreak[] = "\n                                                               ";
 constexpr size_t kBlanks = sizeof kBreak - 2;
-
-// The break and indent of a level deeper than kBreak holds.
-[[gnu::noinline]] void appendDeepBreakIndent(TTextOut& out, size_t n)
-{
-    out.append(kBreak, kBlanks + 1);
-    for (n -= kBlanks; n > kBlanks; n -= kBlanks) out.append(kBreak + 1, kBlanks);
-    out.append(kBreak + 1, n);
-}
+// How deep a result document may nest; kBreak holds the deepest indent.
+constexpr size_t kMaxDepth = 16;
+static_assert(2 * kMaxDepth <= kBlanks);
 
 // A line break and the indent of `level` (two blanks a level), in one piece.
 [[gnu::always_inline]] inline void appendBreakIndent(TTextOut& out, size_t level)
 {
-    const size_t n = level * 2;
-    if (n <= kBlanks) [[likely]]
-        out.appendFromBlock(kBreak, n + 1);
-    else
-        appendDeepBreakIndent(out, n);
+    out.appendFromBlock(kBreak, 2 * level + 1);
 }
 
 // What each byte needs inside a JSON string: nothing, an escape, or the
@@ -440,12 +430,6 @@ constexpr std::array<uint8_t, 256> kByteClass = makeByteClasses();
     out.append(": ", 2);
 }
 
-template <class Int>
-void appendInteger(TTextOut& out, Int value)
-{
-    out.appendNumber(value);
-}
-
 // Writes the document straight to text, laid out as the standard writer
 // lays out the same tree with an indent of two.
 class TTextWriter final : public TMrzJsonWriter {
@@ -464,7 +448,7 @@ public:
     void integer(std::string_view key, int64_t value) override
     {
         head(key);
-        appendInteger(out, value);
+        out.appendNumber(value);
     }
     void boolean(std::string_view key, bool value) override
     {
@@ -506,7 +490,7 @@ private:
     }
 
     TTextOut& out;
-    std::array<TFrame, 16> frames{};
+    std::array<TFrame, kMaxDepth> frames{};
     size_t depth = 0;
 };
 

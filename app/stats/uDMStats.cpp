@@ -85,7 +85,8 @@ const char* const kCreateTables =
     "               NOT NULL,\n"
     "    value VARCHAR\n"
     ");";
-// The rows of a period's part-days, and the rows a clear removes.
+// The rows counted again into the day counts (from a day on), and the rows a
+// clear removes.
 const char* const kCreateIndex = "CREATE INDEX IF NOT EXISTS stats_timestamp ON stats(timestamp);";
 // Counts per day and group beside the rows, so a period's counts read a few
 // rows per day instead of every scan. Triggers keep them in step with every
@@ -105,6 +106,8 @@ const char* const kCreateDaily =
 const char* const kCreateDailyRemove =
     "CREATE TRIGGER IF NOT EXISTS stats_daily_remove AFTER DELETE ON stats BEGIN\n" STATS_DAY_TAKE_ROW "END;";
 const char* const kDropDailyRemove = "DROP TRIGGER IF EXISTS stats_daily_remove;";
+// The day counts from the day stamped :DFROM on dropped, and counted again
+// from the rows stamped from :TFROM on.
 const char* const kForgetDays = "DELETE FROM stats_daily WHERE day >= :DFROM";
 // clang-format off
 const char* const kCountDays =

@@ -25,15 +25,6 @@ namespace velmora {
 namespace stats_sql {
 extern const char* const kCreateTables;
 extern const char* const kCreateIndex;
-// The counts per day and group ("stats_daily") and the triggers that keep
-// them in step with the rows.
-extern const char* const kCreateDaily;
-extern const char* const kCreateDailyRemove;
-extern const char* const kDropDailyRemove;
-// The day counts from the day stamped :DFROM on dropped, and counted again
-// from the rows stamped from :TFROM on.
-extern const char* const kForgetDays;
-extern const char* const kCountDays;
 extern const char* const kAddRow;
 extern const char* const kReadOpt;
 extern const char* const kWriteOpt;

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 #include "app/clients/chip_read_client.h"
 #include "app/clients/uBrelmEIDReader.h"
 #include "app/clients/uQuorvixHandler.h"
@@ -147,7 +149,10 @@ TRoadVerdict DecideVerdict(const TRoadHeld& held, const TProgSettings& s, std::o
     return v;
 }
 
-nlohmann::ordered_json ScanOutcomeDocument(const TScanOutcome& outcome)
+namespace {
+
+// The outcome document: indented JSON, everything outside ASCII escaped.
+std::string ScanOutcomeText(const TScanOutcome& outcome)
 {
     nlohmann::ordered_json doc = nlohmann::ordered_json::object();
     doc["age"] = outcome.age;
@@ -155,13 +160,10 @@ nlohmann::ordered_json ScanOutcomeDocument(const TScanOutcome& outcome)
     doc["gender"] = outcome.gender;
     doc["doctype"] = outcome.doctype;
     doc["state"] = outcome.state;
-    return doc;
+    return doc.dump(2, ' ', true, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-std::string ScanOutcomeText(const TScanOutcome& outcome)
-{
-    return ScanOutcomeDocument(outcome).dump(2, ' ', true, nlohmann::ordered_json::error_handler_t::replace);
-}
+}  // namespace
 
 // ---- The road ----
 

@@ -21,7 +21,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,9 +100,6 @@ struct TScanOutcome {
     std::string doctype;
     std::string state;
 };
-nlohmann::ordered_json ScanOutcomeDocument(const TScanOutcome& outcome);
-// Indented JSON, everything outside ASCII escaped.
-std::string ScanOutcomeText(const TScanOutcome& outcome);
 
 // ---- The road ----
 

@@ -22,7 +22,6 @@
 #include <QTimer>
 #include <QWindow>
 #include <cctype>
-#include <charconv>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -39,7 +38,6 @@
 #include "app/ui/uBrelmCircularImage.h"
 #include "app/ui/uBrelmFlatColorButton.h"
 #include "app/ui/uBrelmOutlinedText.h"
-#include "mrz_client/uLintaraHandler.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 

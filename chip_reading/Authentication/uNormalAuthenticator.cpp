@@ -111,7 +111,7 @@ TAuthError TNormalAuthenticator::doDS()
     return {};
 }
 
-void TNormalAuthenticator::checkIntegrity(TSodSignature& signature)
+void TNormalAuthenticator::checkIntegrity(const TSodSignature& signature)
 {
     TAuthenticationStatus& status = authData.sodDataIntegrity;
     if (!fConfig.performDSIntegrity) {

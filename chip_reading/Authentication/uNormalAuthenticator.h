@@ -39,7 +39,7 @@ public:
 
 private:
     struct TSodSignature;
-    void checkIntegrity(TSodSignature& signature);
+    void checkIntegrity(const TSodSignature& signature);
     void checkCSCA(const TSodSignature& signature);
     // Fills the store from the verified container; false when there is no
     // usable master list.

@@ -5,7 +5,6 @@
 // increment lives here too.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -16,8 +15,6 @@ namespace sorvane {
 class TSMCipherSuite {
 public:
     virtual ~TSMCipherSuite() = default;
-    // Padding and cryptogram block size.
-    virtual std::size_t blockSize() const = 0;
     // The counter as the MAC input (and, for AES, the IV) see it.
     virtual TCipherBytes counterBlock(std::span<const uint8_t> ssc) const = 0;
     // Data already padded to the block size.
@@ -38,7 +35,6 @@ protected:
 // Two-key 3DES in CBC mode with a zero IV, the retail MAC; the counter as it is.
 class TSMDesSuite final : public TSMCipherSuite {
 public:
-    std::size_t blockSize() const override { return 8; }
     TCipherBytes counterBlock(std::span<const uint8_t> ssc) const override;
     TCipherBytes encrypt(std::span<const uint8_t> key, std::span<const uint8_t> ssc,
                          std::span<const uint8_t> data) const override;
@@ -53,7 +49,6 @@ protected:
 // message; the counter one 16-byte block.
 class TSMAesSuite final : public TSMCipherSuite {
 public:
-    std::size_t blockSize() const override { return 16; }
     TCipherBytes counterBlock(std::span<const uint8_t> ssc) const override;
     TCipherBytes encrypt(std::span<const uint8_t> key, std::span<const uint8_t> ssc,
                          std::span<const uint8_t> data) const override;

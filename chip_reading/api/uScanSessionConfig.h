@@ -60,8 +60,9 @@ enum TConfigSetting : int32_t {
     csSessionTimeLimitMs,
 };
 // The settings named at the exports: the first kSettingsCount of the table.
-inline constexpr int32_t kSettingsCount = 35;
-inline constexpr int32_t kSettingsTotal = 36;
+inline constexpr int32_t kSettingsCount = csSessionTimeLimitMs;
+inline constexpr int32_t kSettingsTotal = csSessionTimeLimitMs + 1;
+static_assert(kSettingsCount == 35, "the exports name thirty-five settings");
 
 enum class TSettingType { Boolean, Integer, Text };
 

@@ -468,11 +468,9 @@ bool jpeg2000ResolutionsWithinLimits(opj_codec_t* codec, std::string& error)
 bool hasJpeg2000Signature(std::span<const uint8_t> data)
 {
     static constexpr uint8_t kJp2Box[] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20};
-    static constexpr uint8_t kCodestream[] = {0xFF, 0x4F, 0xFF, 0x51};
     if (data.size() >= sizeof kJp2Box && std::equal(std::begin(kJp2Box), std::end(kJp2Box), data.begin()))
         return true;
-    return data.size() >= sizeof kCodestream &&
-           std::equal(std::begin(kCodestream), std::end(kCodestream), data.begin());
+    return isJpeg2000Codestream(data);
 }
 
 TDecodedImage decodeJpeg(std::span<const uint8_t> data)

@@ -308,8 +308,7 @@ void TMRTDReader::processGenericAuthentication(bool& error)
     settings.logReading = fConfig.logReading();
     {
         TNormalAuthenticator auth(sodFile.get(), channel, docType(), view, settings,
-                                  fTrustStoreSet ? fTrustStore : TTrustStoreSettings::standard(),
-                                  randomChallenge);
+                                  fTrustStoreSet ? fTrustStore : TTrustStoreSettings::standard());
         TAuthError authError;
         auth.processAuth(AADG(), authError);
     }

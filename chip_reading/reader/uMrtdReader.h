@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "chip_reading/Authentication/trust_store_settings.h"
-#include "chip_reading/Authentication/uActiveAuthHandler.h"
 #include "chip_reading/access/access_channel.h"
 #include "chip_reading/access/random_source.h"
 #include "chip_reading/access/uAPDUs.h"

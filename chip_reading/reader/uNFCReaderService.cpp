@@ -57,7 +57,6 @@ TNFCReaderService::TNFCReaderService(TScanSessionConfig& config, TMrzParser pars
 
 TNFCReaderService::~TNFCReaderService()
 {
-    removeProgressReceiver(this);
     fReader.reset();
     fConnection->Disconnect();
 }
@@ -79,11 +78,7 @@ void TNFCReaderService::performScan(const std::string& mrz, int32_t readerIdx)
     if (!reader) return;
     fReader = std::move(reader);
 
-    installProgressReceiver(this, [this](const std::string& title, double overall, double step) {
-        if (OnReaderProgress) OnReaderProgress(title, overall, step);
-    });
-    fConnection->UseReaderNum(readerIdx);
-    fConnection->Connect();  // a failed connection shows in the session's own errors
+    // The receiver and the connection end with the session, however it ends.
     struct TEnd {
         TNFCReaderService& service;
         ~TEnd()
@@ -92,6 +87,11 @@ void TNFCReaderService::performScan(const std::string& mrz, int32_t readerIdx)
             removeProgressReceiver(&service);
         }
     } end{*this};
+    installProgressReceiver(this, [this](const std::string& title, double overall, double step) {
+        if (OnReaderProgress) OnReaderProgress(title, overall, step);
+    });
+    fConnection->UseReaderNum(readerIdx);
+    fConnection->Connect();  // a failed connection shows in the session's own errors
     fReader->doRead(mrz);
 }
 

@@ -62,4 +62,12 @@ private:
     std::vector<Slot> slots_;
 };
 
+// A host's function pointer as a slot keeps it; the slot's user casts it
+// back to the same type before calling.
+template <class Fn>
+CallbackGate::AnyFn anyFn(Fn fn)
+{
+    return reinterpret_cast<CallbackGate::AnyFn>(fn);
+}
+
 }  // namespace standin

@@ -14,15 +14,23 @@ SimControl::SimControl(const Names& names)
 {
 }
 
-SimControl::~SimControl()
-{
-    shutDown();
-}
-
 void SimControl::shutDown()
 {
+    stopThreads(stopTimeout_);
+}
+
+std::chrono::milliseconds SimControl::requestStopLocked()
+{
+    initialised_ = false;
+    // From here on no callback starts, even before the threads are joined.
+    worker_.requestStop();
+    return stopTimeout_;
+}
+
+void SimControl::stopThreads(std::chrono::milliseconds bound)
+{
     feed_.stop();
-    worker_.stop(stopTimeout_);
+    worker_.stop(bound);
 }
 
 int32_t SimControl::done()
@@ -39,14 +47,10 @@ int32_t SimControl::done()
             logCall(names_.doneFunction, "", kNotInitialised);
             return kNotInitialised;
         }
-        initialised_ = false;
         onDoneLocked();
-        bound = stopTimeout_;
-        // From here on no callback starts, even before the threads are joined.
-        worker_.requestStop();
+        bound = requestStopLocked();
     }
-    feed_.stop();
-    worker_.stop(bound);
+    stopThreads(bound);
     gate_->clearAll();
     logCall(names_.doneFunction, "", kOk);
     return kOk;
@@ -58,19 +62,15 @@ int32_t SimControl::reset()
     std::chrono::milliseconds bound;
     {
         std::lock_guard<std::mutex> lock(state_);
-        initialised_ = false;
-        bound = stopTimeout_;
-        // From here on no callback starts, even before the threads are joined.
-        worker_.requestStop();
+        bound = requestStopLocked();
     }
-    feed_.stop();
-    worker_.stop(bound);
+    stopThreads(bound);
     std::lock_guard<std::mutex> lock(state_);
     // A fresh set of slots: a callback still running past the stop bound
     // keeps the old one.
     gate_ = std::make_shared<CallbackGate>(names_.callbackSlots);
     failures_.clear();
-    stopTimeout_ = std::chrono::milliseconds(5000);
+    stopTimeout_ = kDefaultStopTimeout;
     feedPosition_ = {};
     resetDevicesLocked();
     log_.clear();
@@ -128,6 +128,8 @@ int32_t SimControl::setStopTimeout(int32_t milliseconds)
 bool SimControl::isSetupCommand(std::string_view line) const
 {
     const auto word = splitWord(line).first;
+    // The shared failure commands set up as the engines' own setup words do.
+    if (word == "fail" || word == "clear-failures") return true;
     return std::find(names_.setupCommands.begin(), names_.setupCommands.end(), word) !=
            names_.setupCommands.end();
 }

@@ -44,7 +44,7 @@ public:
     };
 
     explicit SimControl(const Names& names);
-    virtual ~SimControl();
+    virtual ~SimControl() = default;
     SimControl(const SimControl&) = delete;
     SimControl& operator=(const SimControl&) = delete;
 
@@ -67,7 +67,6 @@ public:
     // One line of the command language; `feed` is set when it comes from
     // the command file (waiting commands then end early on stop).
     virtual int32_t runCommand(std::string_view line, CommandFeed* feed) = 0;
-    bool isSetupCommand(std::string_view line) const;
 
 protected:
     // A bounded wait, so a mistyped number cannot stall the feed for days.
@@ -103,11 +102,20 @@ protected:
     std::mutex life_;           // init, done and reset, one at a time
     mutable std::mutex state_;  // everything below and the engine's devices
     bool initialised_ = false;
-    std::chrono::milliseconds stopTimeout_{5000};
+    static constexpr std::chrono::milliseconds kDefaultStopTimeout{5000};
+    std::chrono::milliseconds stopTimeout_{kDefaultStopTimeout};
     std::shared_ptr<CallbackGate> gate_;
     EventWorker worker_;
 
 private:
+    // Whether a command file line runs before the feed's start returns.
+    bool isSetupCommand(std::string_view line) const;
+    // Init no longer holds and no callback starts; the stop bound (state
+    // lock held).
+    std::chrono::milliseconds requestStopLocked();
+    // Ends the command feed, then the callback thread within `bound`.
+    void stopThreads(std::chrono::milliseconds bound);
+
     Names names_;
     std::map<std::string, int32_t, std::less<>> failures_;
     CommandFeed feed_;

@@ -20,12 +20,6 @@ int32_t guarded(F&& f) noexcept
     }
 }
 
-template <class Fn>
-CallbackGate::AnyFn anyFn(Fn fn)
-{
-    return reinterpret_cast<CallbackGate::AnyFn>(fn);
-}
-
 }  // namespace standin
 
 // Defines <prefix>_Reset, _IsInitialised, _WaitIdle, _FailFunction,

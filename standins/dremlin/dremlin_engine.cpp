@@ -36,7 +36,7 @@ void copyTerminated(std::string_view text, char* buffer, int32_t size)
 }
 
 // The words of the command language that set the reader up.
-constexpr std::string_view kSetupCommands[] = {"readers", "reader", "version", "fail", "clear-failures"};
+constexpr std::string_view kSetupCommands[] = {"readers", "reader", "version"};
 
 constexpr SimControl::Names kNames{
     "dremlin", "ZEPH_Done", kFunctions, kSetupCommands, "DREMLIN_SIM_COMMANDS", "DREMLIN_SIM_LOG", 1};
@@ -67,13 +67,13 @@ void Engine::resetDevicesLocked()
     options_.fill(true);
 }
 
-void Engine::postEventLocked(uint32_t eventID, uint32_t readerID, std::string data)
+int32_t Engine::postEventLocked(uint32_t eventID, uint32_t readerID, std::string data)
 {
     auto gate = gate_;
     // The string is exactly as long as the data handed over; the callback
     // gets no terminator to rely on.
     std::vector<char> bytes(data.begin(), data.end());
-    postLocked([gate, eventID, readerID, bytes = std::move(bytes)] {
+    return postLocked([gate, eventID, readerID, bytes = std::move(bytes)] {
         gate->invoke(0, [&](const CallbackGate::Target& t) {
             reinterpret_cast<TZEPH_EventCallBack>(t.fn)(t.user, eventID, readerID,
                                                         bytes.empty() ? nullptr : bytes.data(),
@@ -104,7 +104,7 @@ int32_t Engine::init(TZEPH_EventCallBack callBack, void* userData)
         gate = gate_;
         bound = stopTimeout_;
         if (!initialised_) {
-            gate->set(0, reinterpret_cast<CallbackGate::AnyFn>(callBack), userData, bound);
+            gate->set(0, anyFn(callBack), userData, bound);
             startLocked();
             postEventLocked(ZEPH_EVENT_WATCHER_CONNECTED, 0, {});
             gate.reset();
@@ -112,7 +112,7 @@ int32_t Engine::init(TZEPH_EventCallBack callBack, void* userData)
     }
     if (gate) {
         // Initialised already: the new callback takes the old one's place.
-        gate->set(0, reinterpret_cast<CallbackGate::AnyFn>(callBack), userData, bound);
+        gate->set(0, anyFn(callBack), userData, bound);
     } else {
         startFeed();
     }
@@ -131,8 +131,7 @@ int32_t Engine::isLoaded()
 
 int32_t Engine::registerCallBack(TZEPH_EventCallBack callBack, void* userData)
 {
-    return setCallback("ZEPH_RegisterEventCallBack", 0, reinterpret_cast<CallbackGate::AnyFn>(callBack),
-                       userData);
+    return setCallback("ZEPH_RegisterEventCallBack", 0, anyFn(callBack), userData);
 }
 
 int32_t Engine::numReaders()
@@ -269,9 +268,7 @@ int32_t Engine::removeCard(uint32_t reader)
 int32_t Engine::fireEvent(uint32_t eventID, uint32_t readerID, std::string data)
 {
     std::lock_guard<std::mutex> lock(state_);
-    if (!initialised_) return ZEPH_E_NOT_INITIALISED;
-    postEventLocked(eventID, readerID, std::move(data));
-    return ZEPH_OK;
+    return postEventLocked(eventID, readerID, std::move(data));
 }
 
 }  // namespace standin::dremlin

@@ -56,7 +56,7 @@ private:
 
     Engine();
     void resetDevicesLocked() override;
-    void postEventLocked(uint32_t eventID, uint32_t readerID, std::string data);
+    int32_t postEventLocked(uint32_t eventID, uint32_t readerID, std::string data);
 
     // Under the state lock.
     std::vector<Reader> readers_;

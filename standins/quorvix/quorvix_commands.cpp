@@ -1,5 +1,4 @@
 // The command language of the simulated scanner (see standins/README.md).
-#include <algorithm>
 #include <chrono>
 
 #include "standins/common/sim_text.h"

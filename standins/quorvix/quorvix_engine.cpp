@@ -39,8 +39,7 @@ constexpr std::array<const char*, 21> kFunctions = {"QV_Init",
                                                     "QV_GetConnectedDeviceInfo"};
 
 // The words of the command language that set the scanner up.
-constexpr std::string_view kSetupCommands[] = {"units",   "unit",           "nfc",  "serial",
-                                               "version", "version-extras", "fail", "clear-failures"};
+constexpr std::string_view kSetupCommands[] = {"units", "unit", "nfc", "serial", "version", "version-extras"};
 
 constexpr SimControl::Names kNames{
     "quorvix", "QV_Done", kFunctions, kSetupCommands, "QUORVIX_SIM_COMMANDS", "QUORVIX_SIM_LOG", 3};

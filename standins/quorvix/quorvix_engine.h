@@ -3,7 +3,6 @@
 // log, injected failures).
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -8,9 +8,10 @@
 
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
 #include <vector>
+
+#include "tests/support/test_files.h"
 
 using plat::RegistryKey;
 
@@ -248,9 +249,7 @@ TEST_F(RegistryStoreTest, AKeyFileThatIsALinkIsNeverRead)
     ASSERT_EQ(::lstat(k->path().c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(k->valueNames(), std::vector<std::string>{"a"});
-    std::stringstream linked;
-    linked << std::ifstream(other).rdbuf();
-    EXPECT_EQ(linked.str(), otherText);
+    EXPECT_EQ(test_support::readWholeFile(other), otherText);
 }
 
 TEST_F(RegistryStoreTest, AWriteRemovesWhatAKilledWriterLeftBehind)

@@ -47,7 +47,7 @@ TEST(MainWindowPictures, EachStateInItsColours)
     rig.settings.ShowGender = true;
     const Shot shots[] = {
         {"waiting", [](Rig&) {}, true},
-        {"scanning", [](Rig& r) { r.window->scannerGotEvent(3); }, true},
+        {"scanning", [](Rig& r) { r.window->scannerGotEvent(velmora::kScannerEventScanning); }, true},
         {"ageok", [](Rig& r) { r.window->handleMrzText(passport("800101", 'F', "300101")); }, true},
         {"agebetween", [](Rig& r) { r.window->handleMrzText(passport("040101", 'M', "300101")); }, true},
         {"agefail", [](Rig& r) { r.window->handleMrzText(passport("100304", 'F', "300101")); }, true},
@@ -91,7 +91,7 @@ TEST(MainWindowPictures, AgeGlyphsShowWhole)
     const std::pair<const char*, std::function<void(Rig&)>> shots[] = {
         {"52", [](Rig& r) { r.window->handleMrzText(passport("720101", 'F', "300101")); }},
         {"14", [](Rig& r) { r.window->handleMrzText(passport("100304", 'F', "300101")); }},
-        {"?", [](Rig& r) { r.window->scannerGotEvent(3); }},
+        {"?", [](Rig& r) { r.window->scannerGotEvent(velmora::kScannerEventScanning); }},
         {"X", [](Rig& r) { r.window->handleMrzText("NO MRZ HERE"); }},
     };
     const QColor background(0, 255, 0);

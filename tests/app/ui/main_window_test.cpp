@@ -125,7 +125,7 @@ TEST(MainWindowResults, EventsDropWhatTheyMust)
     ASSERT_TRUE(rig.waitState("ageok"));
     EXPECT_TRUE(rig.window->hasEidResult());
 
-    rig.window->scannerGotEvent(3);
+    rig.window->scannerGotEvent(velmora::kScannerEventScanning);
     EXPECT_EQ(rig.state(), "scanning");
     EXPECT_TRUE(rig.window->hasEidResult());
     EXPECT_EQ(rig.window->genderLabel()->Caption(), QString());  // cleared while scanning
@@ -214,7 +214,7 @@ TEST(MainWindowCommands, CloseButtonHidesAndSluitenQuits)
 {
     Rig rig({.tray = true});
     EXPECT_FALSE(rig.window->isVisible());  // lives in the notification area
-    rig.window->scannerGotEvent(3);
+    rig.window->scannerGotEvent(velmora::kScannerEventScanning);
     EXPECT_TRUE(rig.window->isVisible());  // shown at the first document
     rig.window->closeButton()->click();
     EXPECT_FALSE(rig.window->isVisible());
@@ -241,7 +241,7 @@ TEST(MainWindowCommands, WithoutTrayTheWindowStaysReachableWithTheSameMenu)
     rig.window->closeButton()->click();
     EXPECT_TRUE(rig.window->isVisible());
     EXPECT_TRUE(rig.window->isMinimized());
-    rig.window->scannerGotEvent(3);
+    rig.window->scannerGotEvent(velmora::kScannerEventScanning);
     EXPECT_FALSE(rig.window->isMinimized());
 }
 

@@ -2,8 +2,7 @@
 // scanner or a card put into the eID reader go straight to the road, with
 // the MRZ library, a scripted chip client and the eID result of a sample
 // card; a recording stand-in for its effects shows what it showed, recorded
-// and posted. Each run ends in one verdict, one statistics row and one post
-// (or, for an unreadable text, neither).
+// and posted. Each run ends in one verdict, one statistics row and one post.
 #include <gtest/gtest.h>
 
 #include <fstream>

@@ -21,6 +21,8 @@
 #include "mrz_parsing/lintara_api.h"
 #include "sorvane_host.h"
 #include "tests/support/elf_symbols.h"
+#include "tests/support/lintara_lib.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -480,33 +482,28 @@ namespace {
 const std::string kSpecimenMrz =
     "P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<L898902C36UTO7408122F1204159ZE184226B<<<<<10";
 
-std::string besideSorvane(const std::string& file)
+// The status of a parse by another MRZ client of the same process, as a
+// host has one.
+int32_t otherClientParse()
 {
-    return std::filesystem::path(sorvanePath()).parent_path() / file;
+    int32_t rc = -1;
+    lintara().parse(kSpecimenMrz, &rc);
+    return rc;
 }
-
-// Another MRZ client of the same process, as a host has one.
-struct OtherMrzClient {
-    void* handle = dlopen(besideSorvane("liblintara.so").c_str(), RTLD_NOW);
-    MRZ_Init_Fn init = handle ? reinterpret_cast<MRZ_Init_Fn>(dlsym(handle, "MRZ_Init")) : nullptr;
-    MRZ_Parse_Fn parseFn = handle ? reinterpret_cast<MRZ_Parse_Fn>(dlsym(handle, "MRZ_Parse")) : nullptr;
-    int32_t parse() const { return parseFn(kSpecimenMrz.data(), static_cast<int32_t>(kSpecimenMrz.size())); }
-};
 
 }  // namespace
 
 TEST_F(Exports, KovaDoneLeavesTheMrzLibraryToTheHostsOwnClient)
 {
-    OtherMrzClient other;
-    ASSERT_TRUE(other.init && other.parseFn) << dlerror();
-    EXPECT_EQ(2, other.init());  // the chip library's client was first, at its load
-    const int32_t answer = other.parse();
+    ASSERT_TRUE(lintara().ok()) << lintara().error;
+    EXPECT_EQ(2, lintara().Init());  // the chip library's client was first, at its load
+    const int32_t answer = otherClientParse();
     ASSERT_NE(1, answer);
     EXPECT_EQ(0, lib().Done());
-    EXPECT_EQ(answer, other.parse());
+    EXPECT_EQ(answer, otherClientParse());
     EXPECT_EQ(0, lib().init());
     EXPECT_EQ(0, lib().Done());
-    EXPECT_EQ(answer, other.parse());
+    EXPECT_EQ(answer, otherClientParse());
 }
 
 // An export still running keeps the old manager alive across KOVA_Done and
@@ -541,11 +538,9 @@ TEST_F(Exports, AManagerEndingAfterTheNextInitLeavesItParsing)
 // words, and KOVA_Init refuses.
 TEST(ExportsWithoutMrzLibrary, TheLoadSaysWhyAndInitRefuses)
 {
-    const std::filesystem::path folder =
-        std::filesystem::path(std::getenv("BRELM_TEST_HOME") ? std::getenv("BRELM_TEST_HOME") : "/tmp") /
-        ("no-lintara-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path copy = folder / "libsorvane.so";
+    const test_support::TempDir folder("no-lintara");
+    ASSERT_FALSE(folder.path().empty());
+    const std::filesystem::path copy = std::filesystem::path(folder.path()) / "libsorvane.so";
     std::filesystem::copy_file(sorvanePath(), copy, std::filesystem::copy_options::overwrite_existing);
 
     int out[2];
@@ -568,7 +563,6 @@ TEST(ExportsWithoutMrzLibrary, TheLoadSaysWhyAndInitRefuses)
     close(out[0]);
     int status = 0;
     ASSERT_EQ(child, waitpid(child, &status, 0));
-    std::filesystem::remove_all(folder);
 
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(1, WEXITSTATUS(status));

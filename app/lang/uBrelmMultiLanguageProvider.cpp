@@ -582,11 +582,16 @@ QString GetLangText(const QString& key, const QString& section, const QString& d
     return p ? p->GetStringItem(section, key, def) : def;
 }
 
-QString TranslateValue(const QString& value, const QString& section)
+QString TranslationKey(const QString& value)
 {
     QString key = value.trimmed().toLower();
     key.replace(QLatin1Char(' '), QLatin1Char('_'));
-    return GetLangText(key, section, value);
+    return key;
+}
+
+QString TranslateValue(const QString& value, const QString& section)
+{
+    return GetLangText(TranslationKey(value), section, value);
 }
 
 std::string GetLangTextUtf8(const std::string& key, const std::string& section, const std::string& def)

@@ -123,7 +123,9 @@ std::unique_ptr<TBrelmMultiLanguageProvider> InstallLangProvider(
 // GetStringItem of the global provider; the built-in text when none exists.
 // Note the order: key, then section.
 QString GetLangText(const QString& key, const QString& section, const QString& def);
-// Key = value trimmed, lower case, blanks as "_"; built-in text = value.
+// The key a value is translated by: trimmed, lower case, blanks as "_".
+QString TranslationKey(const QString& value);
+// The text of TranslationKey(value); built-in text = value.
 QString TranslateValue(const QString& value, const QString& section);
 // The same for UTF-8 texts (callers outside Qt).
 std::string GetLangTextUtf8(const std::string& key, const std::string& section, const std::string& def);

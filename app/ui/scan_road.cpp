@@ -314,8 +314,7 @@ void TScanRoad::gotoPage(std::optional<TRoadState> page)
     }
     if (page == TRoadState::Error) {
         fx.showEmpty(*page);
-        const TProgSettings& s = settings();
-        if (s.AutoHide) fx.startHideTimer(std::max(1, s.Hidedelay) * 1000);
+        hideLater();
         fx.showState(*page);
         return;
     }
@@ -344,8 +343,14 @@ void TScanRoad::evaluate(std::optional<TRoadState> page)
     gotjson(ScanOutcomeText(outcome));
 
     fx.showVerdict(verdict, genderText);
-    if (s.AutoHide) fx.startHideTimer(std::max(1, s.Hidedelay) * 1000);
+    hideLater();
     fx.showState(verdict.state);
+}
+
+void TScanRoad::hideLater()
+{
+    const TProgSettings& s = settings();
+    if (s.AutoHide) fx.startHideTimer(std::max(1, s.Hidedelay) * 1000);
 }
 
 void TScanRoad::gotjson(const std::string& json)

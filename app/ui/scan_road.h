@@ -185,6 +185,8 @@ public:
 
 private:
     void evaluate(std::optional<TRoadState> page);
+    // The window hides after the set delay, when it hides by itself.
+    void hideLater();
     void endChipRead();
     void dropResults(bool mrz, bool chip, bool eid);
 

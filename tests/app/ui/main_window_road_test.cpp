@@ -8,8 +8,6 @@
 
 #include <QPalette>
 #include <QTimer>
-#include <fstream>
-#include <sstream>
 
 #include "app/ui/uBrelmOutlinedText.h"
 #include "main_window_rig.h"
@@ -18,17 +16,9 @@ using namespace mainwin_test;
 
 namespace {
 
-std::string readSample(const std::string& name)
+void insertCard(const std::string& sample)
 {
-    std::ifstream in(std::string(BRELM_EID_SAMPLES) + "/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void insertCard(Rig&, const std::string& sample)
-{
-    const std::string doc = readSample(sample);
+    const std::string doc = eidSample(sample);
     ASSERT_FALSE(doc.empty());
     ASSERT_EQ(sims().EIDSIM_InsertCard(0, doc.data(), static_cast<int32_t>(doc.size())), 0);
 }
@@ -59,10 +49,6 @@ void PrintTo(const Road& road, std::ostream* os)
     *os << road.name;
 }
 
-const std::string kAdult = passport("800101", 'F', "300101");  // 44 on 2024-06-01
-const char* const kPassport = "Passport";
-const char* const kLicence = "Dutch Drivers License";
-
 // A licence laid on the scanner: the window waits for its chip read.
 void layLicence(Rig& rig)
 {
@@ -87,7 +73,7 @@ const std::vector<Road>& roads()
          "ageok", "30", "Man", 30, kLicence},
         {"licence, chip read never answered", [](Rig& r) { layLicence(r); }, "error", "?", "Onbekend", 0,
          kLicence, 50},
-        {"eID card", [](Rig& r) { insertCard(r, "male-nl.json"); }, "ageok", "44", "Man", 44, "e-ID"},
+        {"eID card", [](Rig&) { insertCard("male-nl.json"); }, "ageok", "44", "Man", 44, "e-ID"},
     };
     return table;
 }

@@ -12,6 +12,7 @@
 
 #include "app/clients/chip_read_client.h"
 #include "app/uProgSettings.h"
+#include "tests/support/test_files.h"
 
 namespace mainwin_test {
 
@@ -145,5 +146,16 @@ inline std::string passport(const std::string& dob, char sex, const std::string&
 // A Dutch driving licence: its MRZ carries no birth date, so the verdict
 // needs the chip.
 inline const std::string kDutchLicence = "D1NLD11234567890ABCDEFGHIJKLM5";
+
+inline const std::string kAdult = passport("800101", 'F', "300101");  // 44 on 2024-06-01
+// The document types the MRZ library names these documents by.
+inline const char* const kPassport = "Passport";
+inline const char* const kLicence = "Dutch Drivers License";
+
+// The card data document of a sample eID card ("" when it cannot be read).
+inline std::string eidSample(const std::string& name)
+{
+    return test_support::readWholeFile(std::string(BRELM_EID_SAMPLES) + "/" + name);
+}
 
 }  // namespace mainwin_test

@@ -5,10 +5,8 @@
 // and posted. Each run ends in one verdict, one statistics row and one post.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "app/clients/uBrelmEIDReader.h"
 #include "app/clients/uScanEIDResultHandler.h"
@@ -92,12 +90,10 @@ struct RoadRig {
     // What the eID reader sends for a card: inserted, then its data read.
     void insertCard(const std::string& sample)
     {
-        std::ifstream in(std::string(BRELM_EID_SAMPLES) + "/" + sample, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        ASSERT_FALSE(text.str().empty()) << sample;
+        const std::string text = eidSample(sample);
+        ASSERT_FALSE(text.empty()) << sample;
         road.eidEvent(velmora::kEidEventCardInserted);
-        eidReader.parseCardData(text.str());
+        eidReader.parseCardData(text);
         fx.nextEidResult = std::make_unique<velmora::TScanEIDResultHandler>(&eidReader);
         fx.nextEidResult->process();
         road.eidEvent(velmora::kEidEventDataRead);
@@ -131,11 +127,8 @@ void PrintTo(const Road& road, std::ostream* os)
     *os << road.name;
 }
 
-const std::string kAdult = passport("800101", 'F', "300101");    // 44 on 2024-06-01
 const std::string kMinor = passport("100304", 'M', "300101");    // 14
 const std::string kBetween = passport("040101", 'F', "300101");  // 20
-const char* const kPassport = "Passport";
-const char* const kLicence = "Dutch Drivers License";
 
 const std::vector<Road>& roads()
 {

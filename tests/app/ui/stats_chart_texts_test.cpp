@@ -85,9 +85,7 @@ TEST(StatsChartTexts, EveryShippedLanguageNamesEveryValueTheChartsShow)
         ASSERT_EQ(lang.SetLangFromCode(code), i);
         for (const auto& [section, stored] : values)
             for (const QString& value : stored) {
-                // The key of a value: trimmed, lower case, blanks as "_".
-                QString key = value.trimmed().toLower();
-                key.replace(QLatin1Char(' '), QLatin1Char('_'));
+                const QString key = TranslationKey(value);
                 EXPECT_NE(lang.GetStringItem(section, key, missing), missing)
                     << file.toStdString() << ": [" << section.toStdString() << "] " << key.toStdString();
             }

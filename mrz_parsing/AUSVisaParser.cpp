@@ -18,15 +18,6 @@ const TMrzPart P_DOB = newMrzPart("dob", 1, 18, PC::NONE, 6);
 const TMrzPart P_SEX = newMrzPart("sex", 1, 24, PC::NONE, 1);
 const TMrzPart P_CLASSES = newMrzPart("classes", 1, 25, PC::NONE, 19);
 
-constexpr const char* kDateFormat = "dd-mm-yyyy";
-
-std::string fillersToBlanks(std::string text)
-{
-    for (char& c : text)
-        if (c == '<') c = ' ';
-    return text;
-}
-
 // Digits only, read as a decimal number; anything else (a filler) is 0.
 int32_t decimalOrZero(std::string_view text)
 {
@@ -49,15 +40,8 @@ TAUSVisaParser::TAUSVisaParser(TMrzData& data) : TMrzBaseParser(data)
     visaNumber = getPart(P_VISA_NUMBER);
     personAmount = getPart(P_PERSON_AMOUNT);
 
-    // Surname before the first double filler, given names after it.
     rawName = getPart(P_NAME_PARTS);
-    const size_t split = rawName.find("<<");
-    if (split != std::string::npos) {
-        lastName = fillersToBlanks(rawName.substr(0, split));
-        firstName = fillersToBlanks(rawName.substr(split + 2));
-    } else {
-        lastName = fillersToBlanks(rawName);
-    }
+    splitMrzName(rawName, lastName, firstName);
 
     passportNumber = getPart(P_PPNUM);
     passportNationality = getPart(P_PPNAT);
@@ -77,7 +61,7 @@ void TAUSVisaParser::writeDataFields(TMrzJsonWriter& data)
     const std::string nationalityCode = cleanFiller(passportNationality);
     data.str("nationalitycode", nationalityCode);
     data.str("nationalityname", countryNameOfField(nationalityCode));
-    data.str("dateofbirth", mrzDateText(dateOfBirth, true, kDateFormat, issueProc()));
+    data.str("dateofbirth", mrzDateText(dateOfBirth, true, kMrzDateFormat, issueProc()));
     data.str("gendercode", sex);
     data.str("gendername", genderText(sex));
     data.str("classes", classes);

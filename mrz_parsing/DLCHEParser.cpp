@@ -14,19 +14,6 @@ const TMrzPart TDLCHEParser::P_VERSION_NUM = newMrzPart("versionnum", 0, 14, PC:
 const TMrzPart TDLCHEParser::P_BIRTH_DATE = newMrzPart("birthdate", 0, 19, PC::NUMERIC, 6);
 const TMrzPart TDLCHEParser::P_RAW_NAME = newMrzPart("rawname", 1, 0, PC::ALPHA_FILLER, 30);
 
-namespace {
-
-constexpr const char* kDateFormat = "dd-mm-yyyy";
-
-std::string fillersToBlanks(std::string text)
-{
-    for (char& c : text)
-        if (c == '<') c = ' ';
-    return text;
-}
-
-}  // namespace
-
 TDLCHEParser::TDLCHEParser(TMrzData& data) : TMrzBaseParser(data)
 {
     docKind = getPart(P_DOC_KIND);
@@ -40,16 +27,8 @@ TDLCHEParser::TDLCHEParser(TMrzData& data) : TMrzBaseParser(data)
     versionNum = getPart(P_VERSION_NUM);
     birthDate = getPart(P_BIRTH_DATE);
 
-    // Surname before the first "<<", given names after it.
     rawName = getPart(P_RAW_NAME);
-    const size_t split = rawName.find("<<");
-    if (split != std::string::npos) {
-        lastName = fillersToBlanks(rawName.substr(0, split));
-        firstName = fillersToBlanks(rawName.substr(split + 2));
-    } else {
-        lastName = fillersToBlanks(rawName);
-        firstName.clear();
-    }
+    splitMrzName(rawName, lastName, firstName);
 }
 
 void TDLCHEParser::writeDataFields(TMrzJsonWriter& data)
@@ -59,7 +38,7 @@ void TDLCHEParser::writeDataFields(TMrzJsonWriter& data)
     data.str("issuername", countryNameOfField(issuingState));
     data.str("pin", pincode);
     data.str("version", versionNum);
-    data.str("birthdate", mrzDateText(birthDate, true, kDateFormat, issueProc()));
+    data.str("birthdate", mrzDateText(birthDate, true, kMrzDateFormat, issueProc()));
     data.str("firstname", cleanMrzName(firstName));
     data.str("lastname", cleanMrzName(lastName));
 }

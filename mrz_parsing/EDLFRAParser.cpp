@@ -15,19 +15,6 @@ const TMrzPart TEDLFRAParser::P_COMPOSITE_SMALL_CHECK_DIGIT =
 const TMrzPart TEDLFRAParser::P_EXPIRATION_DATE = newMrzPart("exp", 0, 15, PC::NUMERIC, 6);
 const TMrzPart TEDLFRAParser::P_LASTNAME = newMrzPart("lastname", 0, 21, PC::ALPHA_FILLER, 8);
 
-namespace {
-
-constexpr const char* kDateFormat = "dd-mm-yyyy";
-
-std::string fillersToBlanks(std::string text)
-{
-    for (char& c : text)
-        if (c == '<') c = ' ';
-    return text;
-}
-
-}  // namespace
-
 TEDLFRAParser::TEDLFRAParser(TMrzData& data) : TEDLIssuerParser(data)
 {
     issuingAuthority = getPart(P_ISSUING_AUTHORITY);
@@ -65,7 +52,7 @@ void TEDLFRAParser::writeDataFields(TMrzJsonWriter& data)
     TEDLIssuerParser::writeDataFields(data);
     data.str("documentnumber", docNumber);
     data.str("compositesmall", compositeSmall);
-    data.str("expirationdate", mrzDateText(expirationDate, false, kDateFormat, issueProc()));
+    data.str("expirationdate", mrzDateText(expirationDate, false, kMrzDateFormat, issueProc()));
     data.str("lastname", cleanMrzName(lastName));
 }
 

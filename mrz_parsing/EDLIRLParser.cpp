@@ -13,17 +13,6 @@ const TMrzPart TEDLIRLParser::P_PLACE1 = newMrzPart("place1", 0, 17, PC::NONE, 1
 const TMrzPart TEDLIRLParser::P_DOCUMENT_NUMBER = newMrzPart("docnum", 0, 18, PC::NONE, 9);
 const TMrzPart TEDLIRLParser::P_PLACE2 = newMrzPart("place2", 0, 27, PC::NONE, 2);
 
-namespace {
-
-std::string fillersToBlanks(std::string text)
-{
-    for (char& c : text)
-        if (c == '<') c = ' ';
-    return text;
-}
-
-}  // namespace
-
 TEDLIRLParser::TEDLIRLParser(TMrzData& data) : TEDLIssuerParser(data)
 {
     issuingAuthority = "IRL";

@@ -39,14 +39,6 @@ std::string lowerAscii(std::string_view text)
     return out;
 }
 
-std::string fillersToBlanks(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c == '<') c = ' ';
-    return out;
-}
-
 // Byte length of the UTF-8 character that starts at `lead` (1 for ASCII and
 // for bytes that start no valid sequence).
 std::size_t utf8Length(std::string_view text)
@@ -66,6 +58,21 @@ std::size_t utf8Length(std::string_view text)
 }
 
 }  // namespace
+
+std::string fillersToBlanks(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c == '<') c = ' ';
+    return out;
+}
+
+void splitMrzName(std::string_view rawName, std::string& lastName, std::string& firstName)
+{
+    const std::size_t split = rawName.find("<<");
+    lastName = fillersToBlanks(rawName.substr(0, split));
+    firstName = split == std::string_view::npos ? std::string() : fillersToBlanks(rawName.substr(split + 2));
+}
 
 std::string cleanFiller(std::string_view text)
 {

@@ -15,6 +15,17 @@
 
 namespace lintara {
 
+// The format (see mrzDateText) of every date the parsers write.
+inline constexpr std::string_view kMrzDateFormat = "dd-mm-yyyy";
+
+// Every filler ("<") becomes a blank; nothing is trimmed.
+std::string fillersToBlanks(std::string_view text);
+
+// A name field split at its first "<<": the surname before it, the given
+// names after it, both with fillers as blanks and untrimmed. Without "<<" all
+// of it is the surname and the given names are empty.
+void splitMrzName(std::string_view rawName, std::string& lastName, std::string& firstName);
+
 // Fillers become blanks; blanks and control characters are trimmed.
 std::string cleanFiller(std::string_view text);
 

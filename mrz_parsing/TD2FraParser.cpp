@@ -28,18 +28,9 @@ const TMrzPart P_COMPOSITE1 = newMrzPart("comp", 0, 0, PC::NONE, 36);
 const TMrzPart P_COMPOSITE2 = newMrzPart("comp", 1, 0, PC::NONE, 35);
 const TMrzPart P_COMPOSITE_CHECK_DIGIT = newMrzPart("dc_comp", 1, 35, PC::NONE, 1);
 
-constexpr const char* kDateFormat = "dd-mm-yyyy";
-
 std::string withoutFillers(std::string text)
 {
     std::erase(text, '<');
-    return text;
-}
-
-std::string fillersToBlanks(std::string text)
-{
-    for (char& c : text)
-        if (c == '<') c = ' ';
     return text;
 }
 
@@ -97,7 +88,7 @@ void TTD2FraParser::writeDataFields(TMrzJsonWriter& data)
     TTDParser::writeDataFields(data);
     // Year and month only: the day is today's (as for every date written
     // with a missing pair).
-    data.str("issuedate", mrzDateText(issueDate, false, kDateFormat, issueProc()));
+    data.str("issuedate", mrzDateText(issueDate, false, kMrzDateFormat, issueProc()));
     data.str("issuedepartment", issueDept);
     data.str("composite", compositeData);
 }

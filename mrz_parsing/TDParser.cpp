@@ -68,15 +68,6 @@ const TMrzPart P_OPTIONAL_DATA = newMrzPart("opt1", 1, 28, PC::NONE, 15);
 const TMrzPart P_COMPOSITE_CHECK_DIGIT = newMrzPart("cd_comp", 1, 43, PC::NUMERIC_FILLER, 1);
 }  // namespace td3
 
-constexpr const char* kDateFormat = "dd-mm-yyyy";
-
-std::string fillersToBlanks(std::string text)
-{
-    for (char& c : text)
-        if (c == '<') c = ' ';
-    return text;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -135,14 +126,7 @@ void TTDParser::readDocumentNumber(TMrzData& data, const TMrzPart& numberPart, c
 void TTDParser::readName(TMrzData& data, const TMrzPart& namePart)
 {
     rawName = getPart(data, namePart);
-    const size_t split = rawName.find("<<");
-    if (split != std::string::npos) {
-        lastName = fillersToBlanks(rawName.substr(0, split));
-        firstName = fillersToBlanks(rawName.substr(split + 2));
-    } else {
-        lastName = fillersToBlanks(rawName);
-        firstName.clear();
-    }
+    splitMrzName(rawName, lastName, firstName);
 }
 
 void TTDParser::verifyComposite(std::string compositeData)
@@ -226,7 +210,7 @@ void TTDParser::writeDataFields(TMrzJsonWriter& data)
     data.str("initials", makeInitials(firstName));
 
     const TMrzIssueProc onIssue = issueProc();
-    data.str("expirationdate", mrzDateText(dateOfExpiry, false, kDateFormat, onIssue));
+    data.str("expirationdate", mrzDateText(dateOfExpiry, false, kMrzDateFormat, onIssue));
     const TIcaoDate birth = parseIcaoDate(dateOfBirth, true);
     data.str("birthdate", icaoDateText(birth));
     const std::optional<int32_t> age = AgeInYears(icaoDateToDateTime(birth, onIssue));

@@ -22,8 +22,6 @@ const TMrzPart P_DOCNUM = newMrzPart("docnum", 1, 31, PC::NONE, 11);
 const TMrzPart P_DOCNUM_CHECK = newMrzPart("cd_docnum", 1, 42, PC::NONE, 1);
 const TMrzPart P_COMP_CHECK = newMrzPart("cd_composite", 1, 43, PC::NONE, 1);
 
-constexpr const char* kDateFormat = "dd-mm-yyyy";
-
 }  // namespace
 
 TVehicleRegFRAParser::TVehicleRegFRAParser(TMrzData& data) : TVehicleRegParser(data)
@@ -62,7 +60,7 @@ void TVehicleRegFRAParser::writeDataFields(TMrzJsonWriter& data)
     TVehicleRegParser::writeDataFields(data);
     data.str("registrationnumber", registrationNumber);
     data.str("vinnumber", vinNumber);
-    data.str("registrationdate", mrzDateText(registrationDate, false, kDateFormat, issueProc()));
+    data.str("registrationdate", mrzDateText(registrationDate, false, kMrzDateFormat, issueProc()));
     data.str("nationaltypecode", nationalTypeCode);
     data.str("nationalsizecode", nationalSizeCode);
     data.str("makerbrand", cleanMrzName(brand));

@@ -13,5 +13,9 @@ bool isValidUtf8(std::string_view text);
 std::string repairUtf8(std::string_view text);
 // Latin-1 bytes (one byte a character) to UTF-8.
 std::string latin1ToUtf8(std::string_view text);
+// Appends one code point as UTF-8 (1 to 4 bytes). A surrogate
+// (U+D800..U+DFFF) or a value above U+10FFFF is no character and gives
+// U+FFFD, so the text stays valid UTF-8.
+void appendUtf8(std::string& out, char32_t cp);
 
 }  // namespace plat

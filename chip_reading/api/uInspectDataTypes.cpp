@@ -78,40 +78,21 @@ std::string floatText(double v)
 // Windows-1252 to UTF-8 for one byte that is no control character.
 std::string cp1252Char(uint8_t b)
 {
+    // 0x80..0x9F differ from Latin-1; 0 marks the five bytes with no character.
     static const char16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-    if (b < 0x80) return std::string(1, static_cast<char>(b));
-    if (b >= 0xA0) return plat::latin1ToUtf8(std::string(1, static_cast<char>(b)));
-    const char16_t u = high[b - 0x80];
     std::string out;
-    if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
+    plat::appendUtf8(out, b >= 0x80 && b < 0xA0 ? high[b - 0x80] : b);
     return out;
 }
 
 // One UTF-16 unit as UTF-8; a lone surrogate gives U+FFFD.
 std::string utf16Char(uint16_t u)
 {
-    if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
     std::string out;
-    if (u < 0x80) {
-        out += static_cast<char>(u);
-    } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
+    plat::appendUtf8(out, u);
     return out;
 }
 

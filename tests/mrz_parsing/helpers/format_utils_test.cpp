@@ -55,6 +55,41 @@ TEST(NameTexts, CleanMrzName)
     for (const auto& c : cases) EXPECT_EQ(lintara::cleanMrzName(c.in), c.out) << c.in;
 }
 
+TEST(NameTexts, FillersToBlanksChangesOnlyFillers)
+{
+    const TextCase cases[] = {
+        {"<<AB<C<<", "  AB C  "},
+        {"", ""},
+        {" A\t", " A\t"},
+        {"\xC3\xA9<", "\xC3\xA9 "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lintara::fillersToBlanks(c.in), c.out) << c.in;
+}
+
+TEST(NameTexts, SplitMrzNameAtTheFirstDoubleFiller)
+{
+    struct Case {
+        const char* raw;
+        const char* last;
+        const char* first;
+    } cases[] = {
+        {"DE<BRUIJN<<JAN<PIETER", "DE BRUIJN", "JAN PIETER"},
+        {"SMITH<<JOHN<<<<", "SMITH", "JOHN    "},
+        {"A<<<B", "A", " B"},  // the first "<<" splits; the third filler leads the given names
+        {"<<JAN", "", "JAN"},
+        {"SMITH<<", "SMITH", ""},
+        {"SMITH<JOHN", "SMITH JOHN", ""},  // no "<<": all of it is the surname
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        // Stale values must not survive a name without given names.
+        std::string last = "old", first = "old";
+        lintara::splitMrzName(c.raw, last, first);
+        EXPECT_EQ(last, c.last) << c.raw;
+        EXPECT_EQ(first, c.first) << c.raw;
+    }
+}
+
 TEST(NameTexts, SplitSurnamePrefixTakesTheLongestPrefixFollowedByABlank)
 {
     struct Case {

@@ -13,6 +13,7 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 
 namespace plat {
@@ -33,9 +34,9 @@ std::string caughtExceptionLine(std::string_view where);
 void reportCaughtException(std::string_view where) noexcept;
 
 // Runs `body` and answers what it answers; anything it raises is reported
-// under `where` and answers `failureValue`.
-template <class R, class F>
-R guardExport(const char* where, R failureValue, F&& body) noexcept
+// under `where` and answers `failureValue` (of the body's type).
+template <class F>
+std::invoke_result_t<F&> guardExport(const char* where, std::invoke_result_t<F&> failureValue, F&& body) noexcept
 {
     try {
         return body();

@@ -284,8 +284,8 @@ int32_t MRZ_Parse(const char* data, int32_t length)
     return plat::guardExport("MRZ_Parse", lsNoParser, [&]() -> int32_t {
         std::lock_guard<std::mutex> guard(gLibrary.lock);
         if (!gLibrary.initialised) return lsNotInitialised;
-        const auto status = plat::guardExport("MRZ_Parse", std::nullopt,
-                                              [&] { return std::optional<int32_t>(parseLocked(data, length)); });
+        const auto status = plat::guardExport(
+            "MRZ_Parse", std::nullopt, [&] { return std::optional<int32_t>(parseLocked(data, length)); });
         if (status) return *status;
         // Out of memory or the like: the caller still gets a document (an
         // empty one when even that cannot be made).

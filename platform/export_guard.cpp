@@ -32,14 +32,15 @@ bool messageAllowed(const std::type_info& type)
 {
     TAllowedTypes& allowed = allowedTypes();
     std::lock_guard<std::mutex> guard(allowed.lock);
-    return std::find(allowed.types.begin(), allowed.types.end(), std::type_index(type)) != allowed.types.end();
+    return std::find(allowed.types.begin(), allowed.types.end(), std::type_index(type)) !=
+           allowed.types.end();
 }
 
 std::string demangled(const char* name)
 {
     int status = 0;
-    const std::unique_ptr<char, decltype(&std::free)> text(abi::__cxa_demangle(name, nullptr, nullptr, &status),
-                                                           &std::free);
+    const std::unique_ptr<char, decltype(&std::free)> text(
+        abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
     return status == 0 && text ? std::string(text.get()) : std::string(name);
 }
 

@@ -36,7 +36,8 @@ void reportCaughtException(std::string_view where) noexcept;
 // Runs `body` and answers what it answers; anything it raises is reported
 // under `where` and answers `failureValue` (of the body's type).
 template <class F>
-std::invoke_result_t<F&> guardExport(const char* where, std::invoke_result_t<F&> failureValue, F&& body) noexcept
+std::invoke_result_t<F&> guardExport(const char* where, std::invoke_result_t<F&> failureValue,
+                                     F&& body) noexcept
 {
     try {
         return body();

@@ -132,7 +132,8 @@ int32_t Engine::registerCallBack(TZEPH_EventCallBack callBack, void* userData)
 
 int32_t Engine::numReaders()
 {
-    return callFrame("ZEPH_NumReadersAvail", "", [&]() -> int32_t { return static_cast<int32_t>(readers_.size()); });
+    return callFrame("ZEPH_NumReadersAvail", "",
+                     [&]() -> int32_t { return static_cast<int32_t>(readers_.size()); });
 }
 
 int32_t Engine::readerInfo(int32_t index, uint32_t* flags, char* description, int32_t descriptionSize,
@@ -166,15 +167,16 @@ int32_t Engine::setReadOptions(const std::array<int32_t, 8>& options)
 
 int32_t Engine::version(char* buffer, int32_t* length)
 {
-    return callFrame("ZEPH_GetVersion", ptrArg(buffer) + "," + (length ? numArg(*length) : "null"), [&]() -> int32_t {
-        if (!buffer || !length) return ZEPH_E_BAD_ARGUMENT;
-        const std::size_t room = *length > 0 ? static_cast<std::size_t>(*length) : 0;
-        const std::size_t n = std::min(room, version_.size());
-        std::memcpy(buffer, version_.data(), n);
-        if (n < room) buffer[n] = '\0';
-        *length = static_cast<int32_t>(n);
-        return ZEPH_OK;
-    });
+    return callFrame("ZEPH_GetVersion", ptrArg(buffer) + "," + (length ? numArg(*length) : "null"),
+                     [&]() -> int32_t {
+                         if (!buffer || !length) return ZEPH_E_BAD_ARGUMENT;
+                         const std::size_t room = *length > 0 ? static_cast<std::size_t>(*length) : 0;
+                         const std::size_t n = std::min(room, version_.size());
+                         std::memcpy(buffer, version_.data(), n);
+                         if (n < room) buffer[n] = '\0';
+                         *length = static_cast<int32_t>(n);
+                         return ZEPH_OK;
+                     });
 }
 
 // ---- control ----

@@ -42,7 +42,8 @@ STANDIN_EXPORT int32_t ZEPH_STDCALL ZEPH_ISLoaded(void)
 }
 STANDIN_EXPORT int32_t ZEPH_STDCALL ZEPH_RegisterEventCallBack(TZEPH_EventCallBack callBack, void* userData)
 {
-    return plat::guardExport("ZEPH_RegisterEventCallBack", kInternal, [&] { return eng().registerCallBack(callBack, userData); });
+    return plat::guardExport("ZEPH_RegisterEventCallBack", kInternal,
+                             [&] { return eng().registerCallBack(callBack, userData); });
 }
 STANDIN_EXPORT int32_t ZEPH_STDCALL ZEPH_NumReadersAvail(void)
 {
@@ -96,7 +97,8 @@ STANDIN_EXPORT int32_t EIDSIM_SetVersion(const char* version)
 STANDIN_EXPORT int32_t EIDSIM_InsertCard(uint32_t readerIndex, const char* document, int32_t length)
 {
     if (length < 0 || (!document && length > 0)) return ZEPH_E_BAD_ARGUMENT;
-    return plat::guardExport("EIDSIM_InsertCard", kInternal, [&] { return eng().insertCard(readerIndex, copyText(document, length)); });
+    return plat::guardExport("EIDSIM_InsertCard", kInternal,
+                             [&] { return eng().insertCard(readerIndex, copyText(document, length)); });
 }
 STANDIN_EXPORT int32_t EIDSIM_RemoveCard(uint32_t readerIndex)
 {
@@ -105,5 +107,6 @@ STANDIN_EXPORT int32_t EIDSIM_RemoveCard(uint32_t readerIndex)
 STANDIN_EXPORT int32_t EIDSIM_FireEvent(uint32_t eventID, uint32_t readerID, const char* data, int32_t length)
 {
     if (length < 0 || (!data && length > 0)) return ZEPH_E_BAD_ARGUMENT;
-    return plat::guardExport("EIDSIM_FireEvent", kInternal, [&] { return eng().fireEvent(eventID, readerID, copyText(data, length)); });
+    return plat::guardExport("EIDSIM_FireEvent", kInternal,
+                             [&] { return eng().fireEvent(eventID, readerID, copyText(data, length)); });
 }

@@ -121,12 +121,13 @@ int32_t Engine::scanForDevices(int32_t* count)
 int32_t Engine::enumScanners(TQvEnumCallBack callBack, void* userData)
 {
     std::vector<TScannerDeviceInfo> snapshot;
-    const int32_t r = callFrame("QV_EnumScanners", fnArg(callBack) + "," + ptrArg(userData), [&]() -> int32_t {
-        if (!initialised_) return QV_E_NOT_INITIALISED;
-        if (!callBack) return QV_E_BAD_ARGUMENT;
-        for (const auto& u : units_) snapshot.push_back(u.info);
-        return QV_OK;
-    });
+    const int32_t r =
+        callFrame("QV_EnumScanners", fnArg(callBack) + "," + ptrArg(userData), [&]() -> int32_t {
+            if (!initialised_) return QV_E_NOT_INITIALISED;
+            if (!callBack) return QV_E_BAD_ARGUMENT;
+            for (const auto& u : units_) snapshot.push_back(u.info);
+            return QV_OK;
+        });
     // Called without the lock: the host may call back into the library.
     const auto count = static_cast<int32_t>(snapshot.size());
     for (int32_t i = 0; i < count; ++i) {
@@ -197,7 +198,8 @@ int32_t Engine::disconnect()
 
 int32_t Engine::isConnected()
 {
-    return callFrame("QV_IsConnected", "", [&]() -> int32_t { return initialised_ && connected_ >= 0 ? 1 : 0; });
+    return callFrame("QV_IsConnected", "",
+                     [&]() -> int32_t { return initialised_ && connected_ >= 0 ? 1 : 0; });
 }
 
 int32_t Engine::getEnabled(bool barcodes)
@@ -208,11 +210,12 @@ int32_t Engine::getEnabled(bool barcodes)
 
 int32_t Engine::setEnabled(bool barcodes, int32_t enabled)
 {
-    return callFrame(barcodes ? "QV_SetBarcodesEnabled" : "QV_SetImagesEnabled", numArg(enabled), [&]() -> int32_t {
-        if (!initialised_) return QV_E_NOT_INITIALISED;
-        (barcodes ? barcodes_ : images_) = enabled != 0;
-        return QV_OK;
-    });
+    return callFrame(barcodes ? "QV_SetBarcodesEnabled" : "QV_SetImagesEnabled", numArg(enabled),
+                     [&]() -> int32_t {
+                         if (!initialised_) return QV_E_NOT_INITIALISED;
+                         (barcodes ? barcodes_ : images_) = enabled != 0;
+                         return QV_OK;
+                     });
 }
 
 // The connected unit, for the functions that need one: its status when
@@ -250,12 +253,13 @@ int32_t Engine::preferredInfo(int32_t index, TQvNFCDeviceInfo* info)
 
 int32_t Engine::connectedSerial(char* buffer, int32_t* length)
 {
-    return callFrame("QV_ConnectedSerial", ptrArg(buffer) + "," + (length ? numArg(*length) : "null"), [&]() -> int32_t {
-        if (!length) return QV_E_BAD_ARGUMENT;
-        if (const int32_t r = connectedStatusLocked(); r != QV_OK) return r;
-        copyTwoCall(units_[static_cast<std::size_t>(connected_)].serial, buffer, length);
-        return QV_OK;
-    });
+    return callFrame("QV_ConnectedSerial", ptrArg(buffer) + "," + (length ? numArg(*length) : "null"),
+                     [&]() -> int32_t {
+                         if (!length) return QV_E_BAD_ARGUMENT;
+                         if (const int32_t r = connectedStatusLocked(); r != QV_OK) return r;
+                         copyTwoCall(units_[static_cast<std::size_t>(connected_)].serial, buffer, length);
+                         return QV_OK;
+                     });
 }
 
 int32_t Engine::connectedInfo(TScannerDeviceInfo* info)

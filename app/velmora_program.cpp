@@ -20,6 +20,7 @@
 #include "app/output/uOutputSending.h"
 #include "app/stats/uDMStats.h"
 #include "app/uProgSettings.h"
+#include "app/ui/slot_guard.h"
 #include "app/ui/uFrmSettings.h"
 #include "app/ui/uFrmStats.h"
 #include "app/ui/uMainVelmora.h"
@@ -117,13 +118,14 @@ int runProgram(QApplication& app, const TProgramHooks& hooks)
 {
     TProgramUnits units;
     std::unique_ptr<plat::NamedMutex> running;
-    try {
-        units.create();
-        running = std::make_unique<plat::NamedMutex>(kRunningIndicator);
-    } catch (const std::exception& e) {
-        showStartError(e.what());
-        return 1;
-    }
+    const bool started = guardSlot(
+        "start-up",
+        [&] {
+            units.create();
+            running = std::make_unique<plat::NamedMutex>(kRunningIndicator);
+        },
+        [](const std::exception* e) { showStartError(e ? e->what() : "Unexpected error"); });
+    if (!started) return 1;
     if (running->alreadyExists()) {
         units.settings->keep = true;  // the first instance hears nothing
         return 0;
@@ -175,14 +177,11 @@ namespace velmora {
 
 int RunVelmora(QApplication& app, const TProgramHooks& hooks)
 {
-    try {
-        return runProgram(app, hooks);
-    } catch (const std::exception& e) {
-        showStartError(e.what());
-    } catch (...) {
-        showStartError("Unexpected error");
-    }
-    return 1;
+    int exitCode = 1;
+    guardSlot(
+        "program", [&] { exitCode = runProgram(app, hooks); },
+        [](const std::exception* e) { showStartError(e ? e->what() : "Unexpected error"); });
+    return exitCode;
 }
 
 }  // namespace velmora

@@ -5,12 +5,15 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "mrz_client/uOwnFileLoader.h"
 #include "mrz_parsing/MrzBaseParser.h"
 #include "mrz_parsing/MrzICAODate.h"
 #include "mrz_parsing/MrzParserHandler.h"
 #include "mrz_parsing/MrzSettings.h"
+#include "platform/export_guard.h"
 #include "platform/json_text.h"
 
 namespace lintara {
@@ -93,6 +96,7 @@ public:
         try {
             loadMrzSettings();
         } catch (...) {
+            plat::reportCaughtException("MRZ library load");
             setMrzDefaults();
         }
         // The address of this object, not of an export, which another
@@ -110,6 +114,7 @@ public:
             currentData.reset();
             ++generation;
         } catch (...) {
+            plat::reportCaughtException("MRZ library unload");
         }
         ownFile.release();
     }
@@ -214,10 +219,25 @@ int32_t parseLocked(const char* data, int32_t length)
     return lsNoParser;
 }
 
+// Saves the parameters after a change, under the lock. A failed save is
+// said in the console sink and changes no answer: the value in memory holds
+// either way.
+void saveSettings(const char* where)
+{
+    plat::guardExport(where, false, [] {
+        saveMrzSettings();
+        return true;
+    });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Exports. None lets an exception out.
+// Exports. None lets an exception out: each runs in the export guard, which
+// answers its failure value and says in the console sink what it caught.
+// Every exception text here may quote the MRZ (a parser's EMrzError, a JSON
+// error), so the guard writes each by type alone: the MRZ library names no
+// type with a plain text.
 
 }  // namespace lintara
 
@@ -228,19 +248,17 @@ extern "C" {
 
 int32_t MRZ_Init(void)
 {
-    try {
+    return plat::guardExport("MRZ_Init", lsBadArgument, []() -> int32_t {
         std::lock_guard<std::mutex> guard(gLibrary.lock);
         if (gLibrary.initialised) return lsAlreadyInitialised;
         gLibrary.initialised = true;
         return lsOK;
-    } catch (...) {
-        return lsBadArgument;
-    }
+    });
 }
 
 int32_t MRZ_Done(void)
 {
-    try {
+    return plat::guardExport("MRZ_Done", lsBadArgument, []() -> int32_t {
         std::lock_guard<std::mutex> guard(gLibrary.lock);
         if (!gLibrary.initialised) return lsNotInitialised;
         gLibrary.initialised = false;
@@ -248,115 +266,90 @@ int32_t MRZ_Done(void)
         gLibrary.currentData.reset();
         ++gLibrary.generation;
         return lsOK;
-    } catch (...) {
-        return lsBadArgument;
-    }
+    });
 }
 
 int32_t MRZ_Version(char* buffer, int32_t* length)
 {
-    try {
+    return plat::guardExport("MRZ_Version", lsBadArgument, [&]() -> int32_t {
         std::lock_guard<std::mutex> guard(gLibrary.lock);
         if (!gLibrary.initialised) return lsNotInitialised;
         if (!length) return lsBadArgument;
         return copyOut(kLintaraVersion, buffer, length);
-    } catch (...) {
-        return lsBadArgument;
-    }
+    });
 }
 
 int32_t MRZ_Parse(const char* data, int32_t length)
 {
-    try {
+    return plat::guardExport("MRZ_Parse", lsNoParser, [&]() -> int32_t {
         std::lock_guard<std::mutex> guard(gLibrary.lock);
         if (!gLibrary.initialised) return lsNotInitialised;
-        try {
-            return parseLocked(data, length);
-        } catch (...) {
-            // Out of memory or the like: the caller still gets a document.
-            gLibrary.currentParser.reset();
-            try {
-                setThreadResult(mrzDocumentText(noParserErrorJson()));
-            } catch (...) {
-                setThreadResult({});
-            }
-            return lsNoParser;
-        }
-    } catch (...) {
+        const auto status = plat::guardExport(
+            "MRZ_Parse", std::nullopt, [&] { return std::optional<int32_t>(parseLocked(data, length)); });
+        if (status) return *status;
+        // Out of memory or the like: the caller still gets a document (an
+        // empty one when even that cannot be made).
+        gLibrary.currentParser.reset();
+        setThreadResult(plat::guardExport("MRZ_Parse", std::string(),
+                                          [] { return mrzDocumentText(noParserErrorJson()); }));
         return lsNoParser;
-    }
+    });
 }
 
 int32_t MRZ_GetResult(char* buffer, int32_t* length)
 {
-    try {
+    return plat::guardExport("MRZ_GetResult", lsBadArgument, [&]() -> int32_t {
         std::lock_guard<std::mutex> guard(gLibrary.lock);
         if (!gLibrary.initialised) return lsNotInitialised;
         if (!length) return lsBadArgument;
         return copyOut(threadResultText(), buffer, length);
-    } catch (...) {
-        return lsBadArgument;
-    }
+    });
 }
 
 int32_t MRZ_SetParam(int32_t id, int32_t value)
 {
-    try {
+    return plat::guardExport("MRZ_SetParam", lsBadArgument, [&]() -> int32_t {
         std::lock_guard<std::mutex> guard(gLibrary.lock);
         if (!gLibrary.initialised) return lsNotInitialised;
         if (!setMrzBoolParam(id, value != 0)) return lsBadArgument;
-        try {
-            saveMrzSettings();  // silent: the value in memory holds either way
-        } catch (...) {
-        }
+        saveSettings("MRZ_SetParam");
         return lsOK;
-    } catch (...) {
-        return lsBadArgument;
-    }
+    });
 }
 
 int32_t MRZ_GetParam(int32_t id, int32_t* value)
 {
-    try {
+    return plat::guardExport("MRZ_GetParam", lsBadArgument, [&]() -> int32_t {
         std::lock_guard<std::mutex> guard(gLibrary.lock);
         if (!gLibrary.initialised) return lsNotInitialised;
         const auto v = getMrzBoolParam(id);
         if (!v || !value) return lsBadArgument;
         *value = *v ? -1 : 0;
         return lsOK;
-    } catch (...) {
-        return lsBadArgument;
-    }
+    });
 }
 
 int32_t MRZ_SetParamValue(int32_t id, int32_t value)
 {
-    try {
+    return plat::guardExport("MRZ_SetParamValue", lsBadArgument, [&]() -> int32_t {
         std::lock_guard<std::mutex> guard(gLibrary.lock);
         if (!gLibrary.initialised) return lsNotInitialised;
         if (!setMrzIntParam(id, value)) return lsBadArgument;
-        try {
-            saveMrzSettings();
-        } catch (...) {
-        }
+        saveSettings("MRZ_SetParamValue");
         return lsOK;
-    } catch (...) {
-        return lsBadArgument;
-    }
+    });
 }
 
 int32_t MRZ_GetParamValue(int32_t id, int32_t* value)
 {
-    try {
+    return plat::guardExport("MRZ_GetParamValue", lsBadArgument, [&]() -> int32_t {
         std::lock_guard<std::mutex> guard(gLibrary.lock);
         if (!gLibrary.initialised) return lsNotInitialised;
         const auto v = getMrzIntParam(id);
         if (!v || !value) return lsBadArgument;
         *value = *v;
         return lsOK;
-    } catch (...) {
-        return lsBadArgument;
-    }
+    });
 }
 
 int32_t MRZ_GETConfigAsRawStringByName(const char*, int32_t, char*, int32_t*)

@@ -27,6 +27,7 @@
 #include "app/uProgSettings.h"
 #include "app/uVerInfo.h"
 #include "app/ui/dialog_support.h"
+#include "app/ui/slot_guard.h"
 #include "platform/app_folders.h"
 
 namespace velmora {
@@ -243,9 +244,7 @@ TFrmSettings::TFrmSettings(TScannerDeviceEngineHandler* scanners, TProgSettings&
     }
     const TFileVersionWords v = GetFileVersionWords(plat::executablePath());
     label6_->setText(QStringLiteral("v%1.%2.%3.%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]));
-    try {
-        updatelist();
-    } catch (...) {
+    if (!guardSlot("settings scanner list", [this] { updatelist(); })) {
         // A scanner driver that fails leaves the list empty.
         cmbScanners_->clear();
     }
@@ -401,11 +400,8 @@ void TFrmSettings::DiagToOpts()
 
 void TFrmSettings::btnOKClick()
 {
-    try {
-        DiagToOpts();
-    } catch (...) {
-        // What was taken over stays; the dialog still ends with OK.
-    }
+    // What was taken over stays; the dialog still ends with OK.
+    guardSlot("settings OK", [this] { DiagToOpts(); });
     done(1);
 }
 

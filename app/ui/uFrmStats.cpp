@@ -31,6 +31,7 @@
 #include "app/lang/uBrelmMultiLanguageProvider.h"
 #include "app/stats/uDMStats.h"
 #include "app/ui/dialog_support.h"
+#include "app/ui/slot_guard.h"
 
 // Resources of a static library are registered by name from outside any
 // namespace.
@@ -328,13 +329,10 @@ TFrmStats::~TFrmStats() = default;
 
 void TFrmStats::guarded(const std::function<void()>& handler)
 {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        if (ask_.showError) ask_.showError(this, QString::fromUtf8(e.what()));
-    } catch (...) {
-        if (ask_.showError) ask_.showError(this, QStringLiteral("Unknown error"));
-    }
+    guardSlot("statistics window", handler, [this](const std::exception* e) {
+        if (ask_.showError)
+            ask_.showError(this, e ? QString::fromUtf8(e->what()) : QStringLiteral("Unknown error"));
+    });
 }
 
 void TFrmStats::setDates(plat::DateValue from, plat::DateValue to)

@@ -35,6 +35,7 @@
 #include "app/stats/uDMStats.h"
 #include "app/uProgSettings.h"
 #include "app/ui/draw_helpers.h"
+#include "app/ui/slot_guard.h"
 #include "app/ui/uBrelmCircularImage.h"
 #include "app/ui/uBrelmFlatColorButton.h"
 #include "app/ui/uBrelmOutlinedText.h"
@@ -195,20 +196,10 @@ QString TFrmMainVelmora::langText(const QString& key, const QString& section, co
 
 void TFrmMainVelmora::guarded(const char* what, const std::function<void()>& fn, bool errorOnFailure)
 {
-    try {
-        fn();
-        return;
-    } catch (const std::exception& e) {
-        console(std::string(what) + " failed: " + e.what());
-    } catch (...) {
-        console(std::string(what) + " failed");
-    }
     // A document whose handling failed still gets a verdict: "error".
-    if (!errorOnFailure) return;
-    try {
-        fRoad->gotoPage(TRoadState::Error);
-    } catch (...) {
-    }
+    guardSlot(what, fn, [this, errorOnFailure](const std::exception*) {
+        if (errorOnFailure) fRoad->gotoPage(TRoadState::Error);
+    });
 }
 
 void TFrmMainVelmora::buildActions()

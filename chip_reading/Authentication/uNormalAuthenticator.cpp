@@ -1,11 +1,13 @@
 #include "chip_reading/Authentication/uNormalAuthenticator.h"
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <stdexcept>
 
 #include "chip_reading/Authentication/OpenSSLUtils.h"
 #include "chip_reading/Authentication/uBrelmSignedDataFile.h"
+#include "chip_reading/tlv/chip_data_error.h"
 #include "platform/app_folders.h"
 #include "platform/atomic_file.h"
 
@@ -102,7 +104,7 @@ TAuthError TNormalAuthenticator::doDS()
             signature.pkcs7.Open(fSod->sodRawData);
             signature.certificates = signature.pkcs7.CountCertificate();
             if (signature.certificates > 0) signature.verified = signature.pkcs7.VerifyNew(&signature.signer);
-        } catch (const std::runtime_error&) {
+        } catch (const EChipDataError&) {
             signature.unreadable = true;
         }
     }
@@ -126,8 +128,9 @@ void TNormalAuthenticator::checkIntegrity(const TSodSignature& signature)
         status.change(asNOT_EXECUTED, Reason::DS_ERROR);
         addAuthError(aeDSCantReadCerts, true, "", -1);
     };
-    // Data, OpenSSL and date errors of the chip's certificates end the check;
-    // a logic error is a fault of ours and goes on.
+    // Data and OpenSSL errors of the chip's certificates end the check (a
+    // validity date that makes no date counts as expired); any other
+    // exception is a fault of ours and goes on.
     try {
         if (signature.unreadable) {
             unreadable();
@@ -153,7 +156,7 @@ void TNormalAuthenticator::checkIntegrity(const TSodSignature& signature)
                 status.change(asPASSED);
             }
         }
-    } catch (const std::runtime_error&) {
+    } catch (const EChipDataError&) {
         unreadable();
     }
     if (fConfig.logReading) fReader.log("DS INtegrity : ", status.toString(), "");
@@ -170,7 +173,7 @@ void TNormalAuthenticator::checkCSCA(const TSodSignature& signature)
         status.change(asNOT_EXECUTED, false);
         return;
     }
-    // As in checkIntegrity; the trust-store file's read errors count too.
+    // As in checkIntegrity; a trust-store file that cannot be read counts too.
     try {
         const std::unique_ptr<TX509Certificate>& signer = signature.signer;
         if (signature.unreadable) {
@@ -198,7 +201,9 @@ void TNormalAuthenticator::checkCSCA(const TSodSignature& signature)
                 if (issuer) authData.certList.addItem("CSCA", issuer->asPEM(), issuer->Text());
             }
         }
-    } catch (const std::runtime_error&) {
+    } catch (const EChipDataError&) {
+        addAuthError(aeDSCantReadCerts, true, "", -1);
+    } catch (const ETrustStoreFileError&) {
         addAuthError(aeDSCantReadCerts, true, "", -1);
     }
     if (fConfig.logReading) fReader.log("DS CSCA verify : ", status.toString(), "");
@@ -210,7 +215,9 @@ bool TNormalAuthenticator::loadTrustStore(TX509CertStore& store)
     if (fTrustStore.containerPath.empty() || !std::filesystem::is_regular_file(fTrustStore.containerPath, ec))
         return false;
     TBrelmSignedDataFile container(fTrustStore.fileConstant);
-    container.LoadFromFile(fTrustStore.containerPath);
+    std::ifstream in(fTrustStore.containerPath, std::ios::binary);
+    if (!in) throw ETrustStoreFileError("Cannot open the trust store");
+    container.LoadFromStream(in);
     if (!container.Verify()) return false;
     std::vector<uint8_t> pem;
     try {

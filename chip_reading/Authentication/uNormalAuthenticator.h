@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 
 #include "chip_reading/Authentication/trust_store_settings.h"
 #include "chip_reading/Authentication/uActiveAuthHandler.h"
@@ -18,6 +19,13 @@
 namespace sorvane {
 
 class TX509CertStore;
+
+// The trust store's container file is there but cannot be read: the CSCA
+// check cannot be made, as with certificates that cannot be read.
+class ETrustStoreFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class TNormalAuthenticator : public TBasicAuthenticator {
 public:
@@ -37,13 +45,16 @@ public:
 
     const TActiveAuthHandler& aaHandler() const { return *fAAHandler; }
 
+protected:
+    // Fills the store from the verified container; false when there is no
+    // usable master list, ETrustStoreFileError when the file cannot be read.
+    // Virtual so that a test can put a fault in its place.
+    virtual bool loadTrustStore(TX509CertStore& store);
+
 private:
     struct TSodSignature;
     void checkIntegrity(const TSodSignature& signature);
     void checkCSCA(const TSodSignature& signature);
-    // Fills the store from the verified container; false when there is no
-    // usable master list.
-    bool loadTrustStore(TX509CertStore& store);
     void writePemCopy(const std::vector<uint8_t>& pem) const;
 
     TTrustStoreSettings fTrustStore;

@@ -2,7 +2,8 @@
 // Every export copies the manager pointer under the life lock and works on
 // its copy, so KOVA_Done running beside another export never frees what
 // that export uses; KOVA_Done waits for the read thread outside the lock.
-// No exception leaves an export.
+// No exception leaves an export: each runs in the export guard, which
+// answers the export's failure value and says in the console sink what it caught.
 #include <openssl/crypto.h>
 
 #include <algorithm>
@@ -15,12 +16,18 @@
 #include <optional>
 #include <string>
 
+#include "chip_reading/Authentication/uBrelmContainerFile.h"
+#include "chip_reading/access/sm_cipher.h"
+#include "chip_reading/access/uAPDUs.h"
 #include "chip_reading/api/library_load.h"
 #include "chip_reading/api/sorvane_api.h"
 #include "chip_reading/api/uDLLManager.h"
+#include "chip_reading/result/uCardFileDisector.h"
+#include "mrz_client/uLibraryLoader.h"
 #include "mrz_client/uLintaraHandler.h"
 #include "mrz_client/uOwnFileLoader.h"
 #include "platform/console.h"
+#include "platform/export_guard.h"
 
 namespace sorvane {
 namespace {
@@ -147,15 +154,19 @@ std::string sslVersionText()
     return std::string(OpenSSL_version(OPENSSL_VERSION)) + " - 0x" + number;
 }
 
-// Runs an export's body; anything it raises answers `onError`.
-template <class F>
-int32_t guarded(int32_t onError, F&& body) noexcept
+// Our exception types whose texts the export guard may write: fixed words
+// and numbers of ours, never chip data or an MRZ. The chip-data errors
+// (EChipDataError and its kin) can quote what the chip sent, and the MRZ
+// client's and the standard library's errors what they were fed: those are
+// written by type alone.
+void allowPlainTexts()
 {
-    try {
-        return body();
-    } catch (...) {
-        return onError;
-    }
+    plat::allowMessagesOf<ECipherError,                // a cipher or key length of ours
+                          EAPDUError,                  // a command's lengths
+                          EDecompressionError,         // zlib's verdict on the trust store
+                          EInvalidCast,                // two class names
+                          lintara::ELibraryLoadError>  // a library's path and the loader's text
+        ();
 }
 
 // Without the MRZ library the chip library cannot work: the loader's text
@@ -175,11 +186,13 @@ void makeMrzClient(TLibraryState& s)
 __attribute__((constructor)) void libraryLoaded()
 {
     try {
+        allowPlainTexts();
         TLibraryState& s = state();
         s.ownFile.load(reinterpret_cast<const void*>(&libraryLoaded));
         makeMrzClient(s);
         libraryLoadSteps();
     } catch (...) {
+        plat::reportCaughtException("library load");
     }
 }
 
@@ -188,6 +201,7 @@ __attribute__((destructor)) void libraryUnloaded()
     try {
         libraryUnloadSteps();
     } catch (...) {
+        plat::reportCaughtException("library unload");
     }
 }
 
@@ -201,7 +215,7 @@ extern "C" {
 int32_t KOVA_Init(const char* /*hostId*/, int32_t /*hostIdLength*/)
 {
     // The host's identification is kept nowhere.
-    return guarded(ksBadArgument, [] {
+    return plat::guardExport("KOVA_Init", ksBadArgument, [] {
         TLibraryState& s = state();
         std::lock_guard<std::mutex> guard(s.life);
         if (s.manager) return ksAlreadyInitialised;
@@ -214,7 +228,7 @@ int32_t KOVA_Init(const char* /*hostId*/, int32_t /*hostIdLength*/)
 
 int32_t KOVA_Done(void)
 {
-    return guarded(ksBadArgument, [] {
+    return plat::guardExport("KOVA_Done", ksBadArgument, [] {
         TLibraryState& s = state();
         std::shared_ptr<TDLLManager> m;
         {
@@ -233,7 +247,7 @@ int32_t KOVA_Done(void)
 
 int32_t KOVA_Version(char* buffer, int32_t* length)
 {
-    return guarded(ksBadArgument, [&] {
+    return plat::guardExport("KOVA_Version", ksBadArgument, [&] {
         if (!manager()) return ksNotInitialised;
         return copyTwoCall(kVersion, buffer, length);
     });
@@ -241,7 +255,7 @@ int32_t KOVA_Version(char* buffer, int32_t* length)
 
 int32_t KOVA_VersionMRZ(char* buffer, int32_t* length)
 {
-    return guarded(ksBadArgument, [&] {
+    return plat::guardExport("KOVA_VersionMRZ", ksBadArgument, [&] {
         const auto m = manager();
         if (!m) return ksNotInitialised;
         return copyTwoCall(m->mrzClient().Version(), buffer, length);
@@ -250,7 +264,7 @@ int32_t KOVA_VersionMRZ(char* buffer, int32_t* length)
 
 int32_t KOVA_VersionSSL(char* buffer, int32_t* length)
 {
-    return guarded(ksBadArgument, [&] {
+    return plat::guardExport("KOVA_VersionSSL", ksBadArgument, [&] {
         if (!manager()) return ksNotInitialised;
         return copyTwoCall(sslVersionText(), buffer, length);
     });
@@ -258,7 +272,7 @@ int32_t KOVA_VersionSSL(char* buffer, int32_t* length)
 
 int32_t KOVA_DeviceCount(void)
 {
-    return guarded(0, [] {
+    return plat::guardExport("KOVA_DeviceCount", 0, [] {
         const auto m = manager();
         return m ? m->numDevices() : 0;
     });
@@ -266,7 +280,7 @@ int32_t KOVA_DeviceCount(void)
 
 int32_t KOVA_DeviceName(int32_t index, char* buffer, int32_t* length)
 {
-    return guarded(ksBadArgument, [&] {
+    return plat::guardExport("KOVA_DeviceName", ksBadArgument, [&] {
         const auto m = manager();
         if (!m) return ksNotInitialised;
         if (!length) return ksBadArgument;
@@ -281,7 +295,7 @@ int32_t KOVA_DeviceName(int32_t index, char* buffer, int32_t* length)
 
 int32_t KOVA_SetProgressCallBack(TCB_KOVA_Progress callback, void* userData)
 {
-    return guarded(ksBadArgument, [&] {
+    return plat::guardExport("KOVA_SetProgressCallBack", ksBadArgument, [&] {
         const auto m = manager();
         if (!m) return ksNotInitialised;
         m->setProgressCallback(callback, userData);
@@ -291,7 +305,7 @@ int32_t KOVA_SetProgressCallBack(TCB_KOVA_Progress callback, void* userData)
 
 int32_t KOVA_SetNFCResultCallBack(TCB_KOVA_NFCResults callback, void* userData)
 {
-    return guarded(ksBadArgument, [&] {
+    return plat::guardExport("KOVA_SetNFCResultCallBack", ksBadArgument, [&] {
         const auto m = manager();
         if (!m) return ksNotInitialised;
         m->setResultCallback(callback, userData);
@@ -301,7 +315,7 @@ int32_t KOVA_SetNFCResultCallBack(TCB_KOVA_NFCResults callback, void* userData)
 
 int32_t KOVA_SETConfigBool(int32_t number, int32_t value)
 {
-    return guarded(ksBadArgument, [&] {
+    return plat::guardExport("KOVA_SETConfigBool", ksBadArgument, [&] {
         const auto m = manager();
         if (!m) return ksNotInitialised;
         const auto setting = m->Config().boolSettingByNumber(number);
@@ -313,7 +327,7 @@ int32_t KOVA_SETConfigBool(int32_t number, int32_t value)
 
 int32_t KOVA_GETConfigBool(int32_t number, int32_t* value)
 {
-    return guarded(ksBadArgument, [&] {
+    return plat::guardExport("KOVA_GETConfigBool", ksBadArgument, [&] {
         const auto m = manager();
         if (!m) return ksNotInitialised;
         if (!value) return ksBadArgument;
@@ -326,7 +340,7 @@ int32_t KOVA_GETConfigBool(int32_t number, int32_t* value)
 
 int32_t KOVA_SETConfigInt(int32_t number, int32_t value)
 {
-    return guarded(ksBadArgument, [&] {
+    return plat::guardExport("KOVA_SETConfigInt", ksBadArgument, [&] {
         const auto m = manager();
         if (!m) return ksNotInitialised;
         const auto setting = m->Config().intSettingByNumber(number);
@@ -338,7 +352,7 @@ int32_t KOVA_SETConfigInt(int32_t number, int32_t value)
 
 int32_t KOVA_GETConfigInt(int32_t number, int32_t* value)
 {
-    return guarded(ksBadArgument, [&] {
+    return plat::guardExport("KOVA_GETConfigInt", ksBadArgument, [&] {
         const auto m = manager();
         if (!m) return ksNotInitialised;
         if (!value) return ksBadArgument;
@@ -351,7 +365,7 @@ int32_t KOVA_GETConfigInt(int32_t number, int32_t* value)
 
 int32_t KOVA_GETConfigAsRawStringByName(const char* name, int32_t nameLength, char* buffer, int32_t* length)
 {
-    return guarded(ksBadArgument, [&] {
+    return plat::guardExport("KOVA_GETConfigAsRawStringByName", ksBadArgument, [&] {
         const auto m = manager();
         if (!m) return ksNotInitialised;
         if (!length || !buffer || !name || nameLength < 0) return ksBadArgument;
@@ -363,7 +377,7 @@ int32_t KOVA_GETConfigAsRawStringByName(const char* name, int32_t nameLength, ch
 
 int32_t KOVA_ConfigNamesCount(void)
 {
-    return guarded(-1, [] {
+    return plat::guardExport("KOVA_ConfigNamesCount", -1, [] {
         const auto m = manager();
         return m ? m->Config().SettingsCount() : -1;
     });
@@ -371,7 +385,7 @@ int32_t KOVA_ConfigNamesCount(void)
 
 int32_t KOVA_GetConfigNameByIDX(int32_t index, char* buffer, int32_t* length)
 {
-    return guarded(ksBadArgument, [&] {
+    return plat::guardExport("KOVA_GetConfigNameByIDX", ksBadArgument, [&] {
         const auto m = manager();
         if (!m) return ksNotInitialised;
         if (!length || !buffer || index < 0 || index >= m->Config().SettingsCount()) return ksBadArgument;
@@ -379,9 +393,9 @@ int32_t KOVA_GetConfigNameByIDX(int32_t index, char* buffer, int32_t* length)
     });
 }
 
-static int32_t setPrivacy(bool allow)
+static int32_t setPrivacy(const char* where, bool allow)
 {
-    return guarded(ksBadArgument, [&] {
+    return plat::guardExport(where, ksBadArgument, [&] {
         const auto m = manager();
         if (!m) return ksNotInitialised;
         for (TConfigSetting s : kPrivacySettings) m->Config().setBool(s, allow);
@@ -391,17 +405,17 @@ static int32_t setPrivacy(bool allow)
 
 int32_t KOVA_PrivacyAllowAll(void)
 {
-    return setPrivacy(true);
+    return setPrivacy("KOVA_PrivacyAllowAll", true);
 }
 
 int32_t KOVA_PrivacyAllowNone(void)
 {
-    return setPrivacy(false);
+    return setPrivacy("KOVA_PrivacyAllowNone", false);
 }
 
 int32_t KOVA_SetReadDG(int32_t dg, int32_t family, int32_t flag)
 {
-    return guarded(ksBadArgument, [&] {
+    return plat::guardExport("KOVA_SetReadDG", ksBadArgument, [&] {
         const auto m = manager();
         if (!m) return ksNotInitialised;
         const auto mask = familyMask(family);
@@ -420,7 +434,7 @@ int32_t KOVA_SetReadDG(int32_t dg, int32_t family, int32_t flag)
 
 int32_t KOVA_GetReadDG(int32_t dg, int32_t family, int32_t* value)
 {
-    return guarded(ksBadArgument, [&] {
+    return plat::guardExport("KOVA_GetReadDG", ksBadArgument, [&] {
         const auto m = manager();
         if (!m) return ksNotInitialised;
         if (!value) return ksBadArgument;
@@ -433,7 +447,7 @@ int32_t KOVA_GetReadDG(int32_t dg, int32_t family, int32_t* value)
 
 int32_t KOVA_GetDGsSupported(int32_t family)
 {
-    return guarded(0, [&] {
+    return plat::guardExport("KOVA_GetDGsSupported", 0, [&] {
         if (!manager()) return 0;
         return family == kFamilyICAO ? kSupportedICAO : family == kFamilyEUDL ? kSupportedEUDL : 0;
     });
@@ -441,7 +455,7 @@ int32_t KOVA_GetDGsSupported(int32_t family)
 
 int32_t KOVA_GetDGDesc(int32_t dg, int32_t family, char* buffer, int32_t* length)
 {
-    return guarded(ksBadArgument, [&] {
+    return plat::guardExport("KOVA_GetDGDesc", ksBadArgument, [&] {
         if (!manager()) {
             if (length) *length = 0;
             return ksNotInitialised;
@@ -455,7 +469,7 @@ int32_t KOVA_GetDGDesc(int32_t dg, int32_t family, char* buffer, int32_t* length
 
 int32_t KOVA_ParseMRZ(const char* mrz, int32_t mrzLength, TCB_KOVA_NFCResults callback, void* userData)
 {
-    return guarded(ksBadArgument, [&] {
+    return plat::guardExport("KOVA_ParseMRZ", ksBadArgument, [&] {
         const auto m = manager();
         if (!m) return ksNotInitialised;
         if (!mrz || !callback || mrzLength < 0) return ksBadArgument;
@@ -465,6 +479,7 @@ int32_t KOVA_ParseMRZ(const char* mrz, int32_t mrzLength, TCB_KOVA_NFCResults ca
         try {
             callback(json.c_str(), clampedSize(json), userData);
         } catch (...) {
+            plat::reportCaughtException("KOVA_ParseMRZ result callback");
         }
         return ksOK;
     });
@@ -472,7 +487,7 @@ int32_t KOVA_ParseMRZ(const char* mrz, int32_t mrzLength, TCB_KOVA_NFCResults ca
 
 int32_t KOVA_ReadNFC(const char* mrz, int32_t mrzLength, const char* readerName, int32_t readerNameLength)
 {
-    return guarded(ksBadArgument, [&] {
+    return plat::guardExport("KOVA_ReadNFC", ksBadArgument, [&] {
         const auto m = manager();
         if (!m) return ksNotInitialised;
         if (!mrz || mrzLength <= 0 || !readerName || readerNameLength <= 0) return ksBadArgument;
@@ -491,7 +506,7 @@ int32_t KOVA_ReadNFC(const char* mrz, int32_t mrzLength, const char* readerName,
 
 int32_t KOVA_SetAgeSmartMode(int32_t flag)
 {
-    return guarded(ksBadArgument, [&] {
+    return plat::guardExport("KOVA_SetAgeSmartMode", ksBadArgument, [&] {
         const auto m = manager();
         if (!m) return ksNotInitialised;
         m->Config().setBool(csAgeModeSmartScan, flag != 0);
@@ -501,7 +516,7 @@ int32_t KOVA_SetAgeSmartMode(int32_t flag)
 
 int32_t KOVA_GetAgeSmartMode(int32_t* value)
 {
-    return guarded(ksBadArgument, [&] {
+    return plat::guardExport("KOVA_GetAgeSmartMode", ksBadArgument, [&] {
         const auto m = manager();
         if (!m) return ksNotInitialised;
         if (!value) return ksBadArgument;
@@ -512,7 +527,7 @@ int32_t KOVA_GetAgeSmartMode(int32_t* value)
 
 int32_t KOVA_SetAccessMode(int32_t mode)
 {
-    return guarded(ksBadArgument, [&] {
+    return plat::guardExport("KOVA_SetAccessMode", ksBadArgument, [&] {
         const auto m = manager();
         if (!m) return ksNotInitialised;
         if (mode != kAccessModeFast && mode != kAccessModeSecure) return ksBadArgument;
@@ -523,7 +538,7 @@ int32_t KOVA_SetAccessMode(int32_t mode)
 
 int32_t KOVA_GetAccessMode(int32_t* value)
 {
-    return guarded(ksBadArgument, [&] {
+    return plat::guardExport("KOVA_GetAccessMode", ksBadArgument, [&] {
         const auto m = manager();
         if (!m) return ksNotInitialised;
         if (!value) return ksBadArgument;

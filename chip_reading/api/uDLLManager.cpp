@@ -4,6 +4,7 @@
 
 #include "chip_reading/icao/mrz_parser.h"
 #include "mrz_client/uLintaraHandler.h"
+#include "platform/export_guard.h"
 #include "platform/json_text.h"
 
 namespace sorvane {
@@ -180,6 +181,7 @@ void TDLLManager::execute()
                 fNFCService->performScan(mrz, idx);
                 text = fNFCService->LastResultText();
             } catch (...) {
+                plat::reportCaughtException("read thread");
                 text = plat::jsonText(nlohmann::ordered_json{{"iserror", true}});
             }
             deliverResult(text);

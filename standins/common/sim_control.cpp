@@ -150,18 +150,14 @@ int32_t SimControl::setCallback(const char* function, std::size_t slot, Callback
                                 void* userData)
 {
     std::shared_ptr<CallbackGate> gate;
-    std::chrono::milliseconds bound;
-    {
-        std::lock_guard<std::mutex> lock(state_);
-        const std::string args = fnArg(fn) + "," + ptrArg(userData);
-        if (auto f = forcedLocked(function)) {
-            logCall(function, args, *f);
-            return *f;
-        }
-        logCall(function, args, kOk);
+    std::chrono::milliseconds bound{};
+    const int32_t result = callFrame(function, fnArg(fn) + "," + ptrArg(userData), [&] {
         gate = gate_;
         bound = stopTimeout_;
-    }
+        return kOk;
+    });
+    // An injected answer leaves the slot as it is.
+    if (!gate) return result;
     // Outside the state lock: unregistering may wait for a running callback,
     // which may itself call into the library.
     gate->set(slot, fn, userData, bound);

@@ -83,6 +83,19 @@ protected:
     // The injected answer of a function, when there is one (state lock held).
     std::optional<int32_t> forcedLocked(const char* function) const;
     void logCall(const char* function, const std::string& args, int32_t result);
+    // One call of a library function as each runs: under the state lock, the
+    // injected answer when there is one, else `body`'s (the argument and
+    // state checks, then the work), and the call logged with `args` (taken
+    // before the body changes anything) and that answer.
+    template <class Body>
+    int32_t callFrame(const char* function, const std::string& args, Body&& body)
+    {
+        std::lock_guard<std::mutex> lock(state_);
+        const std::optional<int32_t> forced = forcedLocked(function);
+        const int32_t result = forced ? *forced : body();
+        logCall(function, args, result);
+        return result;
+    }
     // Registers (or, with a null function, unregisters) a host callback,
     // logged as `function`.
     int32_t setCallback(const char* function, std::size_t slot, CallbackGate::AnyFn fn, void* userData);

@@ -122,11 +122,7 @@ int32_t Engine::init(TZEPH_EventCallBack callBack, void* userData)
 
 int32_t Engine::isLoaded()
 {
-    std::lock_guard<std::mutex> lock(state_);
-    int32_t r = 1;
-    if (auto f = forcedLocked("ZEPH_ISLoaded")) r = *f;
-    logCall("ZEPH_ISLoaded", "", r);
-    return r;
+    return callFrame("ZEPH_ISLoaded", "", []() -> int32_t { return 1; });
 }
 
 int32_t Engine::registerCallBack(TZEPH_EventCallBack callBack, void* userData)
@@ -136,71 +132,51 @@ int32_t Engine::registerCallBack(TZEPH_EventCallBack callBack, void* userData)
 
 int32_t Engine::numReaders()
 {
-    std::lock_guard<std::mutex> lock(state_);
-    int32_t r = static_cast<int32_t>(readers_.size());
-    if (auto f = forcedLocked("ZEPH_NumReadersAvail")) r = *f;
-    logCall("ZEPH_NumReadersAvail", "", r);
-    return r;
+    return callFrame("ZEPH_NumReadersAvail", "",
+                     [&]() -> int32_t { return static_cast<int32_t>(readers_.size()); });
 }
 
 int32_t Engine::readerInfo(int32_t index, uint32_t* flags, char* description, int32_t descriptionSize,
                            char* manufacturer, int32_t manufacturerSize, TBrelmEIDVersion* hardware,
                            TBrelmEIDVersion* firmware)
 {
-    std::lock_guard<std::mutex> lock(state_);
-    int32_t r = ZEPH_OK;
-    if (auto f = forcedLocked("ZEPH_GetReaderInfo")) {
-        r = *f;
-    } else if (index < 0 || index >= static_cast<int32_t>(readers_.size())) {
-        r = ZEPH_E_NO_SUCH_READER;
-    } else {
+    const std::string args = numArg(index) + "," + ptrArg(flags) + "," + ptrArg(description) + "," +
+                             numArg(descriptionSize) + "," + ptrArg(manufacturer) + "," +
+                             numArg(manufacturerSize) + "," + ptrArg(hardware) + "," + ptrArg(firmware);
+    return callFrame("ZEPH_GetReaderInfo", args, [&]() -> int32_t {
+        if (index < 0 || index >= static_cast<int32_t>(readers_.size())) return ZEPH_E_NO_SUCH_READER;
         const Reader& reader = readers_[static_cast<std::size_t>(index)];
         if (flags) *flags = reader.flags;
         copyTerminated(reader.description, description, descriptionSize);
         copyTerminated(reader.manufacturer, manufacturer, manufacturerSize);
         if (hardware) *hardware = reader.hardware;
         if (firmware) *firmware = reader.firmware;
-    }
-    logCall("ZEPH_GetReaderInfo",
-            numArg(index) + "," + ptrArg(flags) + "," + ptrArg(description) + "," + numArg(descriptionSize) +
-                "," + ptrArg(manufacturer) + "," + numArg(manufacturerSize) + "," + ptrArg(hardware) + "," +
-                ptrArg(firmware),
-            r);
-    return r;
+        return ZEPH_OK;
+    });
 }
 
 int32_t Engine::setReadOptions(const std::array<int32_t, 8>& options)
 {
-    std::lock_guard<std::mutex> lock(state_);
     std::string args;
     for (std::size_t i = 0; i < options.size(); ++i) args += (i ? "," : "") + numArg(options[i]);
-    int32_t r = ZEPH_OK;
-    if (auto f = forcedLocked("ZEPH_SetReadOptions"))
-        r = *f;
-    else
+    return callFrame("ZEPH_SetReadOptions", args, [&]() -> int32_t {
         for (std::size_t i = 0; i < options.size(); ++i) options_[i] = options[i] != 0;
-    logCall("ZEPH_SetReadOptions", args, r);
-    return r;
+        return ZEPH_OK;
+    });
 }
 
 int32_t Engine::version(char* buffer, int32_t* length)
 {
-    std::lock_guard<std::mutex> lock(state_);
-    const std::string args = ptrArg(buffer) + "," + (length ? numArg(*length) : "null");
-    int32_t r = ZEPH_OK;
-    if (auto f = forcedLocked("ZEPH_GetVersion")) {
-        r = *f;
-    } else if (!buffer || !length) {
-        r = ZEPH_E_BAD_ARGUMENT;
-    } else {
-        const std::size_t room = *length > 0 ? static_cast<std::size_t>(*length) : 0;
-        const std::size_t n = std::min(room, version_.size());
-        std::memcpy(buffer, version_.data(), n);
-        if (n < room) buffer[n] = '\0';
-        *length = static_cast<int32_t>(n);
-    }
-    logCall("ZEPH_GetVersion", args, r);
-    return r;
+    return callFrame("ZEPH_GetVersion", ptrArg(buffer) + "," + (length ? numArg(*length) : "null"),
+                     [&]() -> int32_t {
+                         if (!buffer || !length) return ZEPH_E_BAD_ARGUMENT;
+                         const std::size_t room = *length > 0 ? static_cast<std::size_t>(*length) : 0;
+                         const std::size_t n = std::min(room, version_.size());
+                         std::memcpy(buffer, version_.data(), n);
+                         if (n < room) buffer[n] = '\0';
+                         *length = static_cast<int32_t>(n);
+                         return ZEPH_OK;
+                     });
 }
 
 // ---- control ----

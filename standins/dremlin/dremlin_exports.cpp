@@ -1,15 +1,17 @@
 // The exported functions: thin C wrappers that keep every exception inside
-// the library. The control exports both stand-ins have are defined by
+// the library (the export guard, which says in the console sink what it
+// caught). The control exports both stand-ins have are defined by
 // STANDIN_CONTROL_EXPORTS.
 #include <string>
 
+#include "platform/export_guard.h"
 #include "standins/common/sim_exports.h"
 #include "standins/dremlin/dremlin_engine.h"
 #include "standins/dremlin/dremlin_sim.h"
 
 namespace {
 
-using standin::guarded;
+using standin::kInternal;
 using standin::dremlin::Engine;
 
 Engine& eng()
@@ -27,32 +29,25 @@ std::string copyText(const char* data, int32_t length)
 
 STANDIN_EXPORT int32_t ZEPH_STDCALL ZEPH_Init(TZEPH_EventCallBack callBack, void* userData)
 {
-    return guarded([&] { return eng().init(callBack, userData); });
+    return plat::guardExport("ZEPH_Init", kInternal, [&] { return eng().init(callBack, userData); });
 }
 STANDIN_EXPORT int32_t ZEPH_STDCALL ZEPH_Done(void)
 {
-    return guarded([] { return eng().done(); });
+    return plat::guardExport("ZEPH_Done", kInternal, [] { return eng().done(); });
 }
 STANDIN_EXPORT int32_t ZEPH_STDCALL ZEPH_ISLoaded(void)
 {
     // A failure here must read as "not usable".
-    try {
-        return eng().isLoaded();
-    } catch (...) {
-        return 0;
-    }
+    return plat::guardExport("ZEPH_ISLoaded", 0, [] { return eng().isLoaded(); });
 }
 STANDIN_EXPORT int32_t ZEPH_STDCALL ZEPH_RegisterEventCallBack(TZEPH_EventCallBack callBack, void* userData)
 {
-    return guarded([&] { return eng().registerCallBack(callBack, userData); });
+    return plat::guardExport("ZEPH_RegisterEventCallBack", kInternal,
+                             [&] { return eng().registerCallBack(callBack, userData); });
 }
 STANDIN_EXPORT int32_t ZEPH_STDCALL ZEPH_NumReadersAvail(void)
 {
-    try {
-        return eng().numReaders();
-    } catch (...) {
-        return 0;
-    }
+    return plat::guardExport("ZEPH_NumReadersAvail", 0, [] { return eng().numReaders(); });
 }
 STANDIN_EXPORT int32_t ZEPH_STDCALL ZEPH_GetReaderInfo(int32_t readerIndex, uint32_t* flags,
                                                        char* description, int32_t descriptionSize,
@@ -60,7 +55,7 @@ STANDIN_EXPORT int32_t ZEPH_STDCALL ZEPH_GetReaderInfo(int32_t readerIndex, uint
                                                        TBrelmEIDVersion* hardwareVersion,
                                                        TBrelmEIDVersion* firmwareVersion)
 {
-    return guarded([&] {
+    return plat::guardExport("ZEPH_GetReaderInfo", kInternal, [&] {
         return eng().readerInfo(readerIndex, flags, description, descriptionSize, manufacturer,
                                 manufacturerSize, hardwareVersion, firmwareVersion);
     });
@@ -70,14 +65,14 @@ STANDIN_EXPORT int32_t ZEPH_STDCALL ZEPH_SetReadOptions(int32_t readID, int32_t 
                                                         int32_t readMCert, int32_t readSignData,
                                                         int32_t readSignAddress, int32_t readCertificates)
 {
-    return guarded([&] {
+    return plat::guardExport("ZEPH_SetReadOptions", kInternal, [&] {
         return eng().setReadOptions({readID, readAddress, readPhoto, readCardData, readMCert, readSignData,
                                      readSignAddress, readCertificates});
     });
 }
 STANDIN_EXPORT int32_t ZEPH_STDCALL ZEPH_GetVersion(char* buffer, int32_t* length)
 {
-    return guarded([&] { return eng().version(buffer, length); });
+    return plat::guardExport("ZEPH_GetVersion", kInternal, [&] { return eng().version(buffer, length); });
 }
 
 // ---- control ----
@@ -86,30 +81,32 @@ STANDIN_CONTROL_EXPORTS(EIDSIM, eng())
 
 STANDIN_EXPORT int32_t EIDSIM_ClearReaders(void)
 {
-    return guarded([] { return eng().clearReaders(); });
+    return plat::guardExport("EIDSIM_ClearReaders", kInternal, [] { return eng().clearReaders(); });
 }
 STANDIN_EXPORT int32_t EIDSIM_AddReader(const char* description, const char* manufacturer, uint32_t flags)
 {
-    return guarded([&] {
+    return plat::guardExport("EIDSIM_AddReader", kInternal, [&] {
         return eng().addReader(description ? description : "", manufacturer ? manufacturer : "", flags);
     });
 }
 STANDIN_EXPORT int32_t EIDSIM_SetVersion(const char* version)
 {
     if (!version) return ZEPH_E_BAD_ARGUMENT;
-    return guarded([&] { return eng().setVersion(version); });
+    return plat::guardExport("EIDSIM_SetVersion", kInternal, [&] { return eng().setVersion(version); });
 }
 STANDIN_EXPORT int32_t EIDSIM_InsertCard(uint32_t readerIndex, const char* document, int32_t length)
 {
     if (length < 0 || (!document && length > 0)) return ZEPH_E_BAD_ARGUMENT;
-    return guarded([&] { return eng().insertCard(readerIndex, copyText(document, length)); });
+    return plat::guardExport("EIDSIM_InsertCard", kInternal,
+                             [&] { return eng().insertCard(readerIndex, copyText(document, length)); });
 }
 STANDIN_EXPORT int32_t EIDSIM_RemoveCard(uint32_t readerIndex)
 {
-    return guarded([&] { return eng().removeCard(readerIndex); });
+    return plat::guardExport("EIDSIM_RemoveCard", kInternal, [&] { return eng().removeCard(readerIndex); });
 }
 STANDIN_EXPORT int32_t EIDSIM_FireEvent(uint32_t eventID, uint32_t readerID, const char* data, int32_t length)
 {
     if (length < 0 || (!data && length > 0)) return ZEPH_E_BAD_ARGUMENT;
-    return guarded([&] { return eng().fireEvent(eventID, readerID, copyText(data, length)); });
+    return plat::guardExport("EIDSIM_FireEvent", kInternal,
+                             [&] { return eng().fireEvent(eventID, readerID, copyText(data, length)); });
 }

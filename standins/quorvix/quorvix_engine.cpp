@@ -98,52 +98,36 @@ int32_t Engine::init()
 
 int32_t Engine::version(char* buffer, int32_t* length, bool extras)
 {
-    const char* name = extras ? "QV_VersionExtras" : "QV_Version";
-    std::lock_guard<std::mutex> lock(state_);
-    std::string args = ptrArg(buffer) + "," + (length ? numArg(*length) : "null");
-    int32_t r = QV_OK;
-    if (auto f = forcedLocked(name))
-        r = *f;
-    else if (!copyTwoCall(extras ? extras_ : version_, buffer, length))
-        r = QV_E_BAD_ARGUMENT;
-    logCall(name, args, r);
-    return r;
+    return callFrame(extras ? "QV_VersionExtras" : "QV_Version",
+                     ptrArg(buffer) + "," + (length ? numArg(*length) : "null"), [&]() -> int32_t {
+                         return copyTwoCall(extras ? extras_ : version_, buffer, length) ? QV_OK
+                                                                                         : QV_E_BAD_ARGUMENT;
+                     });
 }
 
 int32_t Engine::scanForDevices(int32_t* count)
 {
-    std::lock_guard<std::mutex> lock(state_);
-    int32_t r = QV_OK;
-    if (auto f = forcedLocked("QV_ScanForScannerDevices")) {
-        r = *f;
-    } else if (!count) {
-        r = QV_E_BAD_ARGUMENT;
-    } else if (!initialised_) {
-        *count = 0;
-        r = QV_E_NOT_INITIALISED;
-    } else {
+    return callFrame("QV_ScanForScannerDevices", ptrArg(count), [&]() -> int32_t {
+        if (!count) return QV_E_BAD_ARGUMENT;
+        if (!initialised_) {
+            *count = 0;
+            return QV_E_NOT_INITIALISED;
+        }
         *count = static_cast<int32_t>(units_.size());
-    }
-    logCall("QV_ScanForScannerDevices", ptrArg(count), r);
-    return r;
+        return QV_OK;
+    });
 }
 
 int32_t Engine::enumScanners(TQvEnumCallBack callBack, void* userData)
 {
     std::vector<TScannerDeviceInfo> snapshot;
-    int32_t r = QV_OK;
-    {
-        std::lock_guard<std::mutex> lock(state_);
-        if (auto f = forcedLocked("QV_EnumScanners"))
-            r = *f;
-        else if (!initialised_)
-            r = QV_E_NOT_INITIALISED;
-        else if (!callBack)
-            r = QV_E_BAD_ARGUMENT;
-        else
+    const int32_t r =
+        callFrame("QV_EnumScanners", fnArg(callBack) + "," + ptrArg(userData), [&]() -> int32_t {
+            if (!initialised_) return QV_E_NOT_INITIALISED;
+            if (!callBack) return QV_E_BAD_ARGUMENT;
             for (const auto& u : units_) snapshot.push_back(u.info);
-        logCall("QV_EnumScanners", fnArg(callBack) + "," + ptrArg(userData), r);
-    }
+            return QV_OK;
+        });
     // Called without the lock: the host may call back into the library.
     const auto count = static_cast<int32_t>(snapshot.size());
     for (int32_t i = 0; i < count; ++i) {
@@ -157,18 +141,14 @@ int32_t Engine::enumScanners(TQvEnumCallBack callBack, void* userData)
 int32_t Engine::drawIcon(int32_t unit, TQvCanvas* canvas, int32_t left, int32_t top, int32_t right,
                          int32_t bottom)
 {
-    std::lock_guard<std::mutex> lock(state_);
-    int32_t r = QV_OK;
-    if (auto f = forcedLocked("QV_DrawScannerIcon")) {
-        r = *f;
-    } else if (!initialised_) {
-        r = QV_E_NOT_INITIALISED;
-    } else if (unit < 0 || unit >= static_cast<int32_t>(units_.size())) {
-        r = QV_E_NO_SUCH_UNIT;
-    } else if (!canvas || !canvas->pixels || canvas->width < 0 || canvas->height < 0 ||
-               canvas->stride < static_cast<int64_t>(canvas->width) * 4) {
-        r = QV_E_BAD_ARGUMENT;
-    } else {
+    const std::string args = numArg(unit) + "," + ptrArg(canvas) + "," + numArg(left) + "," + numArg(top) +
+                             "," + numArg(right) + "," + numArg(bottom);
+    return callFrame("QV_DrawScannerIcon", args, [&]() -> int32_t {
+        if (!initialised_) return QV_E_NOT_INITIALISED;
+        if (unit < 0 || unit >= static_cast<int32_t>(units_.size())) return QV_E_NO_SUCH_UNIT;
+        if (!canvas || !canvas->pixels || canvas->width < 0 || canvas->height < 0 ||
+            canvas->stride < static_cast<int64_t>(canvas->width) * 4)
+            return QV_E_BAD_ARGUMENT;
         // A plain icon: a frame and a fill in the unit's own colour.
         static constexpr uint32_t kColours[] = {0xFF2E7D32, 0xFF1565C0, 0xFFC62828, 0xFF6A1B9A, 0xFFEF6C00};
         const uint32_t fill = kColours[static_cast<std::size_t>(unit) % std::size(kColours)];
@@ -183,12 +163,8 @@ int32_t Engine::drawIcon(int32_t unit, TQvCanvas* canvas, int32_t left, int32_t 
                 row[x] = edge ? frame : fill;
             }
         }
-    }
-    logCall("QV_DrawScannerIcon",
-            numArg(unit) + "," + ptrArg(canvas) + "," + numArg(left) + "," + numArg(top) + "," +
-                numArg(right) + "," + numArg(bottom),
-            r);
-    return r;
+        return QV_OK;
+    });
 }
 
 int32_t Engine::setCallBack(int slot, CallbackGate::AnyFn fn, void* userData)
@@ -200,156 +176,101 @@ int32_t Engine::setCallBack(int slot, CallbackGate::AnyFn fn, void* userData)
 
 int32_t Engine::connect(int32_t unit)
 {
-    std::lock_guard<std::mutex> lock(state_);
-    int32_t r = QV_OK;
-    if (auto f = forcedLocked("QV_Connect"))
-        r = *f;
-    else if (!initialised_)
-        r = QV_E_NOT_INITIALISED;
-    else if (connected_ >= 0)
-        r = QV_E_ALREADY_CONNECTED;
-    else if (unit < 0 || unit >= static_cast<int32_t>(units_.size()))
-        r = QV_E_NO_SUCH_UNIT;
-    else if (units_[static_cast<std::size_t>(unit)].info.inUse)
-        r = QV_E_UNIT_IN_USE;
-    else
+    return callFrame("QV_Connect", numArg(unit), [&]() -> int32_t {
+        if (!initialised_) return QV_E_NOT_INITIALISED;
+        if (connected_ >= 0) return QV_E_ALREADY_CONNECTED;
+        if (unit < 0 || unit >= static_cast<int32_t>(units_.size())) return QV_E_NO_SUCH_UNIT;
+        if (units_[static_cast<std::size_t>(unit)].info.inUse) return QV_E_UNIT_IN_USE;
         connected_ = unit;
-    logCall("QV_Connect", numArg(unit), r);
-    return r;
+        return QV_OK;
+    });
 }
 
 int32_t Engine::disconnect()
 {
-    std::lock_guard<std::mutex> lock(state_);
-    int32_t r = QV_OK;
-    if (auto f = forcedLocked("QV_Disconnect"))
-        r = *f;
-    else if (!initialised_)
-        r = QV_E_NOT_INITIALISED;
-    else if (connected_ < 0)
-        r = QV_E_NOT_CONNECTED;
-    else
+    return callFrame("QV_Disconnect", "", [&]() -> int32_t {
+        if (!initialised_) return QV_E_NOT_INITIALISED;
+        if (connected_ < 0) return QV_E_NOT_CONNECTED;
         connected_ = -1;
-    logCall("QV_Disconnect", "", r);
-    return r;
+        return QV_OK;
+    });
 }
 
 int32_t Engine::isConnected()
 {
-    std::lock_guard<std::mutex> lock(state_);
-    int32_t r = initialised_ && connected_ >= 0 ? 1 : 0;
-    if (auto f = forcedLocked("QV_IsConnected")) r = *f;
-    logCall("QV_IsConnected", "", r);
-    return r;
+    return callFrame("QV_IsConnected", "",
+                     [&]() -> int32_t { return initialised_ && connected_ >= 0 ? 1 : 0; });
 }
 
 int32_t Engine::getEnabled(bool barcodes)
 {
-    const char* name = barcodes ? "QV_GetBarcodesEnabled" : "QV_GetImagesEnabled";
-    std::lock_guard<std::mutex> lock(state_);
-    int32_t r = initialised_ && (barcodes ? barcodes_ : images_) ? 1 : 0;
-    if (auto f = forcedLocked(name)) r = *f;
-    logCall(name, "", r);
-    return r;
+    return callFrame(barcodes ? "QV_GetBarcodesEnabled" : "QV_GetImagesEnabled", "",
+                     [&]() -> int32_t { return initialised_ && (barcodes ? barcodes_ : images_) ? 1 : 0; });
 }
 
 int32_t Engine::setEnabled(bool barcodes, int32_t enabled)
 {
-    const char* name = barcodes ? "QV_SetBarcodesEnabled" : "QV_SetImagesEnabled";
-    std::lock_guard<std::mutex> lock(state_);
-    int32_t r = QV_OK;
-    if (auto f = forcedLocked(name))
-        r = *f;
-    else if (!initialised_)
-        r = QV_E_NOT_INITIALISED;
-    else
-        (barcodes ? barcodes_ : images_) = enabled != 0;
-    logCall(name, numArg(enabled), r);
-    return r;
+    return callFrame(barcodes ? "QV_SetBarcodesEnabled" : "QV_SetImagesEnabled", numArg(enabled),
+                     [&]() -> int32_t {
+                         if (!initialised_) return QV_E_NOT_INITIALISED;
+                         (barcodes ? barcodes_ : images_) = enabled != 0;
+                         return QV_OK;
+                     });
+}
+
+// The connected unit, for the functions that need one: its status when
+// there is none (state lock held).
+int32_t Engine::connectedStatusLocked() const
+{
+    if (!initialised_) return QV_E_NOT_INITIALISED;
+    return connected_ < 0 ? QV_E_NOT_CONNECTED : QV_OK;
 }
 
 int32_t Engine::preferredCount(int32_t* count)
 {
-    std::lock_guard<std::mutex> lock(state_);
-    int32_t r = QV_OK;
-    if (auto f = forcedLocked("QV_GetPrefferedNFCDevicesCount"))
-        r = *f;
-    else if (!count)
-        r = QV_E_BAD_ARGUMENT;
-    else if (!initialised_)
-        r = QV_E_NOT_INITIALISED;
-    else if (connected_ < 0)
-        r = QV_E_NOT_CONNECTED;
-    else
+    return callFrame("QV_GetPrefferedNFCDevicesCount", ptrArg(count), [&]() -> int32_t {
+        if (!count) return QV_E_BAD_ARGUMENT;
+        if (const int32_t r = connectedStatusLocked(); r != QV_OK) return r;
         *count = static_cast<int32_t>(units_[static_cast<std::size_t>(connected_)].preferred.size());
-    logCall("QV_GetPrefferedNFCDevicesCount", ptrArg(count), r);
-    return r;
+        return QV_OK;
+    });
 }
 
 int32_t Engine::preferredInfo(int32_t index, TQvNFCDeviceInfo* info)
 {
-    std::lock_guard<std::mutex> lock(state_);
-    int32_t r = QV_OK;
-    if (auto f = forcedLocked("QV_GetPrefferedNFCDeviceInfo")) {
-        r = *f;
-    } else if (!info) {
-        r = QV_E_BAD_ARGUMENT;
-    } else if (!initialised_) {
-        r = QV_E_NOT_INITIALISED;
-    } else if (connected_ < 0) {
-        r = QV_E_NOT_CONNECTED;
-    } else {
+    return callFrame("QV_GetPrefferedNFCDeviceInfo", numArg(index) + "," + ptrArg(info), [&]() -> int32_t {
+        if (!info) return QV_E_BAD_ARGUMENT;
+        if (const int32_t r = connectedStatusLocked(); r != QV_OK) return r;
         const auto& list = units_[static_cast<std::size_t>(connected_)].preferred;
-        if (index < 0 || index >= static_cast<int32_t>(list.size())) {
-            r = QV_E_BAD_ARGUMENT;
-        } else if (list[static_cast<std::size_t>(index)].second != QV_OK) {
-            r = list[static_cast<std::size_t>(index)].second;
-        } else {
-            info->reserved = index;
-            copyField(list[static_cast<std::size_t>(index)].first, info->name, sizeof info->name);
-        }
-    }
-    logCall("QV_GetPrefferedNFCDeviceInfo", numArg(index) + "," + ptrArg(info), r);
-    return r;
+        if (index < 0 || index >= static_cast<int32_t>(list.size())) return QV_E_BAD_ARGUMENT;
+        const auto& [name, answer] = list[static_cast<std::size_t>(index)];
+        if (answer != QV_OK) return answer;
+        info->reserved = index;
+        copyField(name, info->name, sizeof info->name);
+        return QV_OK;
+    });
 }
 
 int32_t Engine::connectedSerial(char* buffer, int32_t* length)
 {
-    std::lock_guard<std::mutex> lock(state_);
-    std::string args = ptrArg(buffer) + "," + (length ? numArg(*length) : "null");
-    int32_t r = QV_OK;
-    if (auto f = forcedLocked("QV_ConnectedSerial"))
-        r = *f;
-    else if (!length)
-        r = QV_E_BAD_ARGUMENT;
-    else if (!initialised_)
-        r = QV_E_NOT_INITIALISED;
-    else if (connected_ < 0)
-        r = QV_E_NOT_CONNECTED;
-    else
-        copyTwoCall(units_[static_cast<std::size_t>(connected_)].serial, buffer, length);
-    logCall("QV_ConnectedSerial", args, r);
-    return r;
+    return callFrame("QV_ConnectedSerial", ptrArg(buffer) + "," + (length ? numArg(*length) : "null"),
+                     [&]() -> int32_t {
+                         if (!length) return QV_E_BAD_ARGUMENT;
+                         if (const int32_t r = connectedStatusLocked(); r != QV_OK) return r;
+                         copyTwoCall(units_[static_cast<std::size_t>(connected_)].serial, buffer, length);
+                         return QV_OK;
+                     });
 }
 
 int32_t Engine::connectedInfo(TScannerDeviceInfo* info)
 {
-    std::lock_guard<std::mutex> lock(state_);
-    int32_t r = QV_OK;
-    if (auto f = forcedLocked("QV_GetConnectedDeviceInfo")) {
-        r = *f;
-    } else if (!info) {
-        r = QV_E_BAD_ARGUMENT;
-    } else if (!initialised_) {
-        r = QV_E_NOT_INITIALISED;
-    } else if (connected_ < 0) {
-        r = QV_E_NOT_CONNECTED;
-    } else {
+    return callFrame("QV_GetConnectedDeviceInfo", ptrArg(info), [&]() -> int32_t {
+        if (!info) return QV_E_BAD_ARGUMENT;
+        if (const int32_t r = connectedStatusLocked(); r != QV_OK) return r;
         *info = units_[static_cast<std::size_t>(connected_)].info;
         info->idx = connected_;
-    }
-    logCall("QV_GetConnectedDeviceInfo", ptrArg(info), r);
-    return r;
+        return QV_OK;
+    });
 }
 
 // ---- control ----

@@ -63,6 +63,7 @@ private:
     void resetDevicesLocked() override;
     void onDoneLocked() override { connected_ = -1; }
     Unit defaultUnit(int number) const;
+    int32_t connectedStatusLocked() const;
 
     // Under the state lock.
     std::vector<Unit> units_;

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "standin_test_util.h"
 #include "standins/dremlin/dremlin_api.h"
 #include "standins/dremlin/dremlin_sim.h"
+#include "tests/support/standin_controls.h"
 
 using namespace standin_test;
 using nlohmann::json;
@@ -27,39 +29,27 @@ namespace {
     X(ZEPH_GetReaderInfo) \
     X(ZEPH_SetReadOptions) \
     X(ZEPH_GetVersion)
-#define EIDSIM_FUNCTIONS(X) \
-    X(EIDSIM_Reset) \
-    X(EIDSIM_IsInitialised) \
-    X(EIDSIM_ClearReaders) \
-    X(EIDSIM_AddReader) \
-    X(EIDSIM_SetVersion) \
-    X(EIDSIM_InsertCard) \
-    X(EIDSIM_RemoveCard) \
-    X(EIDSIM_FireEvent) \
-    X(EIDSIM_WaitIdle) \
-    X(EIDSIM_FailFunction) \
-    X(EIDSIM_ClearFailures) \
-    X(EIDSIM_CallLog) \
-    X(EIDSIM_ClearCallLog) \
-    X(EIDSIM_SetStopTimeout) \
-    X(EIDSIM_RunCommand)
 // clang-format on
 
-struct Api : test_support::BoundLibrary {
+// The bound library, shared by every test: the library's functions and its
+// control exports.
+struct Api : test_support::DremlinSim {
 #define MEMBER(name) decltype(&::name) name = nullptr;
     ZEPH_FUNCTIONS(MEMBER)
-    EIDSIM_FUNCTIONS(MEMBER)
 #undef MEMBER
 
-    Api()
+    Api() : StandinControls("libdremlin.so")
     {
-        if (!open("libdremlin.so")) return;
+        if (!lib.isOpen()) return;
 #define BIND(name) bind(#name, name);
         ZEPH_FUNCTIONS(BIND)
-        EIDSIM_FUNCTIONS(BIND)
 #undef BIND
     }
 };
+// The shared table of the control exports is this stand-in's header's.
+#define SAME_AS_HEADER(name, params) static_assert(std::is_same_v<decltype(&::name), decltype(Api::name)>);
+BRELM_EIDSIM_CONTROLS(SAME_AS_HEADER)
+#undef SAME_AS_HEADER
 
 Api& api()
 {

@@ -6,11 +6,13 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "standin_test_util.h"
 #include "standins/quorvix/quorvix_api.h"
 #include "standins/quorvix/quorvix_sim.h"
+#include "tests/support/standin_controls.h"
 
 using namespace standin_test;
 
@@ -39,43 +41,27 @@ namespace {
     X(QV_GetPrefferedNFCDeviceInfo) \
     X(QV_ConnectedSerial) \
     X(QV_GetConnectedDeviceInfo)
-#define QVSIM_FUNCTIONS(X) \
-    X(QVSIM_Reset) \
-    X(QVSIM_IsInitialised) \
-    X(QVSIM_AddUnit) \
-    X(QVSIM_RemoveUnit) \
-    X(QVSIM_AddPreferredNFC) \
-    X(QVSIM_SetSerial) \
-    X(QVSIM_SetVersion) \
-    X(QVSIM_LayDocument) \
-    X(QVSIM_FireEvent) \
-    X(QVSIM_FireData) \
-    X(QVSIM_FireError) \
-    X(QVSIM_WaitIdle) \
-    X(QVSIM_FailFunction) \
-    X(QVSIM_ClearFailures) \
-    X(QVSIM_CallLog) \
-    X(QVSIM_ClearCallLog) \
-    X(QVSIM_SetStopTimeout) \
-    X(QVSIM_RunCommand)
 // clang-format on
 
-// The bound library, shared by every test (the stand-in stays loaded).
-struct Api : test_support::BoundLibrary {
+// The bound library, shared by every test (the stand-in stays loaded): the
+// library's functions and its control exports.
+struct Api : test_support::QuorvixSim<TScannerDeviceInfo> {
 #define MEMBER(name) decltype(&::name) name = nullptr;
     QV_FUNCTIONS(MEMBER)
-    QVSIM_FUNCTIONS(MEMBER)
 #undef MEMBER
 
-    Api()
+    Api() : StandinControls("libquorvix.so")
     {
-        if (!open("libquorvix.so")) return;
+        if (!lib.isOpen()) return;
 #define BIND(name) bind(#name, name);
         QV_FUNCTIONS(BIND)
-        QVSIM_FUNCTIONS(BIND)
 #undef BIND
     }
 };
+// The shared table of the control exports is this stand-in's header's.
+#define SAME_AS_HEADER(name, params) static_assert(std::is_same_v<decltype(&::name), decltype(Api::name)>);
+BRELM_QVSIM_CONTROLS(SAME_AS_HEADER)
+#undef SAME_AS_HEADER
 
 Api& api()
 {

@@ -14,6 +14,7 @@
 #include "clients_test_util.h"
 #include "eid_test_docs.h"
 #include "platform/clock.h"
+#include "tests/support/standin_controls.h"
 
 using namespace velmora;
 
@@ -22,55 +23,10 @@ using eid_docs::Person;
 
 namespace {
 
-// The stand-in's control exports (standins/dremlin/dremlin_sim.h), declared
-// here: the program's header and the stand-in's may not meet in one file.
-extern "C" {
-using EIDSIM_Reset_Fn = int32_t (*)();
-using EIDSIM_IsInitialised_Fn = int32_t (*)();
-using EIDSIM_ClearReaders_Fn = int32_t (*)();
-using EIDSIM_AddReader_Fn = int32_t (*)(const char*, const char*, uint32_t);
-using EIDSIM_SetVersion_Fn = int32_t (*)(const char*);
-using EIDSIM_InsertCard_Fn = int32_t (*)(uint32_t, const char*, int32_t);
-using EIDSIM_RemoveCard_Fn = int32_t (*)(uint32_t);
-using EIDSIM_FireEvent_Fn = int32_t (*)(uint32_t, uint32_t, const char*, int32_t);
-using EIDSIM_WaitIdle_Fn = int32_t (*)(int32_t);
-using EIDSIM_FailFunction_Fn = int32_t (*)(const char*, int32_t);
-using EIDSIM_CallLog_Fn = int32_t (*)(char*, int32_t*);
-using EIDSIM_ClearCallLog_Fn = int32_t (*)();
-}
-
-// clang-format off
-#define EIDSIM_FUNCTIONS(X) \
-    X(EIDSIM_Reset) \
-    X(EIDSIM_IsInitialised) \
-    X(EIDSIM_ClearReaders) \
-    X(EIDSIM_AddReader) \
-    X(EIDSIM_SetVersion) \
-    X(EIDSIM_InsertCard) \
-    X(EIDSIM_RemoveCard) \
-    X(EIDSIM_FireEvent) \
-    X(EIDSIM_WaitIdle) \
-    X(EIDSIM_FailFunction) \
-    X(EIDSIM_CallLog) \
-    X(EIDSIM_ClearCallLog)
-// clang-format on
-
-struct Sim : test_support::BoundLibrary {
-#define MEMBER(name) name##_Fn name = nullptr;
-    EIDSIM_FUNCTIONS(MEMBER)
-#undef MEMBER
-
-    Sim()
-    {
-        if (!open("libdremlin.so")) return;
-#define BIND(name) bind(#name, name);
-        EIDSIM_FUNCTIONS(BIND)
-#undef BIND
-    }
-    std::vector<std::string> calls()
-    {
-        return callNames(twoCallText(EIDSIM_CallLog));
-    }
+// The stand-in's control exports (tests/support/standin_controls.h).
+struct Sim : test_support::DremlinSim {
+    Sim() : StandinControls("libdremlin.so") {}
+    std::vector<std::string> calls() { return callNames(twoCallText(EIDSIM_CallLog)); }
     int32_t insert(const std::string& doc)
     {
         return EIDSIM_InsertCard(0, doc.data(), static_cast<int32_t>(doc.size()));

@@ -14,6 +14,7 @@
 #include "app/clients/uQuorvixHandler.h"
 #include "app/uProgSettings.h"
 #include "clients_test_util.h"
+#include "tests/support/standin_controls.h"
 
 using namespace velmora;
 
@@ -21,64 +22,12 @@ using namespace clients_test;
 
 namespace {
 
-// The stand-in's control exports (standins/quorvix/quorvix_sim.h), declared
-// over the program's own records: the layouts are the same, and the
-// program's header and the stand-in's may not meet in one file.
-extern "C" {
-using QVSIM_Reset_Fn = int32_t (*)();
-using QVSIM_AddUnit_Fn = int32_t (*)(const velmora::TScannerDeviceInfo*);
-using QVSIM_RemoveUnit_Fn = int32_t (*)(int32_t);
-using QVSIM_AddPreferredNFC_Fn = int32_t (*)(int32_t, const char*, int32_t);
-using QVSIM_SetSerial_Fn = int32_t (*)(int32_t, const char*);
-using QVSIM_SetVersion_Fn = int32_t (*)(const char*, const char*);
-using QVSIM_LayDocument_Fn = int32_t (*)(int32_t, const uint8_t*, int32_t);
-using QVSIM_FireEvent_Fn = int32_t (*)(int32_t);
-using QVSIM_FireData_Fn = int32_t (*)(int32_t, const uint8_t*, int32_t, int32_t, int32_t, int32_t, uintptr_t);
-using QVSIM_FireError_Fn = int32_t (*)(int32_t);
-using QVSIM_WaitIdle_Fn = int32_t (*)(int32_t);
-using QVSIM_FailFunction_Fn = int32_t (*)(const char*, int32_t);
-using QVSIM_CallLog_Fn = int32_t (*)(char*, int32_t*);
-using QVSIM_ClearCallLog_Fn = int32_t (*)();
-}
-
-// clang-format off
-#define QVSIM_FUNCTIONS(X) \
-    X(QVSIM_Reset) \
-    X(QVSIM_AddUnit) \
-    X(QVSIM_RemoveUnit) \
-    X(QVSIM_AddPreferredNFC) \
-    X(QVSIM_SetSerial) \
-    X(QVSIM_SetVersion) \
-    X(QVSIM_LayDocument) \
-    X(QVSIM_FireEvent) \
-    X(QVSIM_FireData) \
-    X(QVSIM_FireError) \
-    X(QVSIM_WaitIdle) \
-    X(QVSIM_FailFunction) \
-    X(QVSIM_CallLog) \
-    X(QVSIM_ClearCallLog)
-// clang-format on
-
-struct Sim : test_support::BoundLibrary {
-#define MEMBER(name) name##_Fn name = nullptr;
-    QVSIM_FUNCTIONS(MEMBER)
-#undef MEMBER
-
-    Sim()
-    {
-        if (!open("libquorvix.so")) return;
-#define BIND(name) bind(#name, name);
-        QVSIM_FUNCTIONS(BIND)
-#undef BIND
-    }
-    std::string log()
-    {
-        return twoCallText(QVSIM_CallLog);
-    }
-    std::vector<std::string> calls()
-    {
-        return callNames(log());
-    }
+// The stand-in's control exports (tests/support/standin_controls.h) over
+// the program's own unit record.
+struct Sim : test_support::QuorvixSim<velmora::TScannerDeviceInfo> {
+    Sim() : StandinControls("libquorvix.so") {}
+    std::string log() { return twoCallText(QVSIM_CallLog); }
+    std::vector<std::string> calls() { return callNames(log()); }
 };
 
 Sim& sim()

@@ -28,6 +28,7 @@
 #include "tests/app/clients/clients_test_util.h"
 #include "tests/app/output/test_server.h"
 #include "tests/app/ui/scan_road_fixtures.h"
+#include "tests/support/standin_controls.h"
 
 namespace mainwin_test {
 
@@ -36,42 +37,17 @@ using clients_test::pumpUntil;
 
 // ---- The stand-ins' control exports, bound from the files the program loads ----
 
-extern "C" {
-using QVSIM_Reset_Fn = int32_t (*)();
-using QVSIM_AddUnit_Fn = int32_t (*)(const velmora::TScannerDeviceInfo*);
-using QVSIM_AddPreferredNFC_Fn = int32_t (*)(int32_t, const char*, int32_t);
-using QVSIM_LayDocument_Fn = int32_t (*)(int32_t, const uint8_t*, int32_t);
-using QVSIM_WaitIdle_Fn = int32_t (*)(int32_t);
-using QVSIM_CallLog_Fn = int32_t (*)(char*, int32_t*);
-using QVSIM_ClearCallLog_Fn = int32_t (*)();
-using EIDSIM_Reset_Fn = int32_t (*)();
-using EIDSIM_InsertCard_Fn = int32_t (*)(uint32_t, const char*, int32_t);
-using EIDSIM_IsInitialised_Fn = int32_t (*)();
-}
-
-struct Sims {
-    plat::DynamicLibrary qv, eid;
-    QVSIM_Reset_Fn QVSIM_Reset = nullptr;
-    QVSIM_AddUnit_Fn QVSIM_AddUnit = nullptr;
-    QVSIM_AddPreferredNFC_Fn QVSIM_AddPreferredNFC = nullptr;
-    QVSIM_LayDocument_Fn QVSIM_LayDocument = nullptr;
-    QVSIM_WaitIdle_Fn QVSIM_WaitIdle = nullptr;
-    QVSIM_CallLog_Fn QVSIM_CallLog = nullptr;
-    QVSIM_ClearCallLog_Fn QVSIM_ClearCallLog = nullptr;
-    EIDSIM_Reset_Fn EIDSIM_Reset = nullptr;
-    EIDSIM_InsertCard_Fn EIDSIM_InsertCard = nullptr;
-    EIDSIM_IsInitialised_Fn EIDSIM_IsInitialised = nullptr;
+// Both tables in one, over the program's own unit record.
+struct Sims : test_support::QuorvixControls<velmora::TScannerDeviceInfo>, test_support::DremlinControls {
+    test_support::BoundLibrary qv, eid;
     bool ok = false;
 
     Sims()
     {
-        ok = qv.open(binPath("libquorvix.so")) && eid.open(binPath("libdremlin.so")) &&
-             qv.bind("QVSIM_Reset", QVSIM_Reset) && qv.bind("QVSIM_AddUnit", QVSIM_AddUnit) &&
-             qv.bind("QVSIM_AddPreferredNFC", QVSIM_AddPreferredNFC) &&
-             qv.bind("QVSIM_LayDocument", QVSIM_LayDocument) && qv.bind("QVSIM_WaitIdle", QVSIM_WaitIdle) &&
-             qv.bind("QVSIM_CallLog", QVSIM_CallLog) && qv.bind("QVSIM_ClearCallLog", QVSIM_ClearCallLog) &&
-             eid.bind("EIDSIM_Reset", EIDSIM_Reset) && eid.bind("EIDSIM_InsertCard", EIDSIM_InsertCard) &&
-             eid.bind("EIDSIM_IsInitialised", EIDSIM_IsInitialised);
+        if (!qv.open("libquorvix.so") || !eid.open("libdremlin.so")) return;
+        QuorvixControls::bindFrom(qv);
+        DremlinControls::bindFrom(eid);
+        ok = qv.error.empty() && eid.error.empty();
     }
     // The names of the scanner calls made since the last clear.
     std::vector<std::string> scannerCalls()

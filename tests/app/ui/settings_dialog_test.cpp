@@ -26,26 +26,17 @@
 #include "app/uVerInfo.h"
 #include "app/ui/uFrmSettings.h"
 #include "platform/app_folders.h"
-#include "platform/dynamic_library.h"
 #include "tests/support/qstring_print.h"
+#include "tests/support/standin_controls.h"
 #include "window_pictures.h"
 
 using namespace velmora;
 
 namespace {
 
-// The stand-in's control exports, declared over the program's own record
-// (same layout).
-struct Sim {
-    int32_t (*QVSIM_Reset)() = nullptr;
-    int32_t (*QVSIM_AddUnit)(const TScannerDeviceInfo*) = nullptr;
-    plat::DynamicLibrary lib;
-    bool ok = false;
-    Sim()
-    {
-        ok = lib.open(plat::executableDir() + "/libquorvix.so") && lib.bind("QVSIM_Reset", QVSIM_Reset) &&
-             lib.bind("QVSIM_AddUnit", QVSIM_AddUnit);
-    }
+// The stand-in's control exports over the program's own unit record.
+struct Sim : test_support::QuorvixSim<TScannerDeviceInfo> {
+    Sim() : StandinControls("libquorvix.so") {}
 };
 
 Sim& sim()
@@ -79,7 +70,7 @@ class SettingsDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(sim().ok);
+        ASSERT_TRUE(sim().error.empty()) << sim().error;
         sim().QVSIM_Reset();
         ReleaseQuorvixLibrary();
         SetQuorvixLibraryFolder("");

@@ -6,13 +6,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "auth_fixtures.h"
 #include "chip_reading/Authentication/uNormalAuthenticator.h"
 #include "chip_reading/icao/ICAOSODFile.h"
+#include "chip_reading/tlv/chip_data_error.h"
 #include "platform/app_folders.h"
 #include "platform/registry_store.h"
 #include "tests/chip_reading/support/files_fixtures.h"
@@ -540,4 +543,53 @@ TEST(PassiveAuth, ThePemCopyGoesPastALinkPlantedAtAFixedTemporaryName)
     EXPECT_FALSE(std::filesystem::is_symlink(read.trust.pemCopyPath));
     EXPECT_EQ(readFile(read.trust.pemCopyPath),
               testpki::toPem(pki().csca.get()) + testpki::toPem(pki().otherCsca.get()));
+}
+
+namespace {
+
+// The authenticator with a fault put in the trust store's place.
+class FaultyTrustStore : public TNormalAuthenticator {
+public:
+    using TNormalAuthenticator::TNormalAuthenticator;
+    std::function<void()> fault;
+
+protected:
+    bool loadTrustStore(TX509CertStore&) override
+    {
+        fault();
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST(PassiveAuth, AFaultOfOursIsNotReportedAsBadChipData)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        bool goesOn;  // the exception leaves the authentication
+    };
+    const Case cases[] = {
+        {"a plain runtime error", [] { throw std::runtime_error("fault of ours"); }, true},
+        {"a logic error", [] { throw std::logic_error("fault of ours"); }, true},
+        {"a trust store that cannot be read", [] { throw ETrustStoreFileError("cannot read"); }, false},
+        {"certificates that cannot be read", [] { throw EChipDataError("bad certificate"); }, false},
+    };
+    int index = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PassiveRead read({"genuine store", kSha256, Signer::DsEc}, index++);
+        FaultyTrustStore auth(read.sod.get(), read.chip, docICAO, read.session, read.settings, read.trust,
+                              authtest::countingChallenges());
+        auth.fault = c.fault;
+        TAuthError error;
+        if (c.goesOn) {
+            EXPECT_ANY_THROW(auth.processAuth(15, error));
+            EXPECT_TRUE(read.session.authErrorTypes().empty());
+        } else {
+            EXPECT_NO_THROW(auth.processAuth(15, error));
+            EXPECT_EQ(read.session.authErrorTypes(), std::vector<int32_t>{aeDSCantReadCerts});
+        }
+    }
 }

@@ -4,6 +4,7 @@
 // waiting for the read under way, and many host threads at once (also run
 // under ThreadSanitizer, see docs/architecture.md).
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -61,6 +62,7 @@ struct Script {
     Gate gate;
     std::atomic<int> sessions{0};
     std::atomic<bool> raise{false};
+    std::string raiseText = "chip gone";  // set before the read is queued
     std::atomic<int> lastDocType{-1};
 };
 
@@ -74,7 +76,7 @@ public:
         TProgressItem top("NFC Session Start");
         advanceProgress(top, 0.5);
         script.gate.pass();
-        if (script.raise) throw std::runtime_error("chip gone");
+        if (script.raise) throw std::runtime_error(script.raiseText);
         {
             TProgressItem file("DG1");
             advanceProgress(file, 1.0);
@@ -231,6 +233,21 @@ TEST(ReadThread, AFailingReadStillAnswersOnceAndTheThreadLivesOn)
     EXPECT_EQ(TQueueResult::Queued, queueWhenIdle(*rig.manager, kPassportMrz, "Reader A"));
     rig.host.waitResults(2);
     EXPECT_EQ(2, rig.script.sessions.load());
+}
+
+TEST(ReadThread, AFailingReadIsSaidInTheConsoleWithoutTheTextItQuoted)
+{
+    Rig rig;
+    rig.script.raise = true;
+    rig.script.raiseText = "Invalid Part: " + kPassportMrz;
+    setenv("BRELM_CONSOLE", "1", 1);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(TQueueResult::Queued, rig.manager->doRead(kPassportMrz, "Reader A"));
+    rig.host.waitResults(1);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(kErrorDocument, rig.host.results[0]);
+    EXPECT_NE(std::string::npos, said.find("read thread failed: std::runtime_error\n")) << said;
+    EXPECT_EQ(std::string::npos, said.find("ERIKSSON")) << said;
 }
 
 TEST(ReadThread, ARunningReadOwnsTheReaderUntilItsResultWasHandedOver)

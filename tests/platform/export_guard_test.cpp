@@ -1,0 +1,89 @@
+// The export guard: the failure value, and one console line that names the
+// boundary and the exception's type, with the text only for the types whose
+// texts quote no input.
+#include "platform/export_guard.h"
+
+#include <cxxabi.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+
+namespace {
+
+constexpr const char* kMrz = "P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<";
+
+// A type of ours whose texts are fixed words of ours, and one derived from
+// it that has not been decided on.
+struct EPlainText : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+struct EDerivedText : EPlainText {
+    using EPlainText::EPlainText;
+};
+
+// The name the compiler gives a type, as a reader of the line sees it.
+std::string typeName(const std::type_info& type)
+{
+    int status = 0;
+    char* text = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = text ? text : type.name();
+    std::free(text);
+    return name;
+}
+
+// What the console sink said while `f` ran.
+std::string consoleOf(const std::function<void()>& f)
+{
+    setenv("BRELM_CONSOLE", "1", 1);
+    testing::internal::CaptureStdout();
+    f();
+    return testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+TEST(ExportGuard, AnswersTheFailureValueAndSaysWhereAndWhatWasCaught)
+{
+    plat::allowMessagesOf<EPlainText>();
+    struct Case {
+        const char* name;
+        std::function<int()> body;
+        std::string line;  // the whole console output
+    };
+    const Case cases[] = {
+        {"a standard error quoting an MRZ",
+         []() -> int { throw std::runtime_error(std::string("Invalid Part: ") + kMrz); },
+         "MRZ_Parse failed: std::runtime_error\n"},
+        {"a JSON parse error quoting the bytes it read",
+         [] { return static_cast<int>(nlohmann::json::parse(std::string("{\"mrz\": ") + kMrz).size()); },
+         "MRZ_Parse failed: " + typeName(typeid(nlohmann::json::parse_error)) + "\n"},
+        {"our own type with a plain text", []() -> int { throw EPlainText("cipher operation failed"); },
+         "MRZ_Parse failed: (anonymous namespace)::EPlainText: cipher operation failed\n"},
+        {"a type derived from it, not decided on", []() -> int { throw EDerivedText(kMrz); },
+         "MRZ_Parse failed: (anonymous namespace)::EDerivedText\n"},
+        {"no std::exception at all", []() -> int { throw 42; }, "MRZ_Parse failed: int\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int answer = 0;
+        const std::string said = consoleOf([&] { answer = plat::guardExport("MRZ_Parse", 8, c.body); });
+        EXPECT_EQ(8, answer);
+        EXPECT_EQ(c.line, said);
+        EXPECT_EQ(std::string::npos, said.find("ERIKSSON"));
+    }
+}
+
+TEST(ExportGuard, ABodyThatEndsWellAnswersItsOwnValueAndSaysNothing)
+{
+    int answer = -1;
+    const std::string said = consoleOf([&] { answer = plat::guardExport("KOVA_Init", 7, [] { return 0; }); });
+    EXPECT_EQ(0, answer);
+    EXPECT_EQ("", said);
+}

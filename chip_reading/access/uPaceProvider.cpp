@@ -222,8 +222,12 @@ TStep4SessKeys TPaceProvider::stepMutualAuthentication(EVP_PKEY* own, EVP_PKEY* 
     const std::vector<uint8_t> expected = authToken(own, keys.macKey);
     fChannel.logStep("Got PICC Token  ", "", hexDump(fTPICC));
     if (expected.size() != fTPICC.size() ||
-        CRYPTO_memcmp(expected.data(), fTPICC.data(), expected.size()) != 0)
+        CRYPTO_memcmp(expected.data(), fTPICC.data(), expected.size()) != 0) {
+        // The chip did not prove it holds the password: say so, not only
+        // that no keys came of the run.
+        addPaceError("Step4", "PACE authentication token mismatch");
         return {};
+    }
     return keys;
 }
 

@@ -23,6 +23,7 @@ using namespace channel_test;
 namespace {
 
 const std::string kFinal = "PACE : Failed to get final MAC en ENC keys";
+const std::string kTokenMismatch = "Step4 : PACE authentication token mismatch";
 
 // The chip mapping key that sends G.1's mapped generator to the point at
 // infinity: -(s*G) times the inverse of the terminal's mapping scalar, on
@@ -220,7 +221,13 @@ TEST(Pace, RecordsEachFailure)
             "wrong T.PICC",
             g1::kCardAccess,
             with(upToGa3, {{g1::kGa4, "7C0A86083ABB9674BCE93C099000"}}),
-            {kFinal},
+            {kTokenMismatch, kFinal},
+        },
+        {
+            "T.PICC cut short",
+            g1::kCardAccess,
+            with(upToGa3, {{g1::kGa4, "7C0686043ABB96749000"}}),
+            {kTokenMismatch, kFinal},
         },
         {
             "no T.PICC in the answer",

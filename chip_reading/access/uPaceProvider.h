@@ -6,9 +6,10 @@
 // mapping over ECDH is supported; the chip-authentication mapping runs as
 // generic mapping (no chip authentication comes of it); integrated mapping
 // and DH mapping are not supported. One provider per attempt.
+// The steps hold the flow and the protocol's own crypto (password key,
+// nonce, tokens); the commands are pace_commands', the OpenSSL key work
+// pace_keys'.
 #pragma once
-
-#include <openssl/evp.h>
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "chip_reading/access/access_channel.h"
+#include "chip_reading/access/pace_commands.h"
+#include "chip_reading/access/pace_keys.h"
 #include "chip_reading/access/uAccessKeySource.h"
 #include "chip_reading/access/uSMProvider.h"
 #include "chip_reading/result/uTagError.h"
@@ -36,25 +39,6 @@ enum class TPaceKeyRole { Mapping, Ephemeral };
 // The private scalar (big-endian) to use for a key pair; empty: a fresh
 // pair. Only worked examples replay fixed keys; ECDH only.
 using TPaceKeySource = std::function<std::vector<uint8_t>(TPaceKeyRole)>;
-// Where the OpenSSL helpers report a failing call: title and detail.
-using TPaceErrorReporter = std::function<void(const std::string& title, const std::string& detail)>;
-
-// The shared secret of own and peer: for EC keys the x-coordinate of the
-// shared point, padded to the field size; for DH keys the value padded to
-// the modulus. Stops at the first failing call ("CompShared-init",
-// "CompShared-setpeer", "CompShared-derive-len", "CompShared-derive-data",
-// with OpenSSL's error as detail) and returns empty.
-std::vector<uint8_t> deriveSharedSecret(EVP_PKEY* own, EVP_PKEY* peer, const TPaceErrorReporter& report);
-// EC: the uncompressed public point 04 || X || Y; DH: the public value in
-// its minimal big-endian bytes; other keys: empty.
-std::vector<uint8_t> publicKeyBytes(const EVP_PKEY* key);
-// A public key on the parameters of templ: for EC the point decoded from
-// bytes (which must lie on the curve), for DH the public value. None when
-// the bytes do not decode.
-TEvpPKeyPtr publicKeyFromBytes(std::span<const uint8_t> bytes, const EVP_PKEY* templ);
-// OpenSSL's printed parameters and public part, lines ended by CR LF. The
-// private part is never printed: this text goes to the log.
-std::string describeKey(const EVP_PKEY* key);
 
 class TPaceProvider {
 public:
@@ -114,22 +98,20 @@ public:
     std::vector<uint8_t> paceKey;  // unused
 
 private:
-    bool mseSetAT();
     std::vector<uint8_t> stepEncryptedNonce(std::span<const uint8_t> kpi);
     TEvpPKeyPtr stepMapNonce(std::span<const uint8_t> nonce);
     TEvpPKeyPtr genericMapping(std::span<const uint8_t> nonce);
-    TEvpPKeyPtr ecdhMapping(EVP_PKEY* mappingKey, std::span<const uint8_t> chipMappingKey,
-                            std::span<const uint8_t> nonce);
     // Sets own (the terminal's ephemeral key) and returns the chip's.
     TEvpPKeyPtr stepKeyAgreement(EVP_PKEY* mappedParams, TEvpPKeyPtr& own);
     TStep4SessKeys stepMutualAuthentication(EVP_PKEY* own, EVP_PKEY* chip);
-    std::vector<uint8_t> generalAuthenticate(std::span<const uint8_t> data, bool last, int32_t le);
     std::vector<uint8_t> authToken(const EVP_PKEY* key, std::span<const uint8_t> ksMac) const;
-    static std::vector<uint8_t> extractPiccToken(std::span<const uint8_t> content);
+    // addPaceError as the key helpers' reporter.
+    TPaceErrorReporter paceErrors();
     // A key pair: fixed by the key source, or generated on params.
     TEvpPKeyPtr terminalKey(TPaceKeyRole role, EVP_PKEY* params);
 
     TAccessChannel& fChannel;
+    TPaceCommands fCommands;
     const TCardAccessFile* fCardAcces;
     const TPaceInfo* paceInfo = nullptr;
     TPaceKeySource fKeySource;

@@ -181,6 +181,7 @@ TEST(PaceOnChip, FailuresLeaveNoSecureMessaging)
 {
     const std::string final = "PACE : Failed to get final MAC en ENC keys";
     const std::string noToken = "Step4 : Failed to axtract piccToken from response";
+    const std::string mismatch = "Step4 : PACE authentication token mismatch";
     struct Case {
         std::string name;
         std::string key;
@@ -193,7 +194,7 @@ TEST(PaceOnChip, FailuresLeaveNoSecureMessaging)
         {"wrong T.PICC",
          kKeyMrz,
          testchip::Tamper{.kind = testchip::Tamper::Kind::FlipMac, .ins = 0x86, .skip = 3},
-         {final}},
+         {mismatch, final}},
         {"mapping refused",
          kKeyMrz,
          testchip::Tamper{.kind = testchip::Tamper::Kind::Status, .ins = 0x86, .skip = 1, .sw = 0x6A80},

@@ -15,56 +15,15 @@
 #include "chip_reading/access/uBACKeySource.h"
 #include "chip_reading/access/uPaceProvider.h"
 #include "chip_reading/access/uSMKeyGenerator.h"
+#include "pace_example_g1.h"
 
 using namespace sorvane;
 using namespace channel_test;
 
 namespace {
 
-// ICAO Doc 9303-11 Appendix G.1.
-namespace g1 {
-const std::string kCardAccess = "31143012060A04007F0007020204020202010202010D";
-const std::string kKeyMrz = "T22000129364081251010318";
-const std::string kKpi = "89DED1B26624EC1E634C1989302849DD";
-const std::string kMse = "0022C1A412800A04007F0007020204020283010184010D";
-const std::string kGa1 = "10860000027C0000";
-const std::string kGa1Answer = "7C12801095A3A016522EE98D01E76CB6B98B42C39000";
-const std::string kNonce = "3F00C4D39D153F2B2A214A078D899B22";
-const std::string kMapSk = "7F4EF07B9EA82FD78AD689B38D0BC78CF21F249D953BC46F4C6E19259C010F99";
-const std::string kMapPk =
-    "047ACF3EFC982EC45565A4B155129EFBC74650DCBFA6362D896FC70262E0C2CC5E"
-    "544552DCB6725218799115B55C9BAA6D9F6BC3A9618E70C25AF71777A9C4922D";
-const std::string kChipMapPk =
-    "04824FBA91C9CBE26BEF53A0EBE7342A3BF178CEA9F45DE0B70AA601651FBA3F57"
-    "30D8C879AAA9C9F73991E61B58F4D52EB87A0A0C709A49DC63719363CCD13C54";
-const std::string kH =
-    "0460332EF2450B5D247EF6D3868397D398852ED6E8CAF6FFEEF6BF85CA57057FD5"
-    "0840CA7415BAF3E43BD414D35AA4608B93A2CAF3A4E3EA4E82C9C13D03EB7181";
-const std::string kMappedG =
-    "048CED63C91426D4F0EB1435E7CB1D74A46723A0AF21C89634F65A9AE87A9265E2"
-    "8C879506743F8611AC33645C5B985C80B5F09A0B83407C1B6A4D857AE76FE522";
-const std::string kEphSk = "A73FB703AC1436A18E0CFA5ABB3F7BEC7A070E7A6788486BEE230C4A22762595";
-const std::string kPkPcd =
-    "042DB7A64C0355044EC9DF190514C625CBA2CEA48754887122F3A5EF0D5EDD301C"
-    "3556F3B3B186DF10B857B58F6A7EB80F20BA5DC7BE1D43D9BF850149FBB36462";
-const std::string kPkPicc =
-    "049E880F842905B8B3181F7AF7CAA9F0EFB743847F44A306D2D28C1D9EC65DF6DB"
-    "7764B22277A2EDDC3C265A9F018F9CB852E111B768B326904B59A0193776F094";
-const std::string kK = "28768D20701247DAE81804C9E780EDE582A9996DB4A315020B2733197DB84925";
-const std::string kKsEnc = "F5F0E35C0D7161EE6724EE513A0D9A7F";
-const std::string kKsMac = "FE251C7858B356B24514B3BD5F4297D1";
-const std::string kTPcd = "C2B0BD78D94BA866";
-const std::string kTPicc = "3ABB9674BCE93C08";
-
-const std::string kGa2 = "10860000457C438141" + kMapPk + "00";
-const std::string kGa2Answer = "7C438241" + kChipMapPk + "9000";
-const std::string kGa3 = "10860000457C438341" + kPkPcd + "00";
-const std::string kGa3Answer = "7C438441" + kPkPicc + "9000";
-const std::string kGa4 = "008600000C7C0A8508" + kTPcd + "00";
-const std::string kGa4Answer = "7C0A8608" + kTPicc + "9000";
-}  // namespace g1
-
 const std::string kFinal = "PACE : Failed to get final MAC en ENC keys";
+const std::string kTokenMismatch = "Step4 : PACE authentication token mismatch";
 
 // The chip mapping key that sends G.1's mapped generator to the point at
 // infinity: -(s*G) times the inverse of the terminal's mapping scalar, on
@@ -262,7 +221,13 @@ TEST(Pace, RecordsEachFailure)
             "wrong T.PICC",
             g1::kCardAccess,
             with(upToGa3, {{g1::kGa4, "7C0A86083ABB9674BCE93C099000"}}),
-            {kFinal},
+            {kTokenMismatch, kFinal},
+        },
+        {
+            "T.PICC cut short",
+            g1::kCardAccess,
+            with(upToGa3, {{g1::kGa4, "7C0686043ABB96749000"}}),
+            {kTokenMismatch, kFinal},
         },
         {
             "no T.PICC in the answer",
@@ -399,62 +364,4 @@ TEST(Pace, DerivesKeysPerCipherAndLength)
     seedAndNonce.insert(seedAndNonce.end(), nonce.begin(), nonce.end());
     EXPECT_EQ(toHex(SMKeyGenerator::deriveKey(seedAndNonce, "AES", 128, 1)),
               toHex(SMKeyGenerator::deriveKey(k, "AES", 128, nonce, 1, 1)));
-}
-
-TEST(Pace, KeyHelpersOverOpenSsl)
-{
-    const auto ec = [](const char* curve) {
-        return TEvpPKeyPtr(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", curve));
-    };
-    const TEvpPKeyPtr own = ec("prime256v1"), peer = ec("prime256v1"), other = ec("secp384r1");
-    const TPaceInfo dhInfo("0.4.0.127.0.7.2.2.4.1.2", 2, TBigInteger(0));
-    const TEvpPKeyPtr dhOwn = dhInfo.createMappingKey(), dhPeer = dhInfo.createMappingKey();
-    ASSERT_TRUE(own && peer && other && dhOwn && dhPeer);
-
-    // The derivation stops at the first failing call with one report.
-    struct Case {
-        std::string name;
-        EVP_PKEY* own;
-        EVP_PKEY* peer;
-        std::vector<std::string> reports;
-        std::size_t length;
-    };
-    const std::vector<Case> cases = {
-        {"EC", own.get(), peer.get(), {}, 32},
-        {"DH, padded to the modulus", dhOwn.get(), dhPeer.get(), {}, 128},
-        {"no own key", nullptr, peer.get(), {"CompShared-init"}, 0},
-        {"no peer", own.get(), nullptr, {"CompShared-setpeer"}, 0},
-        {"peer on another curve", own.get(), other.get(), {"CompShared-setpeer"}, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::string> reports;
-        const Bytes secret = deriveSharedSecret(
-            c.own, c.peer, [&](const std::string& t, const std::string&) { reports.push_back(t); });
-        EXPECT_EQ(c.reports, reports);
-        EXPECT_EQ(c.length, secret.size());
-    }
-    const auto none = [](const std::string&, const std::string&) {};
-    EXPECT_EQ(deriveSharedSecret(own.get(), peer.get(), none),
-              deriveSharedSecret(peer.get(), own.get(), none));
-
-    // Public keys survive their encoding; a point off the curve does not decode.
-    for (EVP_PKEY* key : {own.get(), dhOwn.get()}) {
-        const Bytes pub = publicKeyBytes(key);
-        ASSERT_FALSE(pub.empty());
-        const TEvpPKeyPtr back = publicKeyFromBytes(pub, key);
-        ASSERT_NE(nullptr, back);
-        EXPECT_EQ(toHex(pub), toHex(publicKeyBytes(back.get())));
-    }
-    Bytes pub = publicKeyBytes(own.get());
-    EXPECT_EQ(65u, pub.size());
-    EXPECT_EQ(0x04, pub[0]);
-    pub[64] ^= 0x01;
-    EXPECT_EQ(nullptr, publicKeyFromBytes(pub, own.get()));
-    EXPECT_EQ(nullptr, publicKeyFromBytes({}, own.get()));
-
-    // The key text for the log holds no private part.
-    const std::string text = describeKey(own.get());
-    EXPECT_NE(std::string::npos, text.find("pub:\r\n"));
-    EXPECT_EQ(std::string::npos, text.find("priv"));
 }

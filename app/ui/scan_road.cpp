@@ -286,6 +286,12 @@ void TScanRoad::eidEvent(uint32_t event)
     } else if (event == kEidEventDataRead) {
         std::unique_ptr<TScanEIDResultHandler> result = fx.readEidResult();
         if (!result) return;
+        // The card is a new document even when its insertion went unseen:
+        // what an earlier one held or waited for ends here, so a chip result
+        // that comes later neither decides the card's verdict nor records
+        // it a second time.
+        dropResults(true, true, true);
+        endChipRead();
         fEid = std::move(result);
         updateScreenState(std::nullopt);
     }

@@ -7,7 +7,9 @@
 //
 // A chip result counts only for the read that is pending for the current
 // document: a result that arrives after a new scanner event, eID event or MRZ
-// text is dropped. A chip read that is refused, never answered or has no
+// text is dropped. A new card or document ends what the earlier one held or
+// waited for, so each presented document gives one verdict, one statistics
+// row and one post. A chip read that is refused, never answered or has no
 // matching reader ends in a verdict from what is held, so the road never
 // stays in "scanning". An age counts only when it is a whole number (a
 // missing or unreadable birth date gives "error", never age 0), and the MRZ

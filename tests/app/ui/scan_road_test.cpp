@@ -90,9 +90,14 @@ struct RoadRig {
     // What the eID reader sends for a card: inserted, then its data read.
     void insertCard(const std::string& sample)
     {
+        road.eidEvent(velmora::kEidEventCardInserted);
+        cardDataRead(sample);
+    }
+    // A card's data read, its insertion unseen.
+    void cardDataRead(const std::string& sample)
+    {
         const std::string text = eidSample(sample);
         ASSERT_FALSE(text.empty()) << sample;
-        road.eidEvent(velmora::kEidEventCardInserted);
         eidReader.parseCardData(text);
         fx.nextEidResult = std::make_unique<velmora::TScanEIDResultHandler>(&eidReader);
         fx.nextEidResult->process();
@@ -184,6 +189,16 @@ const std::vector<Road>& roads()
              r.chip.deliver(r.chip.reads.back().id, chipResult({{"age", "30"}, {"gendercode", "M"}}));
          },
          TRoadState::AgeOk, "30", "M", 30, kLicence},
+        // The card's data ends the licence's wait: the licence's chip
+        // result, when it comes, neither records nor posts the card again.
+        {"licence, then eID card data while its chip is read",
+         [](RoadRig& r) {
+             r.layLicence();
+             r.cardDataRead("male-nl.json");
+             EXPECT_FALSE(r.road.chipReadPending());
+             r.chip.deliver(r.chip.reads.back().id, chipResult({{"age", "30"}, {"gendercode", "M"}}));
+         },
+         TRoadState::AgeOk, "44", "M", 44, "e-ID"},
         {"eID card", [](RoadRig& r) { r.insertCard("male-nl.json"); }, TRoadState::AgeOk, "44", "M", 44,
          "e-ID"},
         {"eID card without birth date", [](RoadRig& r) { r.insertCard("no-birthdate.json"); },

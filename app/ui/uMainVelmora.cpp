@@ -311,7 +311,8 @@ void TFrmMainVelmora::buildControls()
     lblAge->SetStrokeWidth(11);
     lblGender = new TBrelmOutlinedText(Panel4);
     lblGender->setObjectName(QStringLiteral("lblGender"));
-    lblGender->setGeometry(32, 344, 337, 41);
+    // Below the age digits with their outline, never over them.
+    lblGender->setGeometry(32, 366, 337, 41);
     lblGender->setFont(pixelFont(QStringLiteral("Segoe UI"), 27, true));
     lblGender->SetStrokeWidth(5);
 

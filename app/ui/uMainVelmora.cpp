@@ -21,18 +21,9 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWindow>
-#include <cctype>
-#include <cstring>
 #include <exception>
-#include <fstream>
 
-#include "app/clients/chip_read_client.h"
-#include "app/clients/uBrelmEIDReader.h"
-#include "app/clients/uQuorvixHandler.h"
-#include "app/clients/uScanEIDResultHandler.h"
 #include "app/lang/uBrelmMultiLanguageProvider.h"
-#include "app/output/uOutputSending.h"
-#include "app/stats/uDMStats.h"
 #include "app/uProgSettings.h"
 #include "app/ui/draw_helpers.h"
 #include "app/ui/uBrelmCircularImage.h"
@@ -86,7 +77,7 @@ QPixmap renderSvg(const QString& resource, QSize size)
 
 }  // namespace
 
-// ---- States, colours and the verdict ----
+// ---- States, colours and the gender word ----
 
 TStateInfo MakeStateInfo(const std::string& id, const QColor& col1, const QColor& col2)
 {
@@ -129,25 +120,17 @@ QString GenderText(const std::string& gender)
                        QStringLiteral("Onbekend"));
 }
 
-bool IsDebuggerAttached()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("TracerPid:", 0) == 0) return WholeNumber(line.substr(10)).value_or(0) != 0;
-    }
-    return false;
-}
-
 // ---- The window ----
 
 TFrmMainVelmora::TFrmMainVelmora(TMainVelmoraServices services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), fServices(std::move(services))
 {
-    IScanRoadEffects& effects = *this;
-    fRoad = std::make_unique<TScanRoad>(
-        effects,
-        TScanRoadServices{fServices.mrz, fServices.chip, fServices.settings, fServices.chipReadTimeoutMs});
+    IScanView& view = *this;
+    fStation = std::make_unique<TScanStation>(
+        view, fServices.scan, [this](const char* what, const std::function<void()>& fn, bool errorOnFailure) {
+            guarded(what, fn, errorOnFailure);
+        });
+    fRoad = &fStation->road();
     initMainWindowResources();
     // The window hides to the notification area: closing a dialog while it
     // is hidden must not end the program; only "Sluiten" does.
@@ -163,28 +146,16 @@ TFrmMainVelmora::TFrmMainVelmora(TMainVelmoraServices services, QWidget* parent)
 
 TFrmMainVelmora::~TFrmMainVelmora()
 {
-    // FormDestroy: nothing may call back into a window that is going.
-    if (fServices.scanner) {
-        fServices.scanner->SetOnGotData({});
-        fServices.scanner->SetOnGotEvent({});
-        fServices.scanner->SetOnGotError({});
-        try {
-            fServices.scanner->disconnect();
-        } catch (...) {
-        }
-    }
-    if (fServices.chip) {
-        fServices.chip->setOnResults({});
-        fServices.chip->setOnProgress({});
-    }
-    if (fServices.eid) fServices.eid->SetOnEvent({});
+    // FormDestroy: nothing may call back into a window that is going (the
+    // station unhooks the clients).
     if (auto* lang = fServices.lang ? fServices.lang : LangProvider()) lang->SetOnChange({});
-    fRoad.reset();
+    fRoad = nullptr;
+    fStation.reset();
 }
 
 TProgSettings& TFrmMainVelmora::settings() const
 {
-    return fRoad->settings();
+    return fStation->settings();
 }
 
 QString TFrmMainVelmora::langText(const QString& key, const QString& section, const QString& def) const
@@ -366,12 +337,6 @@ void TFrmMainVelmora::buildControls()
     fDoneTimer->setSingleShot(true);
     connect(fDoneTimer, &QTimer::timeout, this,
             [this] { guarded("hide timer", [this] { doneTimerTimer(); }); });
-    fChipTimer = new QTimer(this);
-    fChipTimer->setSingleShot(true);
-    connect(fChipTimer, &QTimer::timeout, this, [this] {
-        guarded(
-            "chip time-out", [this] { fRoad->chipReadTimedOut(); }, true);
-    });
     fClockTimer = new QTimer(this);
     fClockTimer->setObjectName(QStringLiteral("Timer1"));
     fClockTimer->setInterval(1000);
@@ -417,18 +382,7 @@ void TFrmMainVelmora::FormCreate()
     }
 
     fStateInfo = BuildStateTable(QApplication::palette().color(QPalette::Button));
-    installHandlers();
-
-    if (fServices.scanner) {
-        guarded("scanner connect", [this] {
-            TProgSettings& s = settings();
-            const int32_t idx = fServices.scanner->findByName(s.LastScannerName, true);
-            if (idx >= 0 && fServices.scanner->ActiveUnitIndex() >= 0) {
-                s.LastScannerID = idx;
-                fServices.scanner->connectEX(idx, false, true);
-            }
-        });
-    }
+    fStation->start();
     fRoad->gotoPage(TRoadState::Waiting);
     Timer1Timer();
     // The window first appears with a document; without a notification
@@ -436,75 +390,7 @@ void TFrmMainVelmora::FormCreate()
     if (!fTrayInUse || debug) show();
 }
 
-void TFrmMainVelmora::installHandlers()
-{
-    if (fServices.scanner) {
-        fServices.scanner->SetOnGotData(
-            [this](int32_t type, const uint8_t* data, int32_t length, int32_t, int32_t, int32_t, uintptr_t) {
-                guarded(
-                    "scanner data", [&] { scannerGotData(type, data, length); }, true);
-            });
-        fServices.scanner->SetOnGotEvent(
-            [this](int32_t code) { guarded("scanner event", [&] { scannerGotEvent(code); }); });
-        fServices.scanner->SetOnGotError(
-            [this](int32_t code) { guarded("scanner error", [&] { scannerGotError(code); }); });
-    }
-    if (fServices.chip) {
-        fServices.chip->setOnProgress([this](double overall, double step, const std::string& msg) {
-            guarded("chip progress", [&] { chipGotProgress(overall, step, msg); });
-        });
-        fServices.chip->setOnResults([this](uint64_t readId, std::unique_ptr<IChipReadResult> result) {
-            guarded(
-                "chip result", [&] { chipGotResult(readId, std::move(result)); }, true);
-        });
-    }
-    if (fServices.eid) {
-        fServices.eid->SetOnEvent([this](TBrelmEIDReader*, uint32_t event, uint32_t, const char*, uint32_t) {
-            guarded(
-                "eid event", [&] { eidGotEvent(event); }, true);
-        });
-    }
-}
-
-// ---- Scan road: the window's events go to the road ----
-
-void TFrmMainVelmora::scannerGotData(int32_t dataType, const uint8_t* data, int32_t length)
-{
-    console("Got Data : " + std::to_string(dataType) + " - " + std::to_string(length));
-    if (!IsMrzDataType(dataType)) return;
-    handleMrzText(MrzTextFromScannerData(data, length));
-}
-
-void TFrmMainVelmora::handleMrzText(const std::string& text)
-{
-    fRoad->mrzText(text);
-}
-
-void TFrmMainVelmora::scannerGotEvent(int32_t code)
-{
-    fRoad->scannerEvent(code);
-}
-
-void TFrmMainVelmora::scannerGotError(int32_t code)
-{
-    console("Got Error : " + std::to_string(code));
-}
-
-void TFrmMainVelmora::chipGotProgress(double overall, double step, const std::string& msg)
-{
-    console("Nfc Progress : " + std::to_string(std::lround(overall * 100)) + " : " +
-            std::to_string(std::lround(step * 100)) + " = " + msg);
-}
-
-void TFrmMainVelmora::chipGotResult(uint64_t readId, std::unique_ptr<IChipReadResult> result)
-{
-    fRoad->chipResult(readId, std::move(result));
-}
-
-void TFrmMainVelmora::eidGotEvent(uint32_t event)
-{
-    fRoad->eidEvent(event);
-}
+// ---- Pages by name ----
 
 void TFrmMainVelmora::updateScreenState(const std::string& aPage)
 {
@@ -522,18 +408,13 @@ void TFrmMainVelmora::gotoPage(const std::string& aPage)
         fRoad->gotoPage(*state);
 }
 
-void TFrmMainVelmora::gotjson(const std::string& json)
-{
-    fRoad->gotjson(json);
-}
-
 int TFrmMainVelmora::activeIndex() const
 {
     const auto state = RoadStateFromId(fActiveState.id);
     return state ? static_cast<int>(*state) : -1;
 }
 
-// ---- The road's effects ----
+// ---- The road's view ----
 
 void TFrmMainVelmora::refresh()
 {
@@ -557,19 +438,13 @@ void TFrmMainVelmora::showVerdict(const TRoadVerdict& verdict, const std::string
     lblGender->SetCaption(QString::fromStdString(genderText));
     lblAge->setVisible(!settings().HideAge);
     lblAge->SetCaption(QString::fromStdString(verdict.age));
-    const IChipReadResult* chip = fRoad->heldChipResult();
-    const TScanEIDResultHandler* eid = fRoad->heldEidResult();
-    if (verdict.photo == TPhotoSource::Chip && chip) {
-        const QImage photo = chip->firstPhotoAsJPEG();
-        if (photo.isNull())
-            showPlaceholder();
-        else
-            imgPhoto->SetJpegImage(photo);
-    } else if (verdict.photo == TPhotoSource::Eid && eid && eid->reader()) {
-        imgPhoto->SetJpegImage(eid->reader()->getPhoto());
-    } else {
+    // A chip without a photo shows the placeholder; the eID card's picture
+    // is shown as it decodes (a card without one shows none).
+    if ((verdict.photoSource == TPhotoSource::Chip && !verdict.photo.isNull()) ||
+        verdict.photoSource == TPhotoSource::Eid)
+        imgPhoto->SetJpegImage(verdict.photo);
+    else
         showPlaceholder();
-    }
 }
 
 void TFrmMainVelmora::showState(TRoadState state)
@@ -621,69 +496,16 @@ void TFrmMainVelmora::stopHideTimer()
     fDoneTimer->stop();
 }
 
-void TFrmMainVelmora::addScan(const TScanOutcome& outcome)
-{
-    if (fServices.stats)
-        fServices.stats->addScan(outcome.age, outcome.gender, outcome.doctype, outcome.state);
-}
-
-void TFrmMainVelmora::post(const std::string& json)
-{
-    if (fServices.output) fServices.output->SendDoc("", json, "application/json");
-}
-
-std::vector<std::string> TFrmMainVelmora::nfcPreferences()
-{
-    std::vector<std::string> prefs;
-    if (fServices.scanner) fServices.scanner->getConnectedNFCPrefs(prefs);
-    return prefs;
-}
-
-void TFrmMainVelmora::startChipTimer(int ms)
-{
-    fChipTimer->start(ms);
-}
-
-void TFrmMainVelmora::stopChipTimer()
-{
-    fChipTimer->stop();
-}
-
-bool TFrmMainVelmora::stopEidReader()
-{
-    if (!fServices.eid) return false;
-    fServices.eid->disconnect();
-    return true;
-}
-
-void TFrmMainVelmora::startEidReader()
-{
-    if (fServices.eid) fServices.eid->connect();
-}
-
-std::unique_ptr<TScanEIDResultHandler> TFrmMainVelmora::readEidResult()
-{
-    if (!fServices.eid) return nullptr;
-    auto result = std::make_unique<TScanEIDResultHandler>(fServices.eid);
-    result->process();
-    return result;
-}
-
 // ---- Look, menu and timers ----
 
 void TFrmMainVelmora::ActionListUpdate()
 {
     facStats->setVisible(true);
     const TProgSettings& s = settings();
-    QString scanner;
-    if (fServices.scanner && fServices.scanner->connected()) {
-        const TScannerDeviceInfo info = fServices.scanner->ActiveUnitInfo();
-        scanner = QString::fromUtf8(info.Name, static_cast<int>(strnlen(info.Name, sizeof info.Name)));
-    } else {
-        scanner = langText(QStringLiteral("no-connection"), QStringLiteral("messages"),
-                           QStringLiteral("<geen verbinding>"));
-    }
-    lblScanner->setText(scanner);
+    const std::optional<std::string> name = fStation->scanner().connectedName();
+    lblScanner->setText(name ? QString::fromStdString(*name)
+                             : langText(QStringLiteral("no-connection"), QStringLiteral("messages"),
+                                        QStringLiteral("<geen verbinding>")));
     imglogo->setVisible(true);
     imgPhoto->setVisible(s.GetPhoto);
     lblGender->setVisible(s.ShowGender);
@@ -787,25 +609,9 @@ void TFrmMainVelmora::acCloseExecute()
 void TFrmMainVelmora::acSettingsExecute()
 {
     if (!fServices.runSettingsDialog) return;
-    TProgSettings& s = settings();
-    const int32_t oldId = s.LastScannerID;
-    const std::string oldName = s.LastScannerName;
-    const int result = fServices.runSettingsDialog(this);
-    if (result == 1) {
-        const bool same = oldId == s.LastScannerID && oldName == s.LastScannerName && fServices.scanner &&
-                          fServices.scanner->connected();
-        reconnectScanner(!same);
-    }
+    const TScannerChoice before = fStation->scanner().choice();
+    if (fServices.runSettingsDialog(this) == 1) fStation->scanner().reconnectAfterSettings(before);
     ActionListUpdate();
-}
-
-void TFrmMainVelmora::reconnectScanner(bool flag)
-{
-    if (!flag || !fServices.scanner) return;
-    const int32_t id = settings().LastScannerID;
-    if (id < 0) return;
-    fServices.scanner->disconnect();
-    fServices.scanner->connectEX(id, false, true);
 }
 
 void TFrmMainVelmora::acStatsExecute()

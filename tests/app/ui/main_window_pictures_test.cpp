@@ -47,11 +47,11 @@ const std::vector<Shot>& stateShots()
 {
     static const std::vector<Shot> shots = {
         {"waiting", [](Rig&) {}},
-        {"scanning", [](Rig& r) { r.window->scannerGotEvent(velmora::kScannerEventScanning); }},
-        {"ageok", [](Rig& r) { r.window->handleMrzText(passport("800101", 'F', "300101")); }},
-        {"agebetween", [](Rig& r) { r.window->handleMrzText(passport("040101", 'M', "300101")); }},
-        {"agefail", [](Rig& r) { r.window->handleMrzText(passport("100304", 'F', "300101")); }},
-        {"error", [](Rig& r) { r.window->handleMrzText("NO MRZ HERE"); }},
+        {"scanning", [](Rig& r) { r.station().scannerGotEvent(velmora::kScannerEventScanning); }},
+        {"ageok", [](Rig& r) { r.station().handleMrzText(passport("800101", 'F', "300101")); }},
+        {"agebetween", [](Rig& r) { r.station().handleMrzText(passport("040101", 'M', "300101")); }},
+        {"agefail", [](Rig& r) { r.station().handleMrzText(passport("100304", 'F', "300101")); }},
+        {"error", [](Rig& r) { r.station().handleMrzText("NO MRZ HERE"); }},
     };
     return shots;
 }
@@ -116,10 +116,10 @@ TEST(MainWindowPictures, AgeGlyphsShowWhole)
 {
     Rig rig({.tray = false});
     const std::pair<const char*, std::function<void(Rig&)>> shots[] = {
-        {"52", [](Rig& r) { r.window->handleMrzText(passport("720101", 'F', "300101")); }},
-        {"14", [](Rig& r) { r.window->handleMrzText(passport("100304", 'F', "300101")); }},
-        {"?", [](Rig& r) { r.window->scannerGotEvent(velmora::kScannerEventScanning); }},
-        {"X", [](Rig& r) { r.window->handleMrzText("NO MRZ HERE"); }},
+        {"52", [](Rig& r) { r.station().handleMrzText(passport("720101", 'F', "300101")); }},
+        {"14", [](Rig& r) { r.station().handleMrzText(passport("100304", 'F', "300101")); }},
+        {"?", [](Rig& r) { r.station().scannerGotEvent(velmora::kScannerEventScanning); }},
+        {"X", [](Rig& r) { r.station().handleMrzText("NO MRZ HERE"); }},
     };
     for (const auto& [caption, bring] : shots) {
         bring(rig);

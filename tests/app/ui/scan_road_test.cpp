@@ -20,8 +20,14 @@ using velmora::TRoadState;
 
 namespace {
 
-// What the road made happen, as a window would have shown it.
-struct RecordedEffects : velmora::IScanRoadEffects {
+// What the road made happen: what a window would have shown, and what its
+// services recorded, posted, timed and switched.
+struct RecordedEffects : velmora::IScanView,
+                         velmora::IScanRecorder,
+                         velmora::IOutcomePoster,
+                         velmora::INfcPreferences,
+                         velmora::IChipReadTimer,
+                         velmora::IEidReaderControl {
     std::optional<TRoadState> state;
     std::string age, gender;  // the age and gender labels
     velmora::TPhotoSource photo = velmora::TPhotoSource::Placeholder;
@@ -43,7 +49,7 @@ struct RecordedEffects : velmora::IScanRoadEffects {
     {
         age = v.age;
         gender = genderText;
-        photo = v.photo;
+        photo = v.photoSource;
     }
     void showState(TRoadState s) override { state = s; }
     void bringForward() override { ++forward; }
@@ -76,7 +82,15 @@ struct RoadRig {
     velmora::TScanRoad road;
 
     explicit RoadRig(int chipTimeoutMs = 30000)
-        : road(fx, velmora::TScanRoadServices{&mrz, &chip, &settings, chipTimeoutMs})
+        : road(fx, velmora::TScanRoadServices{.mrz = &mrz,
+                                              .chip = &chip,
+                                              .settings = &settings,
+                                              .chipReadTimeoutMs = chipTimeoutMs,
+                                              .recorder = &fx,
+                                              .poster = &fx,
+                                              .nfc = &fx,
+                                              .chipTimer = &fx,
+                                              .eid = &fx})
     {
         roadSettings(settings);
     }
@@ -130,6 +144,25 @@ struct Road {
 void PrintTo(const Road& road, std::ostream* os)
 {
     *os << road.name;
+}
+
+TEST(ScanRoadVerdict, AgeAgainstTheBorders)
+{
+    struct Row {
+        const char* age;
+        int bottom, top;
+        const char* state;
+    };
+    const Row rows[] = {
+        {"17", 18, 21, "agefail"}, {"18", 18, 21, "agebetween"},     {"20", 18, 21, "agebetween"},
+        {"21", 18, 21, "ageok"},   {"17", 18, 18, "agefail"},        {"18", 18, 18, "ageok"},
+        {" 44 ", 18, 21, "ageok"}, {"0", 18, 21, "agefail"},         {"?", 18, 21, "error"},
+        {"", 18, 21, "error"},     {"-1", 18, 21, "error"},          {"abc", 18, 21, "error"},
+        {"20x", 18, 21, "error"},  {"99999999999", 18, 21, "error"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(velmora::RoadStateId(velmora::AgeVerdict(r.age, r.bottom, r.top)), r.state)
+            << "age '" << r.age << "' " << r.bottom << "/" << r.top;
 }
 
 const std::string kMinor = passport("100304", 'M', "300101");    // 14

@@ -184,24 +184,24 @@ void TFrmMainVelmora::guarded(const char* what, const std::function<void()>& fn,
 
 void TFrmMainVelmora::buildActions()
 {
-    facClose = new QAction(QStringLiteral("Sluiten"), this);
-    facClose->setObjectName(QStringLiteral("acClose"));
-    facSettings = new QAction(QStringLiteral("Instellingen..."), this);
-    facSettings->setObjectName(QStringLiteral("acSettings"));
-    facStats = new QAction(QStringLiteral("Statistics..."), this);
-    facStats->setObjectName(QStringLiteral("acStats"));
-    connect(facClose, &QAction::triggered, this, [this] { guarded("close", [this] { acCloseExecute(); }); });
-    connect(facSettings, &QAction::triggered, this,
+    fAcClose = new QAction(QStringLiteral("Sluiten"), this);
+    fAcClose->setObjectName(QStringLiteral("acClose"));
+    fAcSettings = new QAction(QStringLiteral("Instellingen..."), this);
+    fAcSettings->setObjectName(QStringLiteral("acSettings"));
+    fAcStats = new QAction(QStringLiteral("Statistics..."), this);
+    fAcStats->setObjectName(QStringLiteral("acStats"));
+    connect(fAcClose, &QAction::triggered, this, [this] { guarded("close", [this] { acCloseExecute(); }); });
+    connect(fAcSettings, &QAction::triggered, this,
             [this] { guarded("settings", [this] { acSettingsExecute(); }); });
-    connect(facStats, &QAction::triggered, this,
+    connect(fAcStats, &QAction::triggered, this,
             [this] { guarded("statistics", [this] { acStatsExecute(); }); });
 
     fTrayPopup = new QMenu(this);
     fTrayPopup->setObjectName(QStringLiteral("TrayPopup"));
-    fTrayPopup->addAction(facSettings);
-    fTrayPopup->addAction(facStats);
+    fTrayPopup->addAction(fAcSettings);
+    fTrayPopup->addAction(fAcStats);
     fTrayPopup->addSeparator();
-    fTrayPopup->addAction(facClose);
+    fTrayPopup->addAction(fAcClose);
 }
 
 void TFrmMainVelmora::buildControls()
@@ -216,41 +216,41 @@ void TFrmMainVelmora::buildControls()
     root->setSpacing(0);
 
     // Top bar: drag handle, title, debug buttons, close button.
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(47);
-    auto* top = new QHBoxLayout(Panel1);
+    fPanel1 = new QWidget(this);
+    fPanel1->setObjectName(QStringLiteral("Panel1"));
+    fPanel1->setFixedHeight(47);
+    auto* top = new QHBoxLayout(fPanel1);
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(0);
-    Panel3 = new QWidget(Panel1);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    Panel3->setFixedSize(48, 47);
-    lblTitle = new QLabel(QStringLiteral("Velmora"), Panel1);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    lblTitle->setAlignment(Qt::AlignCenter);
-    lblTitle->setFont(pixelFont(QStringLiteral("Bahnschrift"), 19));
-    Button1 = new QPushButton(QStringLiteral("Settings"), Panel1);
-    Button2 = new QPushButton(QStringLiteral("State"), Panel1);
-    Button3 = new QPushButton(QStringLiteral("Stats"), Panel1);
-    for (QPushButton* b : {Button1, Button2, Button3}) b->setVisible(false);
-    connect(Button1, &QPushButton::clicked, facSettings, &QAction::trigger);
-    connect(Button3, &QPushButton::clicked, facStats, &QAction::trigger);
-    connect(Button2, &QPushButton::clicked, this, [this] { guarded("step", [this] { Button2Click(); }); });
-    btnClose = new TBrelmFlatColorButton(Panel1);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->SetCaption(QStringLiteral("X"));
-    btnClose->setFixedSize(48, 47);
-    btnClose->setFont(pixelFont(QStringLiteral("Bahnschrift"), 16, true));
-    btnClose->SetBorderDraw(false);
-    connect(btnClose, &QAbstractButton::clicked, this, [this] { close(); });
-    top->addWidget(Panel3);
-    top->addWidget(lblTitle, 1);
-    top->addWidget(Button1);
-    top->addWidget(Button2);
-    top->addWidget(Button3);
-    top->addWidget(btnClose);
-    lblTitle->installEventFilter(this);
-    Panel3->installEventFilter(this);
+    fPanel3 = new QWidget(fPanel1);
+    fPanel3->setObjectName(QStringLiteral("Panel3"));
+    fPanel3->setFixedSize(48, 47);
+    fLblTitle = new QLabel(QStringLiteral("Velmora"), fPanel1);
+    fLblTitle->setObjectName(QStringLiteral("lblTitle"));
+    fLblTitle->setAlignment(Qt::AlignCenter);
+    fLblTitle->setFont(pixelFont(QStringLiteral("Bahnschrift"), 19));
+    fButton1 = new QPushButton(QStringLiteral("Settings"), fPanel1);
+    fButton2 = new QPushButton(QStringLiteral("State"), fPanel1);
+    fButton3 = new QPushButton(QStringLiteral("Stats"), fPanel1);
+    for (QPushButton* b : {fButton1, fButton2, fButton3}) b->setVisible(false);
+    connect(fButton1, &QPushButton::clicked, fAcSettings, &QAction::trigger);
+    connect(fButton3, &QPushButton::clicked, fAcStats, &QAction::trigger);
+    connect(fButton2, &QPushButton::clicked, this, [this] { guarded("step", [this] { Button2Click(); }); });
+    fBtnClose = new TBrelmFlatColorButton(fPanel1);
+    fBtnClose->setObjectName(QStringLiteral("btnClose"));
+    fBtnClose->SetCaption(QStringLiteral("X"));
+    fBtnClose->setFixedSize(48, 47);
+    fBtnClose->setFont(pixelFont(QStringLiteral("Bahnschrift"), 16, true));
+    fBtnClose->SetBorderDraw(false);
+    connect(fBtnClose, &QAbstractButton::clicked, this, [this] { close(); });
+    top->addWidget(fPanel3);
+    top->addWidget(fLblTitle, 1);
+    top->addWidget(fButton1);
+    top->addWidget(fButton2);
+    top->addWidget(fButton3);
+    top->addWidget(fBtnClose);
+    fLblTitle->installEventFilter(this);
+    fPanel3->installEventFilter(this);
 
     // Middle: the mascot left, photo, age and gender right.
     auto* grid = new QWidget(this);
@@ -260,61 +260,61 @@ void TFrmMainVelmora::buildControls()
     gridLayout->setSpacing(0);
     gridLayout->setColumnStretch(0, 1);
     gridLayout->setColumnStretch(1, 1);
-    imMascotIcon = new QLabel(grid);
-    imMascotIcon->setObjectName(QStringLiteral("imMascotIcon"));
-    imMascotIcon->setFixedSize(327, 328);
-    imMascotIcon->setAlignment(Qt::AlignCenter);
-    gridLayout->addWidget(imMascotIcon, 0, 0, Qt::AlignCenter);
-    Panel4 = new QWidget(grid);
-    Panel4->setObjectName(QStringLiteral("Panel4"));
-    gridLayout->addWidget(Panel4, 0, 1);
+    fImMascotIcon = new QLabel(grid);
+    fImMascotIcon->setObjectName(QStringLiteral("imMascotIcon"));
+    fImMascotIcon->setFixedSize(327, 328);
+    fImMascotIcon->setAlignment(Qt::AlignCenter);
+    gridLayout->addWidget(fImMascotIcon, 0, 0, Qt::AlignCenter);
+    fPanel4 = new QWidget(grid);
+    fPanel4->setObjectName(QStringLiteral("Panel4"));
+    gridLayout->addWidget(fPanel4, 0, 1);
     // Stacked photo < age < gender: the texts overlap the photo on purpose.
-    imgPhoto = new TBrelmCircularImage(Panel4);
-    imgPhoto->setObjectName(QStringLiteral("imgPhoto"));
-    imgPhoto->setGeometry(80, 16, 236, 225);
-    imgPhoto->SetFitType(TCircFitType::ftCover);
-    imgPhoto->SetEdgeRadius(210);
-    imgPhoto->SetFrameRadius(56);
-    lblAge = new TBrelmOutlinedText(Panel4);
-    lblAge->setObjectName(QStringLiteral("lblAge"));
-    lblAge->setGeometry(32, 187, 337, 246);
-    lblAge->setFont(pixelFont(QStringLiteral("Segoe UI"), 280, true, true));
-    lblAge->SetStrokeWidth(11);
-    lblGender = new TBrelmOutlinedText(Panel4);
-    lblGender->setObjectName(QStringLiteral("lblGender"));
+    fImgPhoto = new TBrelmCircularImage(fPanel4);
+    fImgPhoto->setObjectName(QStringLiteral("imgPhoto"));
+    fImgPhoto->setGeometry(80, 16, 236, 225);
+    fImgPhoto->SetFitType(TCircFitType::ftCover);
+    fImgPhoto->SetEdgeRadius(210);
+    fImgPhoto->SetFrameRadius(56);
+    fLblAge = new TBrelmOutlinedText(fPanel4);
+    fLblAge->setObjectName(QStringLiteral("lblAge"));
+    fLblAge->setGeometry(32, 187, 337, 246);
+    fLblAge->setFont(pixelFont(QStringLiteral("Segoe UI"), 280, true, true));
+    fLblAge->SetStrokeWidth(11);
+    fLblGender = new TBrelmOutlinedText(fPanel4);
+    fLblGender->setObjectName(QStringLiteral("lblGender"));
     // Below the age digits with their outline, never over them.
-    lblGender->setGeometry(32, 366, 337, 41);
-    lblGender->setFont(pixelFont(QStringLiteral("Segoe UI"), 27, true));
-    lblGender->SetStrokeWidth(5);
+    fLblGender->setGeometry(32, 366, 337, 41);
+    fLblGender->setFont(pixelFont(QStringLiteral("Segoe UI"), 27, true));
+    fLblGender->SetStrokeWidth(5);
 
     // Bottom bar: scanner, logo, clock.
-    Panel2 = new QWidget(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFixedHeight(47);
-    auto* bottom = new QHBoxLayout(Panel2);
+    fPanel2 = new QWidget(this);
+    fPanel2->setObjectName(QStringLiteral("Panel2"));
+    fPanel2->setFixedHeight(47);
+    auto* bottom = new QHBoxLayout(fPanel2);
     bottom->setContentsMargins(16, 0, 16, 0);
-    lblScanner = new QLabel(Panel2);
-    lblScanner->setObjectName(QStringLiteral("lblScanner"));
-    lblTime = new QLabel(Panel2);
-    lblTime->setObjectName(QStringLiteral("lblTime"));
-    lblTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    for (QLabel* l : {lblScanner, lblTime}) {
+    fLblScanner = new QLabel(fPanel2);
+    fLblScanner->setObjectName(QStringLiteral("lblScanner"));
+    fLblTime = new QLabel(fPanel2);
+    fLblTime->setObjectName(QStringLiteral("lblTime"));
+    fLblTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (QLabel* l : {fLblScanner, fLblTime}) {
         l->setFont(pixelFont(QStringLiteral("Bahnschrift"), 16));
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, Qt::white);
         l->setPalette(p);
     }
-    imglogo = new QLabel(Panel2);
-    imglogo->setObjectName(QStringLiteral("imglogo"));
-    imglogo->setFixedSize(218, 41);
-    imglogo->setPixmap(renderSvg(QStringLiteral(":/velmora/logo.svg"), QSize(218, 41)));
-    bottom->addWidget(lblScanner, 1);
-    bottom->addWidget(imglogo, 0, Qt::AlignCenter);
-    bottom->addWidget(lblTime, 1);
+    fImgLogo = new QLabel(fPanel2);
+    fImgLogo->setObjectName(QStringLiteral("imglogo"));
+    fImgLogo->setFixedSize(218, 41);
+    fImgLogo->setPixmap(renderSvg(QStringLiteral(":/velmora/logo.svg"), QSize(218, 41)));
+    bottom->addWidget(fLblScanner, 1);
+    bottom->addWidget(fImgLogo, 0, Qt::AlignCenter);
+    bottom->addWidget(fLblTime, 1);
 
-    root->addWidget(Panel1);
+    root->addWidget(fPanel1);
     root->addWidget(grid, 1);
-    root->addWidget(Panel2);
+    root->addWidget(fPanel2);
 
     static const char* const mascots[] = {"mascot-waiting-min", "mascot-scan-min", "mascot-ok-min",
                                           "mascot-between-min", "mascot-stop-min", "mascot-error-min"};
@@ -365,7 +365,7 @@ void TFrmMainVelmora::FormCreate()
         lang->SetLangFromCode(QString::fromStdString(settings().LangID));
     }
     if (debug)
-        for (QPushButton* b : {Button1, Button2, Button3}) b->setVisible(true);
+        for (QPushButton* b : {fButton1, fButton2, fButton3}) b->setVisible(true);
 
     fTrayInUse = fServices.trayAvailable();
     if (fTrayInUse) {
@@ -423,26 +423,26 @@ void TFrmMainVelmora::refresh()
 
 void TFrmMainVelmora::showPlaceholder()
 {
-    imgPhoto->SetPngImage(fPlaceholder);
+    fImgPhoto->SetPngImage(fPlaceholder);
 }
 
 void TFrmMainVelmora::showEmpty(TRoadState state)
 {
     showPlaceholder();
-    lblAge->SetCaption(state == TRoadState::Error ? QStringLiteral("X") : QStringLiteral("?"));
-    lblGender->SetCaption(QString());
+    fLblAge->SetCaption(state == TRoadState::Error ? QStringLiteral("X") : QStringLiteral("?"));
+    fLblGender->SetCaption(QString());
 }
 
 void TFrmMainVelmora::showVerdict(const TRoadVerdict& verdict, const std::string& genderText)
 {
-    lblGender->SetCaption(QString::fromStdString(genderText));
-    lblAge->setVisible(!settings().HideAge);
-    lblAge->SetCaption(QString::fromStdString(verdict.age));
+    fLblGender->SetCaption(QString::fromStdString(genderText));
+    fLblAge->setVisible(!settings().HideAge);
+    fLblAge->SetCaption(QString::fromStdString(verdict.age));
     // A chip without a photo shows the placeholder; the eID card's picture
     // is shown as it decodes (a card without one shows none).
     if ((verdict.photoSource == TPhotoSource::Chip && !verdict.photo.isNull()) ||
         verdict.photoSource == TPhotoSource::Eid)
-        imgPhoto->SetJpegImage(verdict.photo);
+        fImgPhoto->SetJpegImage(verdict.photo);
     else
         showPlaceholder();
 }
@@ -456,21 +456,21 @@ void TFrmMainVelmora::showState(TRoadState state)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, st.col1);
     setPalette(pal);
-    for (QLabel* l : {lblTitle, lblScanner, lblTime}) {
+    for (QLabel* l : {fLblTitle, fLblScanner, fLblTime}) {
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, st.colText);
         l->setPalette(p);
     }
-    btnClose->SetColor(st.col2);
-    btnClose->SetFontColor(st.colText);
-    btnClose->SetHoverColor(st.col1);
-    btnClose->SetPopupColor(st.col1);
-    btnClose->SetHoverTextColor(st.colText);
-    btnClose->SetPopUpTextColor(st.colText);
+    fBtnClose->SetColor(st.col2);
+    fBtnClose->SetFontColor(st.colText);
+    fBtnClose->SetHoverColor(st.col1);
+    fBtnClose->SetPopupColor(st.col1);
+    fBtnClose->SetHoverTextColor(st.colText);
+    fBtnClose->SetPopUpTextColor(st.colText);
     const int index = activeIndex();
-    if (index >= 0 && index < static_cast<int>(fMascots.size())) imMascotIcon->setPixmap(fMascots[index]);
-    imgPhoto->SetEdgeColor(st.colTextInv);
-    for (TBrelmOutlinedText* t : {lblAge, lblGender}) {
+    if (index >= 0 && index < static_cast<int>(fMascots.size())) fImMascotIcon->setPixmap(fMascots[index]);
+    fImgPhoto->SetEdgeColor(st.colTextInv);
+    for (TBrelmOutlinedText* t : {fLblAge, fLblGender}) {
         t->SetFontColor(st.colText);
         t->SetStrokeColor(st.colTextInv);
     }
@@ -500,22 +500,22 @@ void TFrmMainVelmora::stopHideTimer()
 
 void TFrmMainVelmora::ActionListUpdate()
 {
-    facStats->setVisible(true);
+    fAcStats->setVisible(true);
     const TProgSettings& s = settings();
     const std::optional<std::string> name = fStation->scanner().connectedName();
-    lblScanner->setText(name ? QString::fromStdString(*name)
-                             : langText(QStringLiteral("no-connection"), QStringLiteral("messages"),
-                                        QStringLiteral("<geen verbinding>")));
-    imglogo->setVisible(true);
-    imgPhoto->setVisible(s.GetPhoto);
-    lblGender->setVisible(s.ShowGender);
+    fLblScanner->setText(name ? QString::fromStdString(*name)
+                              : langText(QStringLiteral("no-connection"), QStringLiteral("messages"),
+                                         QStringLiteral("<geen verbinding>")));
+    fImgLogo->setVisible(true);
+    fImgPhoto->setVisible(s.GetPhoto);
+    fLblGender->setVisible(s.ShowGender);
 }
 
 void TFrmMainVelmora::Timer1Timer()
 {
     const plat::DateParts p = plat::decodeDateTime(plat::now());
     const QDateTime now(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second));
-    lblTime->setText(QLocale().toString(now, QStringLiteral("dd MMM, hh:mm")));
+    fLblTime->setText(QLocale().toString(now, QStringLiteral("dd MMM, hh:mm")));
 }
 
 void TFrmMainVelmora::doneTimerTimer()
@@ -577,7 +577,7 @@ void TFrmMainVelmora::changeEvent(QEvent* event)
 
 bool TFrmMainVelmora::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != lblTitle && watched != Panel3) return QWidget::eventFilter(watched, event);
+    if (watched != fLblTitle && watched != fPanel3) return QWidget::eventFilter(watched, event);
     auto* mouse = dynamic_cast<QMouseEvent*>(event);
     if (!mouse) return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
@@ -623,7 +623,7 @@ void TFrmMainVelmora::languageChanged(const QString& display, const QString& fil
 {
     console((display + QStringLiteral(" - ") + file).toStdString());
     if (auto* lang = fServices.lang ? fServices.lang : LangProvider())
-        lang->LoadActions({facClose, facSettings, facStats}, QString::fromLatin1(kFormSection));
+        lang->LoadActions({fAcClose, fAcSettings, fAcStats}, QString::fromLatin1(kFormSection));
 }
 
 }  // namespace velmora

@@ -113,16 +113,16 @@ public:
     QTimer* clockTimer() const { return fClockTimer; }
     QSystemTrayIcon* trayIcon() const { return fTrayIcon; }
     QMenu* trayPopup() const { return fTrayPopup; }
-    QAction* acClose() const { return facClose; }
-    QAction* acSettings() const { return facSettings; }
-    QAction* acStats() const { return facStats; }
-    QLabel* scannerLabel() const { return lblScanner; }
-    QLabel* timeLabel() const { return lblTime; }
-    TBrelmOutlinedText* ageLabel() const { return lblAge; }
-    TBrelmOutlinedText* genderLabel() const { return lblGender; }
-    TBrelmCircularImage* photo() const { return imgPhoto; }
-    TBrelmFlatColorButton* closeButton() const { return btnClose; }
-    QPushButton* stepButton() const { return Button2; }
+    QAction* acClose() const { return fAcClose; }
+    QAction* acSettings() const { return fAcSettings; }
+    QAction* acStats() const { return fAcStats; }
+    QLabel* scannerLabel() const { return fLblScanner; }
+    QLabel* timeLabel() const { return fLblTime; }
+    TBrelmOutlinedText* ageLabel() const { return fLblAge; }
+    TBrelmOutlinedText* genderLabel() const { return fLblGender; }
+    TBrelmCircularImage* photo() const { return fImgPhoto; }
+    TBrelmFlatColorButton* closeButton() const { return fBtnClose; }
+    QPushButton* stepButton() const { return fButton2; }
 
     void Timer1Timer();
     void Button2Click();
@@ -168,28 +168,28 @@ private:
     bool fDragging = false;
 
     // Controls.
-    QWidget* Panel1 = nullptr;
-    QWidget* Panel2 = nullptr;
-    QWidget* Panel3 = nullptr;
-    QWidget* Panel4 = nullptr;
-    QLabel* lblTitle = nullptr;
-    TBrelmFlatColorButton* btnClose = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
-    QPushButton* Button3 = nullptr;
-    QLabel* lblScanner = nullptr;
-    QLabel* lblTime = nullptr;
-    QLabel* imglogo = nullptr;
-    QLabel* imMascotIcon = nullptr;
-    TBrelmCircularImage* imgPhoto = nullptr;
-    TBrelmOutlinedText* lblAge = nullptr;
-    TBrelmOutlinedText* lblGender = nullptr;
+    QWidget* fPanel1 = nullptr;
+    QWidget* fPanel2 = nullptr;
+    QWidget* fPanel3 = nullptr;
+    QWidget* fPanel4 = nullptr;
+    QLabel* fLblTitle = nullptr;
+    TBrelmFlatColorButton* fBtnClose = nullptr;
+    QPushButton* fButton1 = nullptr;
+    QPushButton* fButton2 = nullptr;
+    QPushButton* fButton3 = nullptr;
+    QLabel* fLblScanner = nullptr;
+    QLabel* fLblTime = nullptr;
+    QLabel* fImgLogo = nullptr;
+    QLabel* fImMascotIcon = nullptr;
+    TBrelmCircularImage* fImgPhoto = nullptr;
+    TBrelmOutlinedText* fLblAge = nullptr;
+    TBrelmOutlinedText* fLblGender = nullptr;
     std::vector<QPixmap> fMascots;  // one per state, in state order
     QImage fPlaceholder;
 
-    QAction* facClose = nullptr;
-    QAction* facSettings = nullptr;
-    QAction* facStats = nullptr;
+    QAction* fAcClose = nullptr;
+    QAction* fAcSettings = nullptr;
+    QAction* fAcStats = nullptr;
     QMenu* fTrayPopup = nullptr;
     QSystemTrayIcon* fTrayIcon = nullptr;
     QTimer* fDoneTimer = nullptr;

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <optional>
@@ -51,6 +52,15 @@ bool readNumber(const plat::RegistryKey& key, const char* name, int32_t& field)
     return true;
 }
 
+// A number kept within [low, high]: a hand-edited or damaged file must not
+// give the hide timer an interval that overflows.
+bool readNumberIn(const plat::RegistryKey& key, const char* name, int32_t& field, int32_t low, int32_t high)
+{
+    if (!readNumber(key, name, field)) return false;
+    field = std::clamp(field, low, high);
+    return true;
+}
+
 bool readFlag(const plat::RegistryKey& key, const char* name, bool& field)
 {
     int32_t v = 0;
@@ -72,10 +82,10 @@ void LoadSettings(TProgSettings& s)
            readText(*key, "LastScannerName", s.LastScannerName) && readFlag(*key, "GetPhoto", s.GetPhoto) &&
            readFlag(*key, "CompareChip", s.CompareChip) && readFlag(*key, "HideAge", s.HideAge) &&
            readFlag(*key, "ToFront", s.ToFront) && readFlag(*key, "AutoHide", s.AutoHide) &&
-           readNumber(*key, "HideDelay", s.Hidedelay) && readNumber(*key, "BottomBorder", s.BottomBorder) &&
-           readNumber(*key, "TopBorder", s.TopBorder) && readFlag(*key, "ShowGender", s.ShowGender) &&
-           readFlag(*key, "UseOutput", s.useOutput) && readText(*key, "OutputUrl", s.outputUrl) &&
-           readFlag(*key, "KeepStats", s.keepstats));
+           readNumberIn(*key, "HideDelay", s.Hidedelay, kHideDelayMinSeconds, kHideDelayMaxSeconds) &&
+           readNumber(*key, "BottomBorder", s.BottomBorder) && readNumber(*key, "TopBorder", s.TopBorder) &&
+           readFlag(*key, "ShowGender", s.ShowGender) && readFlag(*key, "UseOutput", s.useOutput) &&
+           readText(*key, "OutputUrl", s.outputUrl) && readFlag(*key, "KeepStats", s.keepstats));
 }
 
 bool SaveSettings(const TProgSettings& s)

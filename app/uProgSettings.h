@@ -22,7 +22,7 @@ struct TProgSettings {
     bool HideAge = false;           // hide the age digits
     bool ToFront = true;            // kept and edited only
     bool AutoHide = true;           // hide the window after a verdict
-    int32_t Hidedelay = 5;          // seconds before that hiding
+    int32_t Hidedelay = 5;          // seconds before that hiding, 1 to 60
     bool ShowGender = false;        // show the gender word
     int32_t BottomBorder = 18;      // below it: "agefail"
     int32_t TopBorder = 18;         // below it: "agebetween"
@@ -32,12 +32,18 @@ struct TProgSettings {
     bool keepstats = false;         // store a statistics row per verdict
 };
 
+// The hide delay's range in seconds, as the settings dialog offers it; a
+// stored value outside it is read as its nearest end.
+inline constexpr int32_t kHideDelayMinSeconds = 1;
+inline constexpr int32_t kHideDelayMaxSeconds = 60;
+
 // The one record of the program (main thread only).
 TProgSettings& ProgSettings();
 
 // Defaults, then the key. A missing key leaves the defaults; an absent text
 // reads as ""; an absent number or any value of the wrong type ends the
-// reading there, silently, the rest keeping their defaults.
+// reading there, silently, the rest keeping their defaults. The hide delay
+// is brought into its range.
 void LoadSettings(TProgSettings& settings);
 // Writes the record to the key (created when missing). A failed write ends the
 // writing; what was written stays. Gives false when any write failed.

@@ -134,12 +134,12 @@ int runProgram(QApplication& app, const TProgramHooks& hooks)
     LangProvider()->SetLangFromCode(QString::fromStdString(ProgSettings().LangID));
 
     TMainVelmoraServices services;
-    services.scanner = units.scanner.get();
-    services.mrz = units.mrz.get();
-    services.chip = units.chip.get();
-    services.eid = units.eid.get();
-    services.output = OutputService();
-    services.settings = &ProgSettings();
+    services.scan.scanner = units.scanner.get();
+    services.scan.eid = units.eid.get();
+    services.scan.output = OutputService();
+    services.scan.road.mrz = units.mrz.get();
+    services.scan.road.chip = units.chip.get();
+    services.scan.road.settings = &ProgSettings();
     services.lang = LangProvider();
     TDMStats* statsStore = nullptr;
     services.runSettingsDialog = [scanner = units.scanner.get()](QWidget* parent) {

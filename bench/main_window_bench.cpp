@@ -38,8 +38,8 @@ int main(int argc, char** argv)
         return 1;
     }
     velmora::TMainVelmoraServices services;
-    services.mrz = mrz.get();
-    services.settings = &settings;
+    services.scan.road.mrz = mrz.get();
+    services.scan.road.settings = &settings;
     services.trayAvailable = [] { return false; };  // the window stays on screen
     velmora::TFrmMainVelmora window(services);
     QApplication::processEvents();
@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < runs + 10; ++i) {
         const auto& [text, state] = documents[static_cast<size_t>(i) % documents.size()];
         const auto start = Clock::now();
-        window.handleMrzText(text);
+        window.station().handleMrzText(text);
         window.repaint();
         const double t = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         if (window.activeState().id != state) {

@@ -142,9 +142,9 @@ TRoadVerdict DecideVerdict(const TRoadHeld& held, const TProgSettings& s, std::o
     v.age = trimmed(age);
     if (s.GetPhoto) {
         if (chipValid && held.chip->hasPhoto())
-            v.photo = TPhotoSource::Chip;
+            v.photoSource = TPhotoSource::Chip;
         else if (held.eid && held.eid->reader())
-            v.photo = TPhotoSource::Eid;
+            v.photoSource = TPhotoSource::Eid;
     }
     return v;
 }
@@ -167,9 +167,7 @@ std::string ScanOutcomeText(const TScanOutcome& outcome)
 
 // ---- The road ----
 
-TScanRoad::TScanRoad(IScanRoadEffects& effects, TScanRoadServices services) : fx(effects), fServices(services)
-{
-}
+TScanRoad::TScanRoad(IScanView& view, TScanRoadServices services) : fView(view), fServices(services) {}
 
 TScanRoad::~TScanRoad() = default;
 
@@ -212,13 +210,14 @@ void TScanRoad::mrzText(const std::string& text)
         updateScreenState(std::nullopt);
         return;
     }
-    const std::string dev = fServices.chip->findMatchingDevice(fx.nfcPreferences());
+    const std::string dev = fServices.chip->findMatchingDevice(fServices.nfc ? fServices.nfc->nfcPreferences()
+                                                                             : std::vector<std::string>());
     if (dev.empty()) {
         console("No Suitable NFC device found");
         updateScreenState(std::nullopt);
         return;
     }
-    fEidStopped = fx.stopEidReader();
+    fEidStopped = stopEidReader();
     // The text the library parsed (a 60-character text in its two-line
     // form when only that form parsed).
     const TChipReadStart start = fServices.chip->doReadSession(parsedText, dev);
@@ -229,7 +228,7 @@ void TScanRoad::mrzText(const std::string& text)
         return;
     }
     fPendingRead = start.readId;
-    fx.startChipTimer(std::max(1, fServices.chipReadTimeoutMs));
+    startChipTimer(std::max(1, fServices.chipReadTimeoutMs));
 }
 
 void TScanRoad::scannerEvent(int32_t code)
@@ -238,9 +237,9 @@ void TScanRoad::scannerEvent(int32_t code)
     if (code != kScannerEventScanning) return;
     dropResults(true, true, false);
     endChipRead();
-    fx.stopHideTimer();
+    fView.stopHideTimer();
     gotoPage(TRoadState::Scanning);
-    fx.bringForward();
+    fView.bringForward();
 }
 
 void TScanRoad::chipResult(uint64_t readId, std::unique_ptr<IChipReadResult> result)
@@ -269,8 +268,8 @@ void TScanRoad::endChipRead()
 {
     // The eID reader is off only while a chip read is pending.
     fPendingRead = 0;
-    fx.stopChipTimer();
-    if (fEidStopped) fx.startEidReader();
+    stopChipTimer();
+    if (fEidStopped) startEidReader();
     fEidStopped = false;
 }
 
@@ -278,14 +277,21 @@ void TScanRoad::eidEvent(uint32_t event)
 {
     console("EID Event ; " + std::to_string(event));
     if (event == kEidEventCardInserted) {
-        fx.stopHideTimer();
-        fx.bringForward();
+        fView.stopHideTimer();
+        fView.bringForward();
         dropResults(true, true, true);
         endChipRead();
         gotoPage(TRoadState::Scanning);
     } else if (event == kEidEventDataRead) {
-        std::unique_ptr<TScanEIDResultHandler> result = fx.readEidResult();
+        std::unique_ptr<TScanEIDResultHandler> result =
+            fServices.eid ? fServices.eid->readEidResult() : nullptr;
         if (!result) return;
+        // The card is a new document even when its insertion went unseen:
+        // what an earlier one held or waited for ends here, so a chip result
+        // that comes later neither decides the card's verdict nor records
+        // it a second time.
+        dropResults(true, true, true);
+        endChipRead();
         fEid = std::move(result);
         updateScreenState(std::nullopt);
     }
@@ -306,16 +312,16 @@ void TScanRoad::updateScreenState(std::optional<TRoadState> page)
 
 void TScanRoad::gotoPage(std::optional<TRoadState> page)
 {
-    fx.refresh();
+    fView.refresh();
     if (page == TRoadState::Waiting || page == TRoadState::Scanning) {
-        fx.showEmpty(*page);
-        fx.showState(*page);
+        fView.showEmpty(*page);
+        fView.showState(*page);
         return;
     }
     if (page == TRoadState::Error) {
-        fx.showEmpty(*page);
+        fView.showEmpty(*page);
         hideLater();
-        fx.showState(*page);
+        fView.showState(*page);
         return;
     }
     evaluate(page);
@@ -330,8 +336,8 @@ void TScanRoad::evaluate(std::optional<TRoadState> page)
         const std::string b = trimmed(upperAscii(fChip->findValue("chipmrz")));
         console(std::string("compare : ") + (a == b ? "equal" : "different"));
     }
-    const TRoadVerdict verdict = DecideVerdict({fMrz.get(), fChip.get(), fEid.get()}, s, page);
-    const std::string genderText = fx.genderText(verdict.gender);
+    TRoadVerdict verdict = DecideVerdict({fMrz.get(), fChip.get(), fEid.get()}, s, page);
+    const std::string genderText = fView.genderText(verdict.gender);
 
     TScanOutcome outcome;
     outcome.age = WholeNumber(verdict.age).value_or(0);
@@ -339,23 +345,51 @@ void TScanRoad::evaluate(std::optional<TRoadState> page)
     outcome.gender = genderText;
     outcome.doctype = verdict.doctype;
     outcome.state = RoadStateId(verdict.state);
-    if (s.keepstats) fx.addScan(outcome);
+    if (s.keepstats && fServices.recorder) fServices.recorder->addScan(outcome);
     gotjson(ScanOutcomeText(outcome));
 
-    fx.showVerdict(verdict, genderText);
+    verdict.photo = verdictPhoto(verdict.photoSource);
+    fView.showVerdict(verdict, genderText);
     hideLater();
-    fx.showState(verdict.state);
+    fView.showState(verdict.state);
 }
 
 void TScanRoad::hideLater()
 {
     const TProgSettings& s = settings();
-    if (s.AutoHide) fx.startHideTimer(std::max(1, s.Hidedelay) * 1000);
+    if (s.AutoHide) fView.startHideTimer(std::max(1, s.Hidedelay) * 1000);
 }
 
 void TScanRoad::gotjson(const std::string& json)
 {
-    if (settings().useOutput) fx.post(json);
+    if (settings().useOutput && fServices.poster) fServices.poster->post(json);
+}
+
+QImage TScanRoad::verdictPhoto(TPhotoSource source) const
+{
+    if (source == TPhotoSource::Chip && fChip) return fChip->firstPhotoAsJPEG();
+    if (source == TPhotoSource::Eid && fEid && fEid->reader()) return fEid->reader()->getPhoto();
+    return {};
+}
+
+void TScanRoad::startChipTimer(int ms)
+{
+    if (fServices.chipTimer) fServices.chipTimer->startChipTimer(ms);
+}
+
+void TScanRoad::stopChipTimer()
+{
+    if (fServices.chipTimer) fServices.chipTimer->stopChipTimer();
+}
+
+bool TScanRoad::stopEidReader()
+{
+    return fServices.eid && fServices.eid->stopEidReader();
+}
+
+void TScanRoad::startEidReader()
+{
+    if (fServices.eid) fServices.eid->startEidReader();
 }
 
 }  // namespace velmora

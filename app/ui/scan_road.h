@@ -2,12 +2,15 @@
 // presented and its verdict, apart from any window. It holds at most one MRZ
 // result, one chip result and one eID result, and the one chip read the
 // current document waits for; it decides the verdict and records and posts
-// the scan outcome. Everything it makes happen outside itself goes through
-// IScanRoadEffects, so the window (or a test) decides how it shows.
+// the scan outcome. What it shows goes to an IScanView (the window, or a
+// test); what it records, posts, times and switches goes to the services it
+// is given (TScanRoadServices).
 //
 // A chip result counts only for the read that is pending for the current
 // document: a result that arrives after a new scanner event, eID event or MRZ
-// text is dropped. A chip read that is refused, never answered or has no
+// text is dropped. A new card or document ends what the earlier one held or
+// waited for, so each presented document gives one verdict, one statistics
+// row and one post. A chip read that is refused, never answered or has no
 // matching reader ends in a verdict from what is held, so the road never
 // stays in "scanning". An age counts only when it is a whole number (a
 // missing or unreadable birth date gives "error", never age 0), and the MRZ
@@ -24,6 +27,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <QImage>
 
 namespace lintara {
 class TLintaraHandler;
@@ -80,7 +85,10 @@ struct TRoadVerdict {
     std::string age;      // as shown: trimmed, "?" when no result gives one
     std::string gender;   // the code as the result gives it (M, F, ... or "")
     std::string doctype;  // the MRZ's document name, or "e-ID"
-    TPhotoSource photo = TPhotoSource::Placeholder;
+    TPhotoSource photoSource = TPhotoSource::Placeholder;
+    // The photo of that source, as the road hands it to the view (null for
+    // the placeholder, or when the source gave none).
+    QImage photo;
 };
 
 // The verdict over what is held: the eID result before the chip's before the
@@ -103,39 +111,63 @@ struct TScanOutcome {
 
 // ---- The road ----
 
-// What the road makes happen outside itself.
-class IScanRoadEffects {
+// What the road shows. refresh: what the settings show and the scanner's
+// name. showEmpty: Waiting, Scanning or Error without a verdict (placeholder
+// photo, "?" or "X", no gender). showVerdict: the labels and the photo.
+// showState: the colours and mascot of a state. bringForward: out of the
+// notification area. genderText: the language's word for a gender code. The
+// hide timer hides the view after a verdict.
+class IScanView {
 public:
-    virtual ~IScanRoadEffects() = default;
-
-    // View. refresh: what the settings show and the scanner's name.
-    // showEmpty: Waiting, Scanning or Error without a verdict (placeholder
-    // photo, "?" or "X", no gender). showVerdict: the labels and the photo.
-    // showState: the colours and mascot of a state. bringForward: out of the
-    // notification area.
+    virtual ~IScanView() = default;
     virtual void refresh() = 0;
     virtual void showEmpty(TRoadState state) = 0;
     virtual void showVerdict(const TRoadVerdict& verdict, const std::string& genderText) = 0;
     virtual void showState(TRoadState state) = 0;
     virtual void bringForward() = 0;
-    // The language's word for a gender code.
     virtual std::string genderText(const std::string& code) = 0;
     virtual void startHideTimer(int ms) = 0;
     virtual void stopHideTimer() = 0;
+};
 
-    // Statistics: one row per verdict (only asked with "keepstats" on).
+// ---- The services the road is given ----
+
+// Statistics: one row per verdict (only asked with "keepstats" on).
+class IScanRecorder {
+public:
+    virtual ~IScanRecorder() = default;
     virtual void addScan(const TScanOutcome& outcome) = 0;
-    // Output: the outcome document (only asked with "useOutput" on).
-    virtual void post(const std::string& json) = 0;
+};
 
-    // Chip: the scanner's preferred NFC readers, and the time-out of a read.
+// Output: the outcome document (only asked with "useOutput" on).
+class IOutcomePoster {
+public:
+    virtual ~IOutcomePoster() = default;
+    virtual void post(const std::string& json) = 0;
+};
+
+// The scanner's preferred NFC readers, for the chip read.
+class INfcPreferences {
+public:
+    virtual ~INfcPreferences() = default;
     virtual std::vector<std::string> nfcPreferences() = 0;
+};
+
+// The time-out of a chip read; when it fires, the owner calls the road's
+// chipReadTimedOut.
+class IChipReadTimer {
+public:
+    virtual ~IChipReadTimer() = default;
     virtual void startChipTimer(int ms) = 0;
     virtual void stopChipTimer() = 0;
+};
 
-    // eID: stop the reader while a chip read runs (false when there is
-    // none), start it again, and the card's values after a read (none when
-    // there is no reader).
+// The eID reader: stopped while a chip read runs (false when there is none),
+// started again, and the card's values after a read (none when there is no
+// reader).
+class IEidReaderControl {
+public:
+    virtual ~IEidReaderControl() = default;
     virtual bool stopEidReader() = 0;
     virtual void startEidReader() = 0;
     virtual std::unique_ptr<TScanEIDResultHandler> readEidResult() = 0;
@@ -149,11 +181,16 @@ struct TScanRoadServices {
     TProgSettings* settings = nullptr;  // the program's record when null
     // How long a queued chip read may stay unanswered.
     int chipReadTimeoutMs = 30000;
+    IScanRecorder* recorder = nullptr;
+    IOutcomePoster* poster = nullptr;
+    INfcPreferences* nfc = nullptr;
+    IChipReadTimer* chipTimer = nullptr;
+    IEidReaderControl* eid = nullptr;
 };
 
 class TScanRoad {
 public:
-    TScanRoad(IScanRoadEffects& effects, TScanRoadServices services);
+    TScanRoad(IScanView& view, TScanRoadServices services);
     ~TScanRoad();
     TScanRoad(const TScanRoad&) = delete;
     TScanRoad& operator=(const TScanRoad&) = delete;
@@ -179,9 +216,6 @@ public:
     bool hasChipResult() const { return fChip != nullptr; }
     bool hasEidResult() const { return fEid != nullptr; }
     bool chipReadPending() const { return fPendingRead != 0; }
-    // The held chip and eID results (for their photos); null for none.
-    const IChipReadResult* heldChipResult() const { return fChip.get(); }
-    const TScanEIDResultHandler* heldEidResult() const { return fEid.get(); }
 
 private:
     void evaluate(std::optional<TRoadState> page);
@@ -189,8 +223,14 @@ private:
     void hideLater();
     void endChipRead();
     void dropResults(bool mrz, bool chip, bool eid);
+    // The photo of the verdict's source.
+    QImage verdictPhoto(TPhotoSource source) const;
+    void startChipTimer(int ms);
+    void stopChipTimer();
+    bool stopEidReader();
+    void startEidReader();
 
-    IScanRoadEffects& fx;
+    IScanView& fView;
     TScanRoadServices fServices;
     std::unique_ptr<lintara::TLintaraResult> fMrz;
     std::unique_ptr<IChipReadResult> fChip;

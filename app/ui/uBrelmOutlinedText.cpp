@@ -80,12 +80,19 @@ void TBrelmOutlinedText::SetStrokeColor(const QColor& color)
     update();
 }
 
-void TBrelmOutlinedText::paintEvent(QPaintEvent*)
+QPen TBrelmOutlinedText::OutlinePen() const
 {
-    if (fCaption.isEmpty()) return;
-    QPainter p(this);
-    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    QColor stroke = fStrokeColor;
+    stroke.setAlpha(255);
+    // Mitre joins would reach up to twice the stroke's half width beyond
+    // sharp corners and show there as spikes.
+    return QPen(stroke, fStrokeWidth, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+}
 
+QPainterPath TBrelmOutlinedText::GlyphPath() const
+{
+    QPainterPath path;
+    if (fCaption.isEmpty()) return path;
     // Centred by the metrics of the control's font ...
     const QFontMetrics fm(font());
     const int tw = fm.horizontalAdvance(fCaption), th = fm.height();
@@ -95,19 +102,24 @@ void TBrelmOutlinedText::paintEvent(QPaintEvent*)
     QFont pathFont = font();
     pathFont.setPixelSize(std::max(1, OutlinedTextEmPixels(font())));
     const QFontMetrics pm(pathFont);
-    QPainterPath path;
     // The layout box's top-left sits at the origin; Qt places text by its
     // baseline.
     path.addText(QPointF(origin.x(), origin.y() + pm.ascent()), pathFont, fCaption);
-
-    QColor stroke = fStrokeColor, fill = fFontColor;
-    stroke.setAlpha(255);
-    fill.setAlpha(255);
-    const QPen pen(stroke, fStrokeWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     // The two fonts' metrics differ (more so with a fall-back face), so the
     // glyphs can stand out of the box: moved just inside, they show whole.
-    path.translate(shiftInsideBox(inkBounds(path, pen, fStrokeWidth), rect()));
-    if (fStrokeWidth > 0) p.strokePath(path, pen);
+    path.translate(shiftInsideBox(inkBounds(path, OutlinePen(), fStrokeWidth), rect()));
+    return path;
+}
+
+void TBrelmOutlinedText::paintEvent(QPaintEvent*)
+{
+    const QPainterPath path = GlyphPath();
+    if (path.isEmpty()) return;
+    QPainter p(this);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    QColor fill = fFontColor;
+    fill.setAlpha(255);
+    if (fStrokeWidth > 0) p.strokePath(path, OutlinePen());
     p.fillPath(path, fill);
 }
 

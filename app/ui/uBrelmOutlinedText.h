@@ -4,6 +4,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPainterPath>
+#include <QPen>
 #include <QString>
 #include <QWidget>
 
@@ -28,6 +30,12 @@ public:
     void SetStrokeWidth(int width);
     QColor StrokeColor() const { return fStrokeColor; }
     void SetStrokeColor(const QColor& color);
+
+    // The caption's glyphs as they are painted in the control (empty for no
+    // caption), and the pen that outlines them: round joins, so sharp
+    // corners (an "M", a "w") show no spikes.
+    QPainterPath GlyphPath() const;
+    QPen OutlinePen() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

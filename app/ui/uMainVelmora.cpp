@@ -21,18 +21,9 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWindow>
-#include <cctype>
-#include <cstring>
 #include <exception>
-#include <fstream>
 
-#include "app/clients/chip_read_client.h"
-#include "app/clients/uBrelmEIDReader.h"
-#include "app/clients/uQuorvixHandler.h"
-#include "app/clients/uScanEIDResultHandler.h"
 #include "app/lang/uBrelmMultiLanguageProvider.h"
-#include "app/output/uOutputSending.h"
-#include "app/stats/uDMStats.h"
 #include "app/uProgSettings.h"
 #include "app/ui/draw_helpers.h"
 #include "app/ui/slot_guard.h"
@@ -87,7 +78,7 @@ QPixmap renderSvg(const QString& resource, QSize size)
 
 }  // namespace
 
-// ---- States, colours and the verdict ----
+// ---- States, colours and the gender word ----
 
 TStateInfo MakeStateInfo(const std::string& id, const QColor& col1, const QColor& col2)
 {
@@ -130,25 +121,17 @@ QString GenderText(const std::string& gender)
                        QStringLiteral("Onbekend"));
 }
 
-bool IsDebuggerAttached()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("TracerPid:", 0) == 0) return WholeNumber(line.substr(10)).value_or(0) != 0;
-    }
-    return false;
-}
-
 // ---- The window ----
 
 TFrmMainVelmora::TFrmMainVelmora(TMainVelmoraServices services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), fServices(std::move(services))
 {
-    IScanRoadEffects& effects = *this;
-    fRoad = std::make_unique<TScanRoad>(
-        effects,
-        TScanRoadServices{fServices.mrz, fServices.chip, fServices.settings, fServices.chipReadTimeoutMs});
+    IScanView& view = *this;
+    fStation = std::make_unique<TScanStation>(
+        view, fServices.scan, [this](const char* what, const std::function<void()>& fn, bool errorOnFailure) {
+            guarded(what, fn, errorOnFailure);
+        });
+    fRoad = &fStation->road();
     initMainWindowResources();
     // The window hides to the notification area: closing a dialog while it
     // is hidden must not end the program; only "Sluiten" does.
@@ -164,28 +147,16 @@ TFrmMainVelmora::TFrmMainVelmora(TMainVelmoraServices services, QWidget* parent)
 
 TFrmMainVelmora::~TFrmMainVelmora()
 {
-    // FormDestroy: nothing may call back into a window that is going.
-    if (fServices.scanner) {
-        fServices.scanner->SetOnGotData({});
-        fServices.scanner->SetOnGotEvent({});
-        fServices.scanner->SetOnGotError({});
-        try {
-            fServices.scanner->disconnect();
-        } catch (...) {
-        }
-    }
-    if (fServices.chip) {
-        fServices.chip->setOnResults({});
-        fServices.chip->setOnProgress({});
-    }
-    if (fServices.eid) fServices.eid->SetOnEvent({});
+    // FormDestroy: nothing may call back into a window that is going (the
+    // station unhooks the clients).
     if (auto* lang = fServices.lang ? fServices.lang : LangProvider()) lang->SetOnChange({});
-    fRoad.reset();
+    fRoad = nullptr;
+    fStation.reset();
 }
 
 TProgSettings& TFrmMainVelmora::settings() const
 {
-    return fRoad->settings();
+    return fStation->settings();
 }
 
 QString TFrmMainVelmora::langText(const QString& key, const QString& section, const QString& def) const
@@ -204,24 +175,24 @@ void TFrmMainVelmora::guarded(const char* what, const std::function<void()>& fn,
 
 void TFrmMainVelmora::buildActions()
 {
-    facClose = new QAction(QStringLiteral("Sluiten"), this);
-    facClose->setObjectName(QStringLiteral("acClose"));
-    facSettings = new QAction(QStringLiteral("Instellingen..."), this);
-    facSettings->setObjectName(QStringLiteral("acSettings"));
-    facStats = new QAction(QStringLiteral("Statistics..."), this);
-    facStats->setObjectName(QStringLiteral("acStats"));
-    connect(facClose, &QAction::triggered, this, [this] { guarded("close", [this] { acCloseExecute(); }); });
-    connect(facSettings, &QAction::triggered, this,
+    fAcClose = new QAction(QStringLiteral("Sluiten"), this);
+    fAcClose->setObjectName(QStringLiteral("acClose"));
+    fAcSettings = new QAction(QStringLiteral("Instellingen..."), this);
+    fAcSettings->setObjectName(QStringLiteral("acSettings"));
+    fAcStats = new QAction(QStringLiteral("Statistics..."), this);
+    fAcStats->setObjectName(QStringLiteral("acStats"));
+    connect(fAcClose, &QAction::triggered, this, [this] { guarded("close", [this] { acCloseExecute(); }); });
+    connect(fAcSettings, &QAction::triggered, this,
             [this] { guarded("settings", [this] { acSettingsExecute(); }); });
-    connect(facStats, &QAction::triggered, this,
+    connect(fAcStats, &QAction::triggered, this,
             [this] { guarded("statistics", [this] { acStatsExecute(); }); });
 
     fTrayPopup = new QMenu(this);
     fTrayPopup->setObjectName(QStringLiteral("TrayPopup"));
-    fTrayPopup->addAction(facSettings);
-    fTrayPopup->addAction(facStats);
+    fTrayPopup->addAction(fAcSettings);
+    fTrayPopup->addAction(fAcStats);
     fTrayPopup->addSeparator();
-    fTrayPopup->addAction(facClose);
+    fTrayPopup->addAction(fAcClose);
 }
 
 void TFrmMainVelmora::buildControls()
@@ -236,41 +207,41 @@ void TFrmMainVelmora::buildControls()
     root->setSpacing(0);
 
     // Top bar: drag handle, title, debug buttons, close button.
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(47);
-    auto* top = new QHBoxLayout(Panel1);
+    fPanel1 = new QWidget(this);
+    fPanel1->setObjectName(QStringLiteral("Panel1"));
+    fPanel1->setFixedHeight(47);
+    auto* top = new QHBoxLayout(fPanel1);
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(0);
-    Panel3 = new QWidget(Panel1);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    Panel3->setFixedSize(48, 47);
-    lblTitle = new QLabel(QStringLiteral("Velmora"), Panel1);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    lblTitle->setAlignment(Qt::AlignCenter);
-    lblTitle->setFont(pixelFont(QStringLiteral("Bahnschrift"), 19));
-    Button1 = new QPushButton(QStringLiteral("Settings"), Panel1);
-    Button2 = new QPushButton(QStringLiteral("State"), Panel1);
-    Button3 = new QPushButton(QStringLiteral("Stats"), Panel1);
-    for (QPushButton* b : {Button1, Button2, Button3}) b->setVisible(false);
-    connect(Button1, &QPushButton::clicked, facSettings, &QAction::trigger);
-    connect(Button3, &QPushButton::clicked, facStats, &QAction::trigger);
-    connect(Button2, &QPushButton::clicked, this, [this] { guarded("step", [this] { Button2Click(); }); });
-    btnClose = new TBrelmFlatColorButton(Panel1);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->SetCaption(QStringLiteral("X"));
-    btnClose->setFixedSize(48, 47);
-    btnClose->setFont(pixelFont(QStringLiteral("Bahnschrift"), 16, true));
-    btnClose->SetBorderDraw(false);
-    connect(btnClose, &QAbstractButton::clicked, this, [this] { close(); });
-    top->addWidget(Panel3);
-    top->addWidget(lblTitle, 1);
-    top->addWidget(Button1);
-    top->addWidget(Button2);
-    top->addWidget(Button3);
-    top->addWidget(btnClose);
-    lblTitle->installEventFilter(this);
-    Panel3->installEventFilter(this);
+    fPanel3 = new QWidget(fPanel1);
+    fPanel3->setObjectName(QStringLiteral("Panel3"));
+    fPanel3->setFixedSize(48, 47);
+    fLblTitle = new QLabel(QStringLiteral("Velmora"), fPanel1);
+    fLblTitle->setObjectName(QStringLiteral("lblTitle"));
+    fLblTitle->setAlignment(Qt::AlignCenter);
+    fLblTitle->setFont(pixelFont(QStringLiteral("Bahnschrift"), 19));
+    fButton1 = new QPushButton(QStringLiteral("Settings"), fPanel1);
+    fButton2 = new QPushButton(QStringLiteral("State"), fPanel1);
+    fButton3 = new QPushButton(QStringLiteral("Stats"), fPanel1);
+    for (QPushButton* b : {fButton1, fButton2, fButton3}) b->setVisible(false);
+    connect(fButton1, &QPushButton::clicked, fAcSettings, &QAction::trigger);
+    connect(fButton3, &QPushButton::clicked, fAcStats, &QAction::trigger);
+    connect(fButton2, &QPushButton::clicked, this, [this] { guarded("step", [this] { Button2Click(); }); });
+    fBtnClose = new TBrelmFlatColorButton(fPanel1);
+    fBtnClose->setObjectName(QStringLiteral("btnClose"));
+    fBtnClose->SetCaption(QStringLiteral("X"));
+    fBtnClose->setFixedSize(48, 47);
+    fBtnClose->setFont(pixelFont(QStringLiteral("Bahnschrift"), 16, true));
+    fBtnClose->SetBorderDraw(false);
+    connect(fBtnClose, &QAbstractButton::clicked, this, [this] { close(); });
+    top->addWidget(fPanel3);
+    top->addWidget(fLblTitle, 1);
+    top->addWidget(fButton1);
+    top->addWidget(fButton2);
+    top->addWidget(fButton3);
+    top->addWidget(fBtnClose);
+    fLblTitle->installEventFilter(this);
+    fPanel3->installEventFilter(this);
 
     // Middle: the mascot left, photo, age and gender right.
     auto* grid = new QWidget(this);
@@ -280,60 +251,61 @@ void TFrmMainVelmora::buildControls()
     gridLayout->setSpacing(0);
     gridLayout->setColumnStretch(0, 1);
     gridLayout->setColumnStretch(1, 1);
-    imMascotIcon = new QLabel(grid);
-    imMascotIcon->setObjectName(QStringLiteral("imMascotIcon"));
-    imMascotIcon->setFixedSize(327, 328);
-    imMascotIcon->setAlignment(Qt::AlignCenter);
-    gridLayout->addWidget(imMascotIcon, 0, 0, Qt::AlignCenter);
-    Panel4 = new QWidget(grid);
-    Panel4->setObjectName(QStringLiteral("Panel4"));
-    gridLayout->addWidget(Panel4, 0, 1);
+    fImMascotIcon = new QLabel(grid);
+    fImMascotIcon->setObjectName(QStringLiteral("imMascotIcon"));
+    fImMascotIcon->setFixedSize(327, 328);
+    fImMascotIcon->setAlignment(Qt::AlignCenter);
+    gridLayout->addWidget(fImMascotIcon, 0, 0, Qt::AlignCenter);
+    fPanel4 = new QWidget(grid);
+    fPanel4->setObjectName(QStringLiteral("Panel4"));
+    gridLayout->addWidget(fPanel4, 0, 1);
     // Stacked photo < age < gender: the texts overlap the photo on purpose.
-    imgPhoto = new TBrelmCircularImage(Panel4);
-    imgPhoto->setObjectName(QStringLiteral("imgPhoto"));
-    imgPhoto->setGeometry(80, 16, 236, 225);
-    imgPhoto->SetFitType(TCircFitType::ftCover);
-    imgPhoto->SetEdgeRadius(210);
-    imgPhoto->SetFrameRadius(56);
-    lblAge = new TBrelmOutlinedText(Panel4);
-    lblAge->setObjectName(QStringLiteral("lblAge"));
-    lblAge->setGeometry(32, 187, 337, 246);
-    lblAge->setFont(pixelFont(QStringLiteral("Segoe UI"), 280, true, true));
-    lblAge->SetStrokeWidth(11);
-    lblGender = new TBrelmOutlinedText(Panel4);
-    lblGender->setObjectName(QStringLiteral("lblGender"));
-    lblGender->setGeometry(32, 344, 337, 41);
-    lblGender->setFont(pixelFont(QStringLiteral("Segoe UI"), 27, true));
-    lblGender->SetStrokeWidth(5);
+    fImgPhoto = new TBrelmCircularImage(fPanel4);
+    fImgPhoto->setObjectName(QStringLiteral("imgPhoto"));
+    fImgPhoto->setGeometry(80, 16, 236, 225);
+    fImgPhoto->SetFitType(TCircFitType::ftCover);
+    fImgPhoto->SetEdgeRadius(210);
+    fImgPhoto->SetFrameRadius(56);
+    fLblAge = new TBrelmOutlinedText(fPanel4);
+    fLblAge->setObjectName(QStringLiteral("lblAge"));
+    fLblAge->setGeometry(32, 187, 337, 246);
+    fLblAge->setFont(pixelFont(QStringLiteral("Segoe UI"), 280, true, true));
+    fLblAge->SetStrokeWidth(11);
+    fLblGender = new TBrelmOutlinedText(fPanel4);
+    fLblGender->setObjectName(QStringLiteral("lblGender"));
+    // Below the age digits with their outline, never over them.
+    fLblGender->setGeometry(32, 366, 337, 41);
+    fLblGender->setFont(pixelFont(QStringLiteral("Segoe UI"), 27, true));
+    fLblGender->SetStrokeWidth(5);
 
     // Bottom bar: scanner, logo, clock.
-    Panel2 = new QWidget(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFixedHeight(47);
-    auto* bottom = new QHBoxLayout(Panel2);
+    fPanel2 = new QWidget(this);
+    fPanel2->setObjectName(QStringLiteral("Panel2"));
+    fPanel2->setFixedHeight(47);
+    auto* bottom = new QHBoxLayout(fPanel2);
     bottom->setContentsMargins(16, 0, 16, 0);
-    lblScanner = new QLabel(Panel2);
-    lblScanner->setObjectName(QStringLiteral("lblScanner"));
-    lblTime = new QLabel(Panel2);
-    lblTime->setObjectName(QStringLiteral("lblTime"));
-    lblTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    for (QLabel* l : {lblScanner, lblTime}) {
+    fLblScanner = new QLabel(fPanel2);
+    fLblScanner->setObjectName(QStringLiteral("lblScanner"));
+    fLblTime = new QLabel(fPanel2);
+    fLblTime->setObjectName(QStringLiteral("lblTime"));
+    fLblTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (QLabel* l : {fLblScanner, fLblTime}) {
         l->setFont(pixelFont(QStringLiteral("Bahnschrift"), 16));
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, Qt::white);
         l->setPalette(p);
     }
-    imglogo = new QLabel(Panel2);
-    imglogo->setObjectName(QStringLiteral("imglogo"));
-    imglogo->setFixedSize(218, 41);
-    imglogo->setPixmap(renderSvg(QStringLiteral(":/velmora/logo.svg"), QSize(218, 41)));
-    bottom->addWidget(lblScanner, 1);
-    bottom->addWidget(imglogo, 0, Qt::AlignCenter);
-    bottom->addWidget(lblTime, 1);
+    fImgLogo = new QLabel(fPanel2);
+    fImgLogo->setObjectName(QStringLiteral("imglogo"));
+    fImgLogo->setFixedSize(218, 41);
+    fImgLogo->setPixmap(renderSvg(QStringLiteral(":/velmora/logo.svg"), QSize(218, 41)));
+    bottom->addWidget(fLblScanner, 1);
+    bottom->addWidget(fImgLogo, 0, Qt::AlignCenter);
+    bottom->addWidget(fLblTime, 1);
 
-    root->addWidget(Panel1);
+    root->addWidget(fPanel1);
     root->addWidget(grid, 1);
-    root->addWidget(Panel2);
+    root->addWidget(fPanel2);
 
     static const char* const mascots[] = {"mascot-waiting-min", "mascot-scan-min", "mascot-ok-min",
                                           "mascot-between-min", "mascot-stop-min", "mascot-error-min"};
@@ -356,12 +328,6 @@ void TFrmMainVelmora::buildControls()
     fDoneTimer->setSingleShot(true);
     connect(fDoneTimer, &QTimer::timeout, this,
             [this] { guarded("hide timer", [this] { doneTimerTimer(); }); });
-    fChipTimer = new QTimer(this);
-    fChipTimer->setSingleShot(true);
-    connect(fChipTimer, &QTimer::timeout, this, [this] {
-        guarded(
-            "chip time-out", [this] { fRoad->chipReadTimedOut(); }, true);
-    });
     fClockTimer = new QTimer(this);
     fClockTimer->setObjectName(QStringLiteral("Timer1"));
     fClockTimer->setInterval(1000);
@@ -390,7 +356,7 @@ void TFrmMainVelmora::FormCreate()
         lang->SetLangFromCode(QString::fromStdString(settings().LangID));
     }
     if (debug)
-        for (QPushButton* b : {Button1, Button2, Button3}) b->setVisible(true);
+        for (QPushButton* b : {fButton1, fButton2, fButton3}) b->setVisible(true);
 
     fTrayInUse = fServices.trayAvailable();
     if (fTrayInUse) {
@@ -407,18 +373,7 @@ void TFrmMainVelmora::FormCreate()
     }
 
     fStateInfo = BuildStateTable(QApplication::palette().color(QPalette::Button));
-    installHandlers();
-
-    if (fServices.scanner) {
-        guarded("scanner connect", [this] {
-            TProgSettings& s = settings();
-            const int32_t idx = fServices.scanner->findByName(s.LastScannerName, true);
-            if (idx >= 0 && fServices.scanner->ActiveUnitIndex() >= 0) {
-                s.LastScannerID = idx;
-                fServices.scanner->connectEX(idx, false, true);
-            }
-        });
-    }
+    fStation->start();
     fRoad->gotoPage(TRoadState::Waiting);
     Timer1Timer();
     // The window first appears with a document; without a notification
@@ -426,75 +381,7 @@ void TFrmMainVelmora::FormCreate()
     if (!fTrayInUse || debug) show();
 }
 
-void TFrmMainVelmora::installHandlers()
-{
-    if (fServices.scanner) {
-        fServices.scanner->SetOnGotData(
-            [this](int32_t type, const uint8_t* data, int32_t length, int32_t, int32_t, int32_t, uintptr_t) {
-                guarded(
-                    "scanner data", [&] { scannerGotData(type, data, length); }, true);
-            });
-        fServices.scanner->SetOnGotEvent(
-            [this](int32_t code) { guarded("scanner event", [&] { scannerGotEvent(code); }); });
-        fServices.scanner->SetOnGotError(
-            [this](int32_t code) { guarded("scanner error", [&] { scannerGotError(code); }); });
-    }
-    if (fServices.chip) {
-        fServices.chip->setOnProgress([this](double overall, double step, const std::string& msg) {
-            guarded("chip progress", [&] { chipGotProgress(overall, step, msg); });
-        });
-        fServices.chip->setOnResults([this](uint64_t readId, std::unique_ptr<IChipReadResult> result) {
-            guarded(
-                "chip result", [&] { chipGotResult(readId, std::move(result)); }, true);
-        });
-    }
-    if (fServices.eid) {
-        fServices.eid->SetOnEvent([this](TBrelmEIDReader*, uint32_t event, uint32_t, const char*, uint32_t) {
-            guarded(
-                "eid event", [&] { eidGotEvent(event); }, true);
-        });
-    }
-}
-
-// ---- Scan road: the window's events go to the road ----
-
-void TFrmMainVelmora::scannerGotData(int32_t dataType, const uint8_t* data, int32_t length)
-{
-    console("Got Data : " + std::to_string(dataType) + " - " + std::to_string(length));
-    if (!IsMrzDataType(dataType)) return;
-    handleMrzText(MrzTextFromScannerData(data, length));
-}
-
-void TFrmMainVelmora::handleMrzText(const std::string& text)
-{
-    fRoad->mrzText(text);
-}
-
-void TFrmMainVelmora::scannerGotEvent(int32_t code)
-{
-    fRoad->scannerEvent(code);
-}
-
-void TFrmMainVelmora::scannerGotError(int32_t code)
-{
-    console("Got Error : " + std::to_string(code));
-}
-
-void TFrmMainVelmora::chipGotProgress(double overall, double step, const std::string& msg)
-{
-    console("Nfc Progress : " + std::to_string(std::lround(overall * 100)) + " : " +
-            std::to_string(std::lround(step * 100)) + " = " + msg);
-}
-
-void TFrmMainVelmora::chipGotResult(uint64_t readId, std::unique_ptr<IChipReadResult> result)
-{
-    fRoad->chipResult(readId, std::move(result));
-}
-
-void TFrmMainVelmora::eidGotEvent(uint32_t event)
-{
-    fRoad->eidEvent(event);
-}
+// ---- Pages by name ----
 
 void TFrmMainVelmora::updateScreenState(const std::string& aPage)
 {
@@ -512,18 +399,13 @@ void TFrmMainVelmora::gotoPage(const std::string& aPage)
         fRoad->gotoPage(*state);
 }
 
-void TFrmMainVelmora::gotjson(const std::string& json)
-{
-    fRoad->gotjson(json);
-}
-
 int TFrmMainVelmora::activeIndex() const
 {
     const auto state = RoadStateFromId(fActiveState.id);
     return state ? static_cast<int>(*state) : -1;
 }
 
-// ---- The road's effects ----
+// ---- The road's view ----
 
 void TFrmMainVelmora::refresh()
 {
@@ -532,34 +414,28 @@ void TFrmMainVelmora::refresh()
 
 void TFrmMainVelmora::showPlaceholder()
 {
-    imgPhoto->SetPngImage(fPlaceholder);
+    fImgPhoto->SetPngImage(fPlaceholder);
 }
 
 void TFrmMainVelmora::showEmpty(TRoadState state)
 {
     showPlaceholder();
-    lblAge->SetCaption(state == TRoadState::Error ? QStringLiteral("X") : QStringLiteral("?"));
-    lblGender->SetCaption(QString());
+    fLblAge->SetCaption(state == TRoadState::Error ? QStringLiteral("X") : QStringLiteral("?"));
+    fLblGender->SetCaption(QString());
 }
 
 void TFrmMainVelmora::showVerdict(const TRoadVerdict& verdict, const std::string& genderText)
 {
-    lblGender->SetCaption(QString::fromStdString(genderText));
-    lblAge->setVisible(!settings().HideAge);
-    lblAge->SetCaption(QString::fromStdString(verdict.age));
-    const IChipReadResult* chip = fRoad->heldChipResult();
-    const TScanEIDResultHandler* eid = fRoad->heldEidResult();
-    if (verdict.photo == TPhotoSource::Chip && chip) {
-        const QImage photo = chip->firstPhotoAsJPEG();
-        if (photo.isNull())
-            showPlaceholder();
-        else
-            imgPhoto->SetJpegImage(photo);
-    } else if (verdict.photo == TPhotoSource::Eid && eid && eid->reader()) {
-        imgPhoto->SetJpegImage(eid->reader()->getPhoto());
-    } else {
+    fLblGender->SetCaption(QString::fromStdString(genderText));
+    fLblAge->setVisible(!settings().HideAge);
+    fLblAge->SetCaption(QString::fromStdString(verdict.age));
+    // A chip without a photo shows the placeholder; the eID card's picture
+    // is shown as it decodes (a card without one shows none).
+    if ((verdict.photoSource == TPhotoSource::Chip && !verdict.photo.isNull()) ||
+        verdict.photoSource == TPhotoSource::Eid)
+        fImgPhoto->SetJpegImage(verdict.photo);
+    else
         showPlaceholder();
-    }
 }
 
 void TFrmMainVelmora::showState(TRoadState state)
@@ -571,21 +447,21 @@ void TFrmMainVelmora::showState(TRoadState state)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, st.col1);
     setPalette(pal);
-    for (QLabel* l : {lblTitle, lblScanner, lblTime}) {
+    for (QLabel* l : {fLblTitle, fLblScanner, fLblTime}) {
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, st.colText);
         l->setPalette(p);
     }
-    btnClose->SetColor(st.col2);
-    btnClose->SetFontColor(st.colText);
-    btnClose->SetHoverColor(st.col1);
-    btnClose->SetPopupColor(st.col1);
-    btnClose->SetHoverTextColor(st.colText);
-    btnClose->SetPopUpTextColor(st.colText);
+    fBtnClose->SetColor(st.col2);
+    fBtnClose->SetFontColor(st.colText);
+    fBtnClose->SetHoverColor(st.col1);
+    fBtnClose->SetPopupColor(st.col1);
+    fBtnClose->SetHoverTextColor(st.colText);
+    fBtnClose->SetPopUpTextColor(st.colText);
     const int index = activeIndex();
-    if (index >= 0 && index < static_cast<int>(fMascots.size())) imMascotIcon->setPixmap(fMascots[index]);
-    imgPhoto->SetEdgeColor(st.colTextInv);
-    for (TBrelmOutlinedText* t : {lblAge, lblGender}) {
+    if (index >= 0 && index < static_cast<int>(fMascots.size())) fImMascotIcon->setPixmap(fMascots[index]);
+    fImgPhoto->SetEdgeColor(st.colTextInv);
+    for (TBrelmOutlinedText* t : {fLblAge, fLblGender}) {
         t->SetFontColor(st.colText);
         t->SetStrokeColor(st.colTextInv);
     }
@@ -611,79 +487,26 @@ void TFrmMainVelmora::stopHideTimer()
     fDoneTimer->stop();
 }
 
-void TFrmMainVelmora::addScan(const TScanOutcome& outcome)
-{
-    if (fServices.stats)
-        fServices.stats->addScan(outcome.age, outcome.gender, outcome.doctype, outcome.state);
-}
-
-void TFrmMainVelmora::post(const std::string& json)
-{
-    if (fServices.output) fServices.output->SendDoc("", json, "application/json");
-}
-
-std::vector<std::string> TFrmMainVelmora::nfcPreferences()
-{
-    std::vector<std::string> prefs;
-    if (fServices.scanner) fServices.scanner->getConnectedNFCPrefs(prefs);
-    return prefs;
-}
-
-void TFrmMainVelmora::startChipTimer(int ms)
-{
-    fChipTimer->start(ms);
-}
-
-void TFrmMainVelmora::stopChipTimer()
-{
-    fChipTimer->stop();
-}
-
-bool TFrmMainVelmora::stopEidReader()
-{
-    if (!fServices.eid) return false;
-    fServices.eid->disconnect();
-    return true;
-}
-
-void TFrmMainVelmora::startEidReader()
-{
-    if (fServices.eid) fServices.eid->connect();
-}
-
-std::unique_ptr<TScanEIDResultHandler> TFrmMainVelmora::readEidResult()
-{
-    if (!fServices.eid) return nullptr;
-    auto result = std::make_unique<TScanEIDResultHandler>(fServices.eid);
-    result->process();
-    return result;
-}
-
 // ---- Look, menu and timers ----
 
 void TFrmMainVelmora::ActionListUpdate()
 {
-    facStats->setVisible(true);
+    fAcStats->setVisible(true);
     const TProgSettings& s = settings();
-    QString scanner;
-    if (fServices.scanner && fServices.scanner->connected()) {
-        const TScannerDeviceInfo info = fServices.scanner->ActiveUnitInfo();
-        scanner = QString::fromUtf8(info.Name, static_cast<int>(strnlen(info.Name, sizeof info.Name)));
-    } else {
-        scanner = langText(QStringLiteral("no-connection"), QStringLiteral("messages"),
-                           QStringLiteral("<geen verbinding>"));
-    }
-    lblScanner->setText(scanner);
-    imglogo->setVisible(true);
-    imgPhoto->setVisible(s.GetPhoto);
-    lblGender->setVisible(s.ShowGender);
+    const std::optional<std::string> name = fStation->scanner().connectedName();
+    fLblScanner->setText(name ? QString::fromStdString(*name)
+                              : langText(QStringLiteral("no-connection"), QStringLiteral("messages"),
+                                         QStringLiteral("<geen verbinding>")));
+    fImgLogo->setVisible(true);
+    fImgPhoto->setVisible(s.GetPhoto);
+    fLblGender->setVisible(s.ShowGender);
 }
 
 void TFrmMainVelmora::Timer1Timer()
 {
     const plat::DateParts p = plat::decodeDateTime(plat::now());
     const QDateTime now(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second));
-    lblTime->setText(QLocale().toString(now, QStringLiteral("dd MMM, hh:mm")));
+    fLblTime->setText(QLocale().toString(now, QStringLiteral("dd MMM, hh:mm")));
 }
 
 void TFrmMainVelmora::doneTimerTimer()
@@ -745,7 +568,7 @@ void TFrmMainVelmora::changeEvent(QEvent* event)
 
 bool TFrmMainVelmora::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != lblTitle && watched != Panel3) return QWidget::eventFilter(watched, event);
+    if (watched != fLblTitle && watched != fPanel3) return QWidget::eventFilter(watched, event);
     auto* mouse = dynamic_cast<QMouseEvent*>(event);
     if (!mouse) return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
@@ -777,25 +600,9 @@ void TFrmMainVelmora::acCloseExecute()
 void TFrmMainVelmora::acSettingsExecute()
 {
     if (!fServices.runSettingsDialog) return;
-    TProgSettings& s = settings();
-    const int32_t oldId = s.LastScannerID;
-    const std::string oldName = s.LastScannerName;
-    const int result = fServices.runSettingsDialog(this);
-    if (result == 1) {
-        const bool same = oldId == s.LastScannerID && oldName == s.LastScannerName && fServices.scanner &&
-                          fServices.scanner->connected();
-        reconnectScanner(!same);
-    }
+    const TScannerChoice before = fStation->scanner().choice();
+    if (fServices.runSettingsDialog(this) == 1) fStation->scanner().reconnectAfterSettings(before);
     ActionListUpdate();
-}
-
-void TFrmMainVelmora::reconnectScanner(bool flag)
-{
-    if (!flag || !fServices.scanner) return;
-    const int32_t id = settings().LastScannerID;
-    if (id < 0) return;
-    fServices.scanner->disconnect();
-    fServices.scanner->connectEX(id, false, true);
 }
 
 void TFrmMainVelmora::acStatsExecute()
@@ -807,7 +614,7 @@ void TFrmMainVelmora::languageChanged(const QString& display, const QString& fil
 {
     console((display + QStringLiteral(" - ") + file).toStdString());
     if (auto* lang = fServices.lang ? fServices.lang : LangProvider())
-        lang->LoadActions({facClose, facSettings, facStats}, QString::fromLatin1(kFormSection));
+        lang->LoadActions({fAcClose, fAcSettings, fAcStats}, QString::fromLatin1(kFormSection));
 }
 
 }  // namespace velmora

@@ -3,10 +3,11 @@
 // presented, shows the age verdict in the colours of its state and hides
 // itself again.
 //
-// The window keeps the widgets, the notification area, the timers and the
-// dragging; the scan road (held results, the pending chip read, the verdict,
-// the statistics row and the post) is a TScanRoad (scan_road.h) that the
-// window forwards its events to and whose effects it carries out.
+// The window only shows: widgets and layout, the pictures, the actions and
+// the tray menu, the notification area and visibility, dragging, the clock,
+// the look of a state and the word for a gender. It is the scan road's view
+// (IScanView); its scan station (app/station/scan_station.h) joins the
+// clients to the road.
 //
 // Main thread only; no exception leaves a handler.
 #pragma once
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "app/station/scan_station.h"
 #include "app/ui/scan_road.h"
 
 class QAction;
@@ -35,15 +37,10 @@ class QTimer;
 
 namespace velmora {
 
-// (The road's header declares the MRZ, chip, eID and settings types.)
 class TBrelmCircularImage;
-class TBrelmEIDReader;
 class TBrelmFlatColorButton;
 class TBrelmMultiLanguageProvider;
 class TBrelmOutlinedText;
-class TDMStats;
-class TScannerDeviceEngineHandler;
-class TXMLService;
 
 // ---- The states' colours and the gender word (no window needed) ----
 
@@ -62,21 +59,14 @@ std::map<std::string, TStateInfo> BuildStateTable(const QColor& buttonFace);
 
 // M, F (any case) or anything else as the language's gender text.
 QString GenderText(const std::string& gender);
-// True when a debugger (a tracer) is attached to this process.
-bool IsDebuggerAttached();
 
 // ---- The window ----
 
 // What the window works with. Pointers are not owned and must outlive the
 // window; a null service is simply not used.
 struct TMainVelmoraServices {
-    TScannerDeviceEngineHandler* scanner = nullptr;
-    lintara::TLintaraHandler* mrz = nullptr;
-    IChipReadClient* chip = nullptr;
-    TBrelmEIDReader* eid = nullptr;
-    TDMStats* stats = nullptr;
-    TXMLService* output = nullptr;
-    TProgSettings* settings = nullptr;            // the program's record when null
+    // The clients and the road's services, for the window's scan station.
+    TScanStationServices scan;
     TBrelmMultiLanguageProvider* lang = nullptr;  // the global provider when null
     // The settings dialog, shown modally; gives its result (1 = OK).
     std::function<int(QWidget* parent)> runSettingsDialog;
@@ -87,11 +77,9 @@ struct TMainVelmoraServices {
     // Whether a notification area exists (asked once, at creation).
     std::function<bool()> trayAvailable;
     bool debuggerAttached = false;
-    // How long a queued chip read may stay unanswered.
-    int chipReadTimeoutMs = 30000;
 };
 
-class TFrmMainVelmora : public QWidget, private IScanRoadEffects {
+class TFrmMainVelmora : public QWidget, private IScanView {
     Q_OBJECT
 public:
     explicit TFrmMainVelmora(TMainVelmoraServices services, QWidget* parent = nullptr);
@@ -101,25 +89,16 @@ public:
     // the empty text evaluates the held results and shows the verdict,
     // recording and posting the outcome document. The statistics store is
     // made after the window; until then verdicts are not stored.
-    void setStatsStore(TDMStats* stats) { fServices.stats = stats; }
+    void setStatsStore(TDMStats* stats) { fStation->setStatsStore(stats); }
     void gotoPage(const std::string& aPage);
     void updateScreenState(const std::string& aPage);
     // The shown state's position in MainStateIds(), -1 for none.
     int activeIndex() const;
     const TStateInfo& activeState() const { return fActiveState; }
     const std::map<std::string, TStateInfo>& stateTable() const { return fStateInfo; }
-    void handleMrzText(const std::string& text);
-    void gotjson(const std::string& json);
+    // The clients joined to the road this window shows.
+    TScanStation& station() { return *fStation; }
 
-    // The event handlers the window installs on its clients.
-    void scannerGotData(int32_t dataType, const uint8_t* data, int32_t length);
-    void scannerGotEvent(int32_t code);
-    void scannerGotError(int32_t code);
-    void chipGotProgress(double overall, double step, const std::string& msg);
-    void chipGotResult(uint64_t readId, std::unique_ptr<IChipReadResult> result);
-    void eidGotEvent(uint32_t event);
-
-    void reconnectScanner(bool flag);
     void ActionListUpdate();
     void languageChanged(const QString& display, const QString& file);
 
@@ -129,25 +108,21 @@ public:
     void hideToTray();
 
     // What tests and the start-up look at.
-    bool hasMrzResult() const { return fRoad->hasMrzResult(); }
-    bool hasChipResult() const { return fRoad->hasChipResult(); }
-    bool hasEidResult() const { return fRoad->hasEidResult(); }
-    bool chipReadPending() const { return fRoad->chipReadPending(); }
     bool trayInUse() const { return fTrayInUse; }
     QTimer* doneTimer() const { return fDoneTimer; }
     QTimer* clockTimer() const { return fClockTimer; }
     QSystemTrayIcon* trayIcon() const { return fTrayIcon; }
     QMenu* trayPopup() const { return fTrayPopup; }
-    QAction* acClose() const { return facClose; }
-    QAction* acSettings() const { return facSettings; }
-    QAction* acStats() const { return facStats; }
-    QLabel* scannerLabel() const { return lblScanner; }
-    QLabel* timeLabel() const { return lblTime; }
-    TBrelmOutlinedText* ageLabel() const { return lblAge; }
-    TBrelmOutlinedText* genderLabel() const { return lblGender; }
-    TBrelmCircularImage* photo() const { return imgPhoto; }
-    TBrelmFlatColorButton* closeButton() const { return btnClose; }
-    QPushButton* stepButton() const { return Button2; }
+    QAction* acClose() const { return fAcClose; }
+    QAction* acSettings() const { return fAcSettings; }
+    QAction* acStats() const { return fAcStats; }
+    QLabel* scannerLabel() const { return fLblScanner; }
+    QLabel* timeLabel() const { return fLblTime; }
+    TBrelmOutlinedText* ageLabel() const { return fLblAge; }
+    TBrelmOutlinedText* genderLabel() const { return fLblGender; }
+    TBrelmCircularImage* photo() const { return fImgPhoto; }
+    TBrelmFlatColorButton* closeButton() const { return fBtnClose; }
+    QPushButton* stepButton() const { return fButton2; }
 
     void Timer1Timer();
     void Button2Click();
@@ -162,7 +137,6 @@ private:
     void FormCreate();
     void buildControls();
     void buildActions();
-    void installHandlers();
     void acCloseExecute();
     void acSettingsExecute();
     void acStatsExecute();
@@ -170,7 +144,7 @@ private:
     void showPlaceholder();
     TProgSettings& settings() const;
 
-    // IScanRoadEffects: the road's effects on this window and its services.
+    // IScanView: what the road shows.
     void refresh() override;
     void showEmpty(TRoadState state) override;
     void showVerdict(const TRoadVerdict& verdict, const std::string& genderText) override;
@@ -179,19 +153,12 @@ private:
     std::string genderText(const std::string& code) override;
     void startHideTimer(int ms) override;
     void stopHideTimer() override;
-    void addScan(const TScanOutcome& outcome) override;
-    void post(const std::string& json) override;
-    std::vector<std::string> nfcPreferences() override;
-    void startChipTimer(int ms) override;
-    void stopChipTimer() override;
-    bool stopEidReader() override;
-    void startEidReader() override;
-    std::unique_ptr<TScanEIDResultHandler> readEidResult() override;
     QString langText(const QString& key, const QString& section, const QString& def) const;
     void guarded(const char* what, const std::function<void()>& fn, bool errorOnFailure = false);
 
     TMainVelmoraServices fServices;
-    std::unique_ptr<TScanRoad> fRoad;
+    std::unique_ptr<TScanStation> fStation;
+    TScanRoad* fRoad = nullptr;  // the station's road, whose pages the window shows
 
     std::map<std::string, TStateInfo> fStateInfo;
     TStateInfo fActiveState;
@@ -201,32 +168,31 @@ private:
     bool fDragging = false;
 
     // Controls.
-    QWidget* Panel1 = nullptr;
-    QWidget* Panel2 = nullptr;
-    QWidget* Panel3 = nullptr;
-    QWidget* Panel4 = nullptr;
-    QLabel* lblTitle = nullptr;
-    TBrelmFlatColorButton* btnClose = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
-    QPushButton* Button3 = nullptr;
-    QLabel* lblScanner = nullptr;
-    QLabel* lblTime = nullptr;
-    QLabel* imglogo = nullptr;
-    QLabel* imMascotIcon = nullptr;
-    TBrelmCircularImage* imgPhoto = nullptr;
-    TBrelmOutlinedText* lblAge = nullptr;
-    TBrelmOutlinedText* lblGender = nullptr;
+    QWidget* fPanel1 = nullptr;
+    QWidget* fPanel2 = nullptr;
+    QWidget* fPanel3 = nullptr;
+    QWidget* fPanel4 = nullptr;
+    QLabel* fLblTitle = nullptr;
+    TBrelmFlatColorButton* fBtnClose = nullptr;
+    QPushButton* fButton1 = nullptr;
+    QPushButton* fButton2 = nullptr;
+    QPushButton* fButton3 = nullptr;
+    QLabel* fLblScanner = nullptr;
+    QLabel* fLblTime = nullptr;
+    QLabel* fImgLogo = nullptr;
+    QLabel* fImMascotIcon = nullptr;
+    TBrelmCircularImage* fImgPhoto = nullptr;
+    TBrelmOutlinedText* fLblAge = nullptr;
+    TBrelmOutlinedText* fLblGender = nullptr;
     std::vector<QPixmap> fMascots;  // one per state, in state order
     QImage fPlaceholder;
 
-    QAction* facClose = nullptr;
-    QAction* facSettings = nullptr;
-    QAction* facStats = nullptr;
+    QAction* fAcClose = nullptr;
+    QAction* fAcSettings = nullptr;
+    QAction* fAcStats = nullptr;
     QMenu* fTrayPopup = nullptr;
     QSystemTrayIcon* fTrayIcon = nullptr;
     QTimer* fDoneTimer = nullptr;
-    QTimer* fChipTimer = nullptr;
     QTimer* fClockTimer = nullptr;
 };
 

@@ -235,6 +235,29 @@ const ReadCase kReadCases[] = {
          s = fullRecord();
          s.LastScannerID = -1;
      })},
+    // The hide delay is kept to the settings dialog's 1 to 60 seconds: in
+    // milliseconds a larger one would overflow the hide timer's interval.
+    {"HideDelayZeroIsOneSecond", fullKeyWith("HideDelay", 0), with([](velmora::TProgSettings& s) {
+         s = fullRecord();
+         s.Hidedelay = 1;
+     })},
+    {"HideDelayNegativeIsOneSecond", fullKeyWith("HideDelay", INT32_MIN), with([](velmora::TProgSettings& s) {
+         s = fullRecord();
+         s.Hidedelay = 1;
+     })},
+    {"HideDelayOfAMinuteStays", fullKeyWith("HideDelay", 60), with([](velmora::TProgSettings& s) {
+         s = fullRecord();
+         s.Hidedelay = 60;
+     })},
+    {"HideDelayAboveAMinuteIsAMinute", fullKeyWith("HideDelay", 61), with([](velmora::TProgSettings& s) {
+         s = fullRecord();
+         s.Hidedelay = 60;
+     })},
+    {"HideDelayOverflowingMillisecondsIsAMinute", fullKeyWith("HideDelay", 2147484),
+     with([](velmora::TProgSettings& s) {
+         s = fullRecord();
+         s.Hidedelay = 60;
+     })},
     {"ValueNamesIgnoreCase",
      {{"langid", std::string("de_DE")}, {"LASTSCANNERID", 0}, {"getphoto", 0}},
      with([](velmora::TProgSettings& s) {

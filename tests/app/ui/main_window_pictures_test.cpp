@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <set>
 
+#include "app/lang/uBrelmMultiLanguageProvider.h"
 #include "app/ui/uBrelmOutlinedText.h"
 #include "main_window_rig.h"
+#include "platform/app_folders.h"
 
 using namespace mainwin_test;
 
@@ -38,23 +40,49 @@ bool regionHasColour(const QImage& image, const QRect& area, const QColor& colou
 struct Shot {
     const char* state;
     std::function<void(Rig&)> bring;
-    bool ageDrawn;
 };
+
+// Each state in turn, from a window that starts waiting.
+const std::vector<Shot>& stateShots()
+{
+    static const std::vector<Shot> shots = {
+        {"waiting", [](Rig&) {}},
+        {"scanning", [](Rig& r) { r.station().scannerGotEvent(velmora::kScannerEventScanning); }},
+        {"ageok", [](Rig& r) { r.station().handleMrzText(passport("800101", 'F', "300101")); }},
+        {"agebetween", [](Rig& r) { r.station().handleMrzText(passport("040101", 'M', "300101")); }},
+        {"agefail", [](Rig& r) { r.station().handleMrzText(passport("100304", 'F', "300101")); }},
+        {"error", [](Rig& r) { r.station().handleMrzText("NO MRZ HERE"); }},
+    };
+    return shots;
+}
+
+// What an outlined text paints: the control rendered on a colour it never
+// uses, the box around every pixel it changed (empty when it paints nothing).
+QRect paintedBox(velmora::TBrelmOutlinedText* text)
+{
+    const QColor background(0, 255, 0);
+    QImage image(text->size(), QImage::Format_ARGB32);
+    image.fill(background);
+    text->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != background) box = box.united(QRect(x, y, 1, 1));
+    return box;
+}
+
+// The same in the window's coordinates.
+QRect paintedBoxInWindow(velmora::TBrelmOutlinedText* text)
+{
+    return paintedBox(text).translated(text->mapTo(text->window(), QPoint()));
+}
 
 TEST(MainWindowPictures, EachStateInItsColours)
 {
     Rig rig({.tray = false});
     rig.settings.ShowGender = true;
-    const Shot shots[] = {
-        {"waiting", [](Rig&) {}, true},
-        {"scanning", [](Rig& r) { r.window->scannerGotEvent(velmora::kScannerEventScanning); }, true},
-        {"ageok", [](Rig& r) { r.window->handleMrzText(passport("800101", 'F', "300101")); }, true},
-        {"agebetween", [](Rig& r) { r.window->handleMrzText(passport("040101", 'M', "300101")); }, true},
-        {"agefail", [](Rig& r) { r.window->handleMrzText(passport("100304", 'F', "300101")); }, true},
-        {"error", [](Rig& r) { r.window->handleMrzText("NO MRZ HERE"); }, true},
-    };
     std::set<qint64> mascots;
-    for (const Shot& shot : shots) {
+    for (const Shot& shot : stateShots()) {
         shot.bring(rig);
         ASSERT_EQ(rig.state(), shot.state);
         const velmora::TStateInfo& info = rig.window->stateTable().at(shot.state);
@@ -82,37 +110,64 @@ TEST(MainWindowPictures, EachStateInItsColours)
     EXPECT_TRUE(rig.window->mask().contains(QPoint(8, 1)));
 }
 
-// The big age text shows whole in its box: the control's own painting, on a
-// colour it never uses, leaves its top and bottom rows untouched, with the
-// glyphs between them.
+// The big age text shows whole in its box: the control's own painting
+// leaves its top and bottom rows untouched, with the glyphs between them.
 TEST(MainWindowPictures, AgeGlyphsShowWhole)
 {
     Rig rig({.tray = false});
     const std::pair<const char*, std::function<void(Rig&)>> shots[] = {
-        {"52", [](Rig& r) { r.window->handleMrzText(passport("720101", 'F', "300101")); }},
-        {"14", [](Rig& r) { r.window->handleMrzText(passport("100304", 'F', "300101")); }},
-        {"?", [](Rig& r) { r.window->scannerGotEvent(velmora::kScannerEventScanning); }},
-        {"X", [](Rig& r) { r.window->handleMrzText("NO MRZ HERE"); }},
+        {"52", [](Rig& r) { r.station().handleMrzText(passport("720101", 'F', "300101")); }},
+        {"14", [](Rig& r) { r.station().handleMrzText(passport("100304", 'F', "300101")); }},
+        {"?", [](Rig& r) { r.station().scannerGotEvent(velmora::kScannerEventScanning); }},
+        {"X", [](Rig& r) { r.station().handleMrzText("NO MRZ HERE"); }},
     };
-    const QColor background(0, 255, 0);
     for (const auto& [caption, bring] : shots) {
         bring(rig);
         velmora::TBrelmOutlinedText* age = rig.window->ageLabel();
         ASSERT_EQ(age->Caption(), QString::fromLatin1(caption));
-        QImage image(age->size(), QImage::Format_ARGB32);
-        image.fill(background);
-        age->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-
-        QRect glyphs;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (image.pixelColor(x, y) != background) glyphs = glyphs.united(QRect(x, y, 1, 1));
+        const QRect glyphs = paintedBox(age);
         ASSERT_FALSE(glyphs.isEmpty()) << caption;
         EXPECT_GT(glyphs.top(), 0) << caption << ": cut at the top";
-        EXPECT_LT(glyphs.bottom(), image.height() - 1) << caption << ": cut at the bottom";
+        EXPECT_LT(glyphs.bottom(), age->height() - 1) << caption << ": cut at the bottom";
         EXPECT_GT(glyphs.left(), 0) << caption;
-        EXPECT_LT(glyphs.right(), image.width() - 1) << caption;
+        EXPECT_LT(glyphs.right(), age->width() - 1) << caption;
     }
+}
+
+// The age and the gender word never paint over each other: in every state,
+// in each shipped language, with each of its gender words (the longest
+// included), the painted boxes of the two texts stay a few pixels apart.
+TEST(MainWindowPictures, AgeAndGenderStandApart)
+{
+    auto previous = velmora::InstallLangProvider(std::make_unique<velmora::TBrelmMultiLanguageProvider>(
+        QString::fromStdString(plat::executableDir() + "/languages")));
+    velmora::TBrelmMultiLanguageProvider& lang = *velmora::LangProvider();
+    ASSERT_GE(lang.LangCount(), 2);
+    for (int i = 0; i < lang.LangCount(); ++i) {
+        QString code, display, file;
+        ASSERT_TRUE(lang.LanguageInfo(i, code, display, file));
+        Rig rig({.tray = false, .lang = &lang, .langId = code.toStdString()});
+        rig.settings.ShowGender = true;
+        const QString words[] = {velmora::GenderText("M"), velmora::GenderText("F"),
+                                 velmora::GenderText("X")};
+        for (const Shot& shot : stateShots()) {
+            shot.bring(rig);
+            ASSERT_EQ(rig.state(), shot.state);
+            const QRect age = paintedBoxInWindow(rig.window->ageLabel());
+            ASSERT_FALSE(age.isEmpty()) << shot.state;
+            for (const QString& word : words) {
+                rig.window->genderLabel()->SetCaption(word);
+                const QRect gender = paintedBoxInWindow(rig.window->genderLabel());
+                ASSERT_FALSE(gender.isEmpty()) << word.toStdString();
+                // A few pixels free between them.
+                EXPECT_FALSE(age.adjusted(-4, -4, 4, 4).intersects(gender))
+                    << code.toStdString() << " " << shot.state << ": \"" << word.toStdString() << "\" at y "
+                    << gender.top() << ".." << gender.bottom() << ", age at y " << age.top() << ".."
+                    << age.bottom();
+            }
+        }
+    }
+    velmora::InstallLangProvider(std::move(previous));
 }
 
 }  // namespace

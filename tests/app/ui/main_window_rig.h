@@ -151,13 +151,14 @@ struct Rig {
         output = std::make_unique<velmora::TXMLService>(oo);
 
         velmora::TMainVelmoraServices s;
-        s.scanner = scanner.get();
-        s.mrz = mrz.get();
-        s.chip = &chip;
-        s.eid = eid.get();
-        s.stats = stats.get();
-        s.output = output.get();
-        s.settings = &settings;
+        s.scan.scanner = scanner.get();
+        s.scan.eid = eid.get();
+        s.scan.stats = stats.get();
+        s.scan.output = output.get();
+        s.scan.road.mrz = mrz.get();
+        s.scan.road.chip = &chip;
+        s.scan.road.settings = &settings;
+        s.scan.road.chipReadTimeoutMs = o.chipTimeoutMs;
         if (!o.realQuit) s.quit = [this] { ++quits; };
         s.runStatsWindow = [this](QWidget*) { ++statsRuns; };
         s.runSettingsDialog = [this](QWidget*) {
@@ -167,7 +168,6 @@ struct Rig {
         const bool tray = o.tray;
         if (!o.realTray) s.trayAvailable = [tray] { return tray; };
         s.debuggerAttached = o.debugger;
-        s.chipReadTimeoutMs = o.chipTimeoutMs;
         s.lang = o.lang;
         settings.LangID = o.langId;
         window = std::make_unique<velmora::TFrmMainVelmora>(s);
@@ -186,6 +186,9 @@ struct Rig {
                                  static_cast<int32_t>(mrzText.size()));
         sims().QVSIM_WaitIdle(10000);
     }
+    // The clients' side of the window, and the road it shows.
+    velmora::TScanStation& station() { return window->station(); }
+    velmora::TScanRoad& road() { return window->station().road(); }
     std::string state() const { return window->activeState().id; }
     bool waitState(const std::string& id)
     {

@@ -54,7 +54,7 @@ void layLicence(Rig& rig)
 {
     const size_t before = rig.chip.reads.size();
     rig.layDocument(kDutchLicence);
-    ASSERT_TRUE(pumpUntil([&] { return rig.chip.reads.size() > before && rig.window->chipReadPending(); }));
+    ASSERT_TRUE(pumpUntil([&] { return rig.chip.reads.size() > before && rig.road().chipReadPending(); }));
     EXPECT_EQ(rig.state(), "scanning");
     // The eID reader is off while the chip is read.
     EXPECT_FALSE(rig.eid->isConnected());
@@ -94,7 +94,7 @@ TEST_P(ScanRoad, EndsInTheVerdictWithOneRowAndOnePost)
 
     EXPECT_EQ(rig.state(), road.state);
     EXPECT_TRUE(rig.window->isVisible());
-    EXPECT_FALSE(rig.window->chipReadPending());
+    EXPECT_FALSE(rig.road().chipReadPending());
     EXPECT_TRUE(rig.eid->isConnected());
     EXPECT_EQ(rig.window->palette().color(QPalette::Window), background(road.state));
     EXPECT_EQ(rig.window->ageLabel()->Caption().toStdString(), road.age);

@@ -1,5 +1,5 @@
-// The main window's rules apart from the scan road's table: the verdict and
-// the state colours, which results survive which event, the close and
+// The main window's rules apart from the scan road's table: the state
+// colours and gender words, which results survive which event, the close and
 // settings commands, what is shown with which setting, the hide timer, the
 // language change, and what reaches the console.
 #include <gtest/gtest.h>
@@ -20,28 +20,8 @@
 #include "main_window_rig.h"
 
 using namespace mainwin_test;
-using velmora::AgeVerdict;
 
 namespace {
-
-TEST(MainWindowVerdict, AgeAgainstTheBorders)
-{
-    struct Row {
-        const char* age;
-        int bottom, top;
-        const char* state;
-    };
-    const Row rows[] = {
-        {"17", 18, 21, "agefail"}, {"18", 18, 21, "agebetween"},     {"20", 18, 21, "agebetween"},
-        {"21", 18, 21, "ageok"},   {"17", 18, 18, "agefail"},        {"18", 18, 18, "ageok"},
-        {" 44 ", 18, 21, "ageok"}, {"0", 18, 21, "agefail"},         {"?", 18, 21, "error"},
-        {"", 18, 21, "error"},     {"-1", 18, 21, "error"},          {"abc", 18, 21, "error"},
-        {"20x", 18, 21, "error"},  {"99999999999", 18, 21, "error"},
-    };
-    for (const Row& r : rows)
-        EXPECT_EQ(velmora::RoadStateId(AgeVerdict(r.age, r.bottom, r.top)), r.state)
-            << "age '" << r.age << "' " << r.bottom << "/" << r.top;
-}
 
 TEST(MainWindowVerdict, StateColours)
 {
@@ -82,17 +62,17 @@ TEST(MainWindowResults, NewMrzTextDropsTheHeldChipResult)
 {
     Rig rig;
     rig.layDocument(kDutchLicence);
-    ASSERT_TRUE(pumpUntil([&] { return rig.window->chipReadPending(); }));
+    ASSERT_TRUE(pumpUntil([&] { return rig.road().chipReadPending(); }));
     rig.chip.deliver(rig.chip.reads.back().id, chipResult({{"age", "30"}, {"gendercode", "M"}}));
     ASSERT_EQ(rig.state(), "ageok");
-    ASSERT_TRUE(rig.window->hasChipResult());
+    ASSERT_TRUE(rig.road().hasChipResult());
 
     // MRZ text without a scanner event before it: a new document all the same.
-    rig.window->handleMrzText(passport("100304", 'F', "300101"));
+    rig.station().handleMrzText(passport("100304", 'F', "300101"));
     EXPECT_EQ(rig.state(), "agefail");
     EXPECT_EQ(rig.window->ageLabel()->Caption(), QStringLiteral("14"));
     EXPECT_EQ(rig.window->genderLabel()->Caption(), QStringLiteral("Vrouw"));
-    EXPECT_FALSE(rig.window->hasChipResult());
+    EXPECT_FALSE(rig.road().hasChipResult());
 }
 
 // A read forgotten for a new document gives the eID reader back at once:
@@ -101,11 +81,11 @@ TEST(MainWindowResults, ForgottenChipReadGivesTheEidReaderBack)
 {
     Rig rig;
     rig.layDocument(kDutchLicence);
-    ASSERT_TRUE(pumpUntil([&] { return rig.window->chipReadPending(); }));
+    ASSERT_TRUE(pumpUntil([&] { return rig.road().chipReadPending(); }));
     ASSERT_FALSE(rig.eid->isConnected());
     rig.layDocument(passport("800101", 'F', "300101"));
     ASSERT_TRUE(rig.waitState("ageok"));
-    EXPECT_FALSE(rig.window->chipReadPending());
+    EXPECT_FALSE(rig.road().chipReadPending());
     EXPECT_TRUE(rig.eid->isConnected());
     // Its result, when it comes after all, changes nothing.
     rig.chip.deliver(rig.chip.reads.back().id, chipResult({{"age", "15"}}));
@@ -123,23 +103,23 @@ TEST(MainWindowResults, EventsDropWhatTheyMust)
         R"({"id":[{"label":"date_of_birth","value":"15.03.1980"},{"label":"gender","value":"F"}]})";
     sims().EIDSIM_InsertCard(0, card.data(), static_cast<int32_t>(card.size()));
     ASSERT_TRUE(rig.waitState("ageok"));
-    EXPECT_TRUE(rig.window->hasEidResult());
+    EXPECT_TRUE(rig.road().hasEidResult());
 
-    rig.window->scannerGotEvent(velmora::kScannerEventScanning);
+    rig.station().scannerGotEvent(velmora::kScannerEventScanning);
     EXPECT_EQ(rig.state(), "scanning");
-    EXPECT_TRUE(rig.window->hasEidResult());
+    EXPECT_TRUE(rig.road().hasEidResult());
     EXPECT_EQ(rig.window->genderLabel()->Caption(), QString());  // cleared while scanning
     EXPECT_EQ(rig.window->ageLabel()->Caption(), QStringLiteral("?"));
 
-    rig.window->handleMrzText(passport("100304", 'M', "300101"));
-    EXPECT_FALSE(rig.window->hasEidResult());
-    EXPECT_TRUE(rig.window->hasMrzResult());
+    rig.station().handleMrzText(passport("100304", 'M', "300101"));
+    EXPECT_FALSE(rig.road().hasEidResult());
+    EXPECT_TRUE(rig.road().hasMrzResult());
     EXPECT_EQ(rig.state(), "agefail");
 
     // eID event 1 drops everything.
-    rig.window->eidGotEvent(velmora::kEidEventCardInserted);
-    EXPECT_FALSE(rig.window->hasMrzResult());
-    EXPECT_FALSE(rig.window->hasEidResult());
+    rig.station().eidGotEvent(velmora::kEidEventCardInserted);
+    EXPECT_FALSE(rig.road().hasMrzResult());
+    EXPECT_FALSE(rig.road().hasEidResult());
     EXPECT_EQ(rig.state(), "scanning");
 
     // The error state shows "X" and no gender either.
@@ -160,10 +140,10 @@ TEST(MainWindowResults, ThrowingChipResultEndsInError)
     };
     Rig rig;
     rig.layDocument(kDutchLicence);
-    ASSERT_TRUE(pumpUntil([&] { return rig.window->chipReadPending(); }));
+    ASSERT_TRUE(pumpUntil([&] { return rig.road().chipReadPending(); }));
     rig.chip.deliver(rig.chip.reads.back().id, std::make_unique<Throwing>());
     EXPECT_EQ(rig.state(), "error");
-    EXPECT_FALSE(rig.window->chipReadPending());
+    EXPECT_FALSE(rig.road().chipReadPending());
 }
 
 TEST(MainWindowResults, ChipReadStartsOnlyWhenNeeded)
@@ -183,7 +163,7 @@ TEST(MainWindowResults, ChipReadStartsOnlyWhenNeeded)
         Rig rig;
         rig.settings.GetPhoto = r.getPhoto;
         rig.settings.CompareChip = r.compareChip;
-        rig.window->handleMrzText(r.mrz);
+        rig.station().handleMrzText(r.mrz);
         EXPECT_EQ(rig.chip.reads.size(), r.read ? 1u : 0u) << r.name;
         EXPECT_EQ(rig.state(), r.read ? "waiting" : "ageok") << r.name;
         if (r.read) {
@@ -196,7 +176,7 @@ TEST(MainWindowResults, ChipPhotoShownWithGetPhoto)
 {
     Rig rig;
     rig.settings.GetPhoto = true;
-    rig.window->handleMrzText(passport("800101", 'F', "300101"));
+    rig.station().handleMrzText(passport("800101", 'F', "300101"));
     ASSERT_EQ(rig.chip.reads.size(), 1u);
     auto result = chipResult({{"age", "44"}, {"gendercode", "F"}});
     result->withPhoto = true;
@@ -214,7 +194,7 @@ TEST(MainWindowCommands, CloseButtonHidesAndSluitenQuits)
 {
     Rig rig({.tray = true});
     EXPECT_FALSE(rig.window->isVisible());  // lives in the notification area
-    rig.window->scannerGotEvent(velmora::kScannerEventScanning);
+    rig.station().scannerGotEvent(velmora::kScannerEventScanning);
     EXPECT_TRUE(rig.window->isVisible());  // shown at the first document
     rig.window->closeButton()->click();
     EXPECT_FALSE(rig.window->isVisible());
@@ -241,7 +221,7 @@ TEST(MainWindowCommands, WithoutTrayTheWindowStaysReachableWithTheSameMenu)
     rig.window->closeButton()->click();
     EXPECT_TRUE(rig.window->isVisible());
     EXPECT_TRUE(rig.window->isMinimized());
-    rig.window->scannerGotEvent(velmora::kScannerEventScanning);
+    rig.station().scannerGotEvent(velmora::kScannerEventScanning);
     EXPECT_FALSE(rig.window->isMinimized());
 }
 
@@ -295,7 +275,7 @@ TEST(MainWindowLook, SettingsDecideWhatIsShown)
         rig.settings.GetPhoto = on;
         rig.settings.ShowGender = on;
         rig.settings.HideAge = on;
-        rig.window->handleMrzText(passport("800101", 'F', "300101"));
+        rig.station().handleMrzText(passport("800101", 'F', "300101"));
         if (on) rig.chip.deliver(rig.chip.reads.back().id, nullptr);
         EXPECT_EQ(rig.state(), "ageok");
         EXPECT_EQ(rig.window->photo()->isVisibleTo(rig.window.get()), on);
@@ -347,7 +327,7 @@ TEST(MainWindowLook, HideTimerReturnsToWaitingAndHides)
 
     // AutoHide off: no timer after a verdict.
     rig.settings.AutoHide = false;
-    rig.window->handleMrzText(passport("800101", 'F', "300101"));
+    rig.station().handleMrzText(passport("800101", 'F', "300101"));
     EXPECT_FALSE(rig.window->doneTimer()->isActive());
 }
 
@@ -379,14 +359,14 @@ TEST(MainWindowConsole, NoMrzOrPersonalData)
         const std::string mrz = passport("800101", 'F', "300101");
         out = clients_test::captureStdout([&] {
             rig.layDocument(mrz);
-            ASSERT_TRUE(pumpUntil([&] { return rig.window->chipReadPending(); }));
+            ASSERT_TRUE(pumpUntil([&] { return rig.road().chipReadPending(); }));
             rig.chip.deliver(rig.chip.reads.back().id,
                              chipResult({{"age", "44"}, {"gendercode", "F"}, {"chipmrz", mrz}}));
             const std::string card = R"({"id":[{"label":"surname","value":"Vandamme"},)"
                                      R"({"label":"national_number","value":"80031512345"},)"
                                      R"({"label":"date_of_birth","value":"15.03.1980"}]})";
             sims().EIDSIM_InsertCard(0, card.data(), static_cast<int32_t>(card.size()));
-            ASSERT_TRUE(pumpUntil([&] { return rig.window->hasEidResult(); }));
+            ASSERT_TRUE(pumpUntil([&] { return rig.road().hasEidResult(); }));
         });
     }
     ::unsetenv("BRELM_CONSOLE");

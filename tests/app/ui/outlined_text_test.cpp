@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +89,41 @@ TEST(OutlinedText, OutlineAroundTheFillOnAnUnpaintedBackground)
     t.SetCaption("");
     const QImage empty = renderOn(t, kBackground);
     EXPECT_EQ(runsOf(empty, 80, {kStroke, kFill}).size(), 0u);
+}
+
+// Sharp corners ("M", "w") get no spikes: nothing painted reaches further
+// from the glyphs than a round-joined outline (a pixel more for the
+// antialiased edge), whose outside corners are arcs of half the stroke.
+TEST(OutlinedText, OutlineHasNoSpikesAtSharpCorners)
+{
+    velmora::TBrelmOutlinedText t;
+    t.resize(420, 246);
+    QFont f("DejaVu Sans");
+    f.setPixelSize(280);
+    f.setBold(true);
+    t.setFont(f);
+    t.SetCaption("Mw");
+    t.SetStrokeWidth(11);
+    t.SetStrokeColor(kStroke);
+    t.SetFontColor(kFill);
+    const QImage painted = renderOn(t, kBackground);
+
+    const QPainterPath glyphs = t.GlyphPath();
+    ASSERT_FALSE(glyphs.isEmpty());
+    QImage allowed(t.size(), QImage::Format_ARGB32);
+    allowed.fill(Qt::black);
+    {
+        QPainter p(&allowed);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.strokePath(glyphs, QPen(Qt::white, t.StrokeWidth() + 2, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+        p.fillPath(glyphs, Qt::white);
+    }
+    int beyond = 0;
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x)
+            if (painted.pixel(x, y) != kBackground.rgba() && allowed.pixel(x, y) == QColor(Qt::black).rgba())
+                ++beyond;
+    EXPECT_EQ(beyond, 0) << "outline pixels beyond the round-joined outline";
 }
 
 TEST(OutlinedText, CaptionIsTranslatedLikeALabel)

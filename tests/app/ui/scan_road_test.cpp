@@ -20,8 +20,14 @@ using velmora::TRoadState;
 
 namespace {
 
-// What the road made happen, as a window would have shown it.
-struct RecordedEffects : velmora::IScanRoadEffects {
+// What the road made happen: what a window would have shown, and what its
+// services recorded, posted, timed and switched.
+struct RecordedEffects : velmora::IScanView,
+                         velmora::IScanRecorder,
+                         velmora::IOutcomePoster,
+                         velmora::INfcPreferences,
+                         velmora::IChipReadTimer,
+                         velmora::IEidReaderControl {
     std::optional<TRoadState> state;
     std::string age, gender;  // the age and gender labels
     velmora::TPhotoSource photo = velmora::TPhotoSource::Placeholder;
@@ -43,7 +49,7 @@ struct RecordedEffects : velmora::IScanRoadEffects {
     {
         age = v.age;
         gender = genderText;
-        photo = v.photo;
+        photo = v.photoSource;
     }
     void showState(TRoadState s) override { state = s; }
     void bringForward() override { ++forward; }
@@ -76,7 +82,15 @@ struct RoadRig {
     velmora::TScanRoad road;
 
     explicit RoadRig(int chipTimeoutMs = 30000)
-        : road(fx, velmora::TScanRoadServices{&mrz, &chip, &settings, chipTimeoutMs})
+        : road(fx, velmora::TScanRoadServices{.mrz = &mrz,
+                                              .chip = &chip,
+                                              .settings = &settings,
+                                              .chipReadTimeoutMs = chipTimeoutMs,
+                                              .recorder = &fx,
+                                              .poster = &fx,
+                                              .nfc = &fx,
+                                              .chipTimer = &fx,
+                                              .eid = &fx})
     {
         roadSettings(settings);
     }
@@ -90,9 +104,14 @@ struct RoadRig {
     // What the eID reader sends for a card: inserted, then its data read.
     void insertCard(const std::string& sample)
     {
+        road.eidEvent(velmora::kEidEventCardInserted);
+        cardDataRead(sample);
+    }
+    // A card's data read, its insertion unseen.
+    void cardDataRead(const std::string& sample)
+    {
         const std::string text = eidSample(sample);
         ASSERT_FALSE(text.empty()) << sample;
-        road.eidEvent(velmora::kEidEventCardInserted);
         eidReader.parseCardData(text);
         fx.nextEidResult = std::make_unique<velmora::TScanEIDResultHandler>(&eidReader);
         fx.nextEidResult->process();
@@ -125,6 +144,25 @@ struct Road {
 void PrintTo(const Road& road, std::ostream* os)
 {
     *os << road.name;
+}
+
+TEST(ScanRoadVerdict, AgeAgainstTheBorders)
+{
+    struct Row {
+        const char* age;
+        int bottom, top;
+        const char* state;
+    };
+    const Row rows[] = {
+        {"17", 18, 21, "agefail"}, {"18", 18, 21, "agebetween"},     {"20", 18, 21, "agebetween"},
+        {"21", 18, 21, "ageok"},   {"17", 18, 18, "agefail"},        {"18", 18, 18, "ageok"},
+        {" 44 ", 18, 21, "ageok"}, {"0", 18, 21, "agefail"},         {"?", 18, 21, "error"},
+        {"", 18, 21, "error"},     {"-1", 18, 21, "error"},          {"abc", 18, 21, "error"},
+        {"20x", 18, 21, "error"},  {"99999999999", 18, 21, "error"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(velmora::RoadStateId(velmora::AgeVerdict(r.age, r.bottom, r.top)), r.state)
+            << "age '" << r.age << "' " << r.bottom << "/" << r.top;
 }
 
 const std::string kMinor = passport("100304", 'M', "300101");    // 14
@@ -184,6 +222,16 @@ const std::vector<Road>& roads()
              r.chip.deliver(r.chip.reads.back().id, chipResult({{"age", "30"}, {"gendercode", "M"}}));
          },
          TRoadState::AgeOk, "30", "M", 30, kLicence},
+        // The card's data ends the licence's wait: the licence's chip
+        // result, when it comes, neither records nor posts the card again.
+        {"licence, then eID card data while its chip is read",
+         [](RoadRig& r) {
+             r.layLicence();
+             r.cardDataRead("male-nl.json");
+             EXPECT_FALSE(r.road.chipReadPending());
+             r.chip.deliver(r.chip.reads.back().id, chipResult({{"age", "30"}, {"gendercode", "M"}}));
+         },
+         TRoadState::AgeOk, "44", "M", 44, "e-ID"},
         {"eID card", [](RoadRig& r) { r.insertCard("male-nl.json"); }, TRoadState::AgeOk, "44", "M", 44,
          "e-ID"},
         {"eID card without birth date", [](RoadRig& r) { r.insertCard("no-birthdate.json"); },

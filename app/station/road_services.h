@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "app/ui/scan_road.h"
+#include "app/station/scan_road.h"
 
 namespace velmora {
 

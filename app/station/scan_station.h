@@ -14,8 +14,8 @@
 #include <string>
 
 #include "app/station/road_services.h"
+#include "app/station/scan_road.h"
 #include "app/station/scanner_link.h"
-#include "app/ui/scan_road.h"
 
 namespace velmora {
 

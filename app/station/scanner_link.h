@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/scan_road.h"
+#include "app/station/scan_road.h"
 
 namespace velmora {
 

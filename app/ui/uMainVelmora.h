@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "app/station/scan_road.h"
 #include "app/station/scan_station.h"
-#include "app/ui/scan_road.h"
 
 class QAction;
 class QLabel;

@@ -27,7 +27,7 @@
 #include "mrz_client/uLintaraHandler.h"
 #include "tests/app/clients/clients_test_util.h"
 #include "tests/app/output/test_server.h"
-#include "tests/app/ui/scan_road_fixtures.h"
+#include "tests/app/station/scan_road_fixtures.h"
 #include "tests/support/standin_controls.h"
 
 namespace mainwin_test {

@@ -1,4 +1,4 @@
-#include "app/ui/scan_road.h"
+#include "app/station/scan_road.h"
 
 #include <algorithm>
 #include <charconv>

@@ -10,10 +10,10 @@
 
 #include "app/clients/uBrelmEIDReader.h"
 #include "app/clients/uScanEIDResultHandler.h"
+#include "app/station/scan_road.h"
 #include "app/uProgSettings.h"
-#include "app/ui/scan_road.h"
 #include "mrz_client/uLintaraHandler.h"
-#include "scan_road_fixtures.h"
+#include "tests/app/station/scan_road_fixtures.h"
 
 using namespace mainwin_test;
 using velmora::TRoadState;

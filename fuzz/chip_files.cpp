@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "chip_reading/Authentication/OpenSSLUtils.h"
+#include "chip_reading/crypto/OpenSSLUtils.h"
 #include "chip_reading/icao/ICAOCOMFile.h"
 #include "chip_reading/icao/ICAODG11File.h"
 #include "chip_reading/icao/ICAODG12File.h"

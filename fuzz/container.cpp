@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "chip_reading/Authentication/OpenSSLUtils.h"
 #include "chip_reading/Authentication/uBrelmSignedDataFile.h"
+#include "chip_reading/crypto/OpenSSLUtils.h"
 
 namespace {
 // The constant the seeds in fuzz/corpus/container were made with, so inputs

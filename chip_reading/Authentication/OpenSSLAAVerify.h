@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "chip_reading/Authentication/uDigestManager.h"
 #include "chip_reading/asn1/uBrelmPubKey.h"
+#include "chip_reading/crypto/uDigestManager.h"
 
 namespace sorvane {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "chip_reading/Authentication/uAuthenticationResultData.h"
+#include "chip_reading/core/uAuthenticationResultData.h"
+#include "chip_reading/core/uTagError.h"
 #include "chip_reading/lds/uComFileBase.h"
-#include "chip_reading/result/uTagError.h"
 
 namespace sorvane {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "chip_reading/Authentication/OpenSSLAAVerify.h"
-#include "chip_reading/Authentication/OpenSSLUtils.h"
 #include "chip_reading/Authentication/uBasicAuthenticator.h"
 #include "chip_reading/asn1/Asn1Parser.h"
+#include "chip_reading/crypto/OpenSSLUtils.h"
 #include "chip_reading/eudl/EUDLDG13File.h"
 #include "chip_reading/eudl/EUDLDG14File.h"
 #include "chip_reading/icao/ICAODG14File.h"

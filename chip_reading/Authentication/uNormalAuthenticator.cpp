@@ -5,8 +5,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "chip_reading/Authentication/OpenSSLUtils.h"
 #include "chip_reading/Authentication/uBrelmSignedDataFile.h"
+#include "chip_reading/crypto/OpenSSLUtils.h"
 #include "chip_reading/tlv/chip_data_error.h"
 #include "platform/app_folders.h"
 #include "platform/atomic_file.h"

@@ -12,7 +12,7 @@
 
 #include "chip_reading/access/uAPDUs.h"
 #include "chip_reading/access/uSMProvider.h"
-#include "chip_reading/result/uTagError.h"
+#include "chip_reading/core/uTagError.h"
 
 namespace sorvane {
 

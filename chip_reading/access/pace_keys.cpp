@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "chip_reading/Authentication/OpenSSLUtils.h"
+#include "chip_reading/crypto/OpenSSLUtils.h"
 
 namespace sorvane {
 

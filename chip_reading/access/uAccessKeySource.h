@@ -1,13 +1,13 @@
 // Access keys handed to the access protocols (the record of which access
 // methods a chip offered and which one opened it is the session result's,
-// result/access_control_info).
+// core/access_control_info).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "chip_reading/result/access_control_info.h"
+#include "chip_reading/core/access_control_info.h"
 
 namespace sorvane {
 

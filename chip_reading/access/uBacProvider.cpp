@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <bit>
 
-#include "chip_reading/Authentication/uDigestManager.h"
 #include "chip_reading/access/sm_cipher.h"
 #include "chip_reading/access/uMac.h"
 #include "chip_reading/access/uSecureMessaging.h"
+#include "chip_reading/crypto/uDigestManager.h"
 #include "chip_reading/tlv/uTLVStream.h"
 
 namespace sorvane {

@@ -5,12 +5,13 @@
 
 #include <memory>
 
-#include "chip_reading/Authentication/uDigestManager.h"
 #include "chip_reading/access/sm_cipher.h"
 #include "chip_reading/access/uMac.h"
 #include "chip_reading/access/uSMKeyGenerator.h"
 #include "chip_reading/access/uSecureMessaging.h"
 #include "chip_reading/asn1/Asn1Utils.h"
+#include "chip_reading/crypto/OpenSSLUtils.h"
+#include "chip_reading/crypto/uDigestManager.h"
 #include "chip_reading/tlv/uTLVOutputStream.h"
 #include "chip_reading/tlv/uTLVStream.h"
 

@@ -22,7 +22,7 @@
 #include "chip_reading/access/pace_keys.h"
 #include "chip_reading/access/uAccessKeySource.h"
 #include "chip_reading/access/uSMProvider.h"
-#include "chip_reading/result/uTagError.h"
+#include "chip_reading/core/uTagError.h"
 #include "chip_reading/secinfo/PaceInfo.h"
 #include "chip_reading/secinfo/uCardAccessFile.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "chip_reading/Authentication/uDigestManager.h"
+#include "chip_reading/crypto/uDigestManager.h"
 
 namespace sorvane {
 

@@ -12,7 +12,7 @@
 
 #include "chip_reading/access/sm_cipher_suite.h"
 #include "chip_reading/access/uAPDUs.h"
-#include "chip_reading/result/uTagError.h"
+#include "chip_reading/core/uTagError.h"
 
 namespace sorvane {
 

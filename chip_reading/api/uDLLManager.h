@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "chip_reading/api/sorvane_api.h"
-#include "chip_reading/api/uScanSessionConfig.h"
 #include "chip_reading/reader/reader_factory.h"
 #include "chip_reading/reader/uNFCReaderService.h"
+#include "chip_reading/session/uScanSessionConfig.h"
 
 namespace lintara {
 class TLintaraHandler;

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "chip_reading/api/uScanSessionConfig.h"
+#include "chip_reading/session/uScanSessionConfig.h"
 #include "platform/registry_store.h"
 
 namespace sorvane {

@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "chip_reading/Authentication/OpenSSLUtils.h"
-#include "chip_reading/Authentication/uDigestManager.h"
+#include "chip_reading/crypto/OpenSSLUtils.h"
+#include "chip_reading/crypto/uDigestManager.h"
 #include "chip_reading/lds/uComFileBase.h"
 #include "chip_reading/lds/uTagLDSFile.h"
 

@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "chip_reading/api/uScanSessionConfig.h"
 #include "chip_reading/icao/mrz_parser.h"
 #include "chip_reading/reader/card_transport.h"
 #include "chip_reading/result/uDocumentResultData.h"
 #include "chip_reading/result/uScanSessionResult.h"
+#include "chip_reading/session/uScanSessionConfig.h"
 
 namespace sorvane {
 

@@ -5,7 +5,7 @@
 
 #include "chip_reading/access/MrtdConsts.h"
 #include "chip_reading/access/sm_cipher.h"
-#include "chip_reading/api/uProgressHandler.h"
+#include "chip_reading/session/uProgressHandler.h"
 #include "chip_reading/tlv/chip_data_error.h"
 #include "chip_reading/tlv/uTLVStream.h"
 

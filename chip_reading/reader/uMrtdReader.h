@@ -20,8 +20,7 @@
 #include "chip_reading/access/uAPDUs.h"
 #include "chip_reading/access/uAccessKeySource.h"
 #include "chip_reading/access/uSMProvider.h"
-#include "chip_reading/api/uProgressHandler.h"
-#include "chip_reading/api/uScanSessionConfig.h"
+#include "chip_reading/core/uTagError.h"
 #include "chip_reading/icao/mrz_parser.h"
 #include "chip_reading/icao/uCVCAFile.h"
 #include "chip_reading/lds/Datagroup.h"
@@ -32,9 +31,10 @@
 #include "chip_reading/result/uDocumentResultData.h"
 #include "chip_reading/result/uReadSessionResult.h"
 #include "chip_reading/result/uScanSessionResult.h"
-#include "chip_reading/result/uTagError.h"
 #include "chip_reading/secinfo/uCardAccessFile.h"
 #include "chip_reading/secinfo/uCardSecurityFile.h"
+#include "chip_reading/session/uProgressHandler.h"
+#include "chip_reading/session/uScanSessionConfig.h"
 
 namespace sorvane {
 

@@ -1,7 +1,7 @@
 #include "chip_reading/reader/uNFCReaderService.h"
 
-#include "chip_reading/api/uProgressHandler.h"
 #include "chip_reading/result/uScanSessionResultDataHelper.h"
+#include "chip_reading/session/uProgressHandler.h"
 #include "mrz_client/uLintaraHandler.h"
 
 namespace sorvane {

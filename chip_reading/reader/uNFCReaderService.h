@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "chip_reading/api/uScanSessionConfig.h"
 #include "chip_reading/icao/mrz_parser.h"
 #include "chip_reading/reader/card_transport.h"
 #include "chip_reading/reader/pcsc_connector.h"
 #include "chip_reading/reader/reader_factory.h"
+#include "chip_reading/session/uScanSessionConfig.h"
 
 namespace sorvane {
 

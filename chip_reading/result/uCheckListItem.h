@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "chip_reading/Authentication/uAuthenticationResultData.h"
+#include "chip_reading/core/uAuthenticationResultData.h"
 
 namespace sorvane {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "chip_reading/Authentication/uAuthenticationResultData.h"
-#include "chip_reading/result/access_control_info.h"
+#include "chip_reading/core/access_control_info.h"
+#include "chip_reading/core/uAuthenticationResultData.h"
+#include "chip_reading/core/uTagError.h"
 #include "chip_reading/result/uDocumentResultData.h"
-#include "chip_reading/result/uTagError.h"
 #include "chip_reading/tlv/uTLVStream.h"
 #include "mrz_client/uLintaraHandler.h"
 #include "platform/clock.h"

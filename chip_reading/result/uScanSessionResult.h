@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "chip_reading/api/uScanSessionConfig.h"
 #include "chip_reading/result/uDocumentResultData.h"
 #include "chip_reading/result/uReadSessionResult.h"
+#include "chip_reading/session/uScanSessionConfig.h"
 
 namespace sorvane {
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "chip_reading/Authentication/uBrelmSignedDataFile.h"
-#include "chip_reading/Authentication/uDigestManager.h"
+#include "chip_reading/crypto/uDigestManager.h"
 #include "test_chip_aa.h"
 
 namespace authtest {

@@ -6,7 +6,7 @@
 #include "chip_reading/api/library_load.h"
 #include "chip_reading/api/uFrmTestSettings.h"
 #include "chip_reading/api/uInspectDataTypes.h"
-#include "chip_reading/api/uScanSessionConfig.h"
+#include "chip_reading/session/uScanSessionConfig.h"
 #include "platform/registry_store.h"
 
 using namespace sorvane;

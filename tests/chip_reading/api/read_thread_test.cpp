@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "chip_reading/api/uDLLManager.h"
-#include "chip_reading/api/uProgressHandler.h"
+#include "chip_reading/session/uProgressHandler.h"
 #include "mrz_client/uLintaraHandler.h"
 
 using namespace sorvane;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "chip_reading/Authentication/OpenSSLUtils.h"
+#include "chip_reading/crypto/OpenSSLUtils.h"
 #include "chip_reading/icao/ICAOSODFile.h"
 #include "tests/chip_reading/support/files_fixtures.h"
 #include "tests/chip_reading/support/test_pki.h"

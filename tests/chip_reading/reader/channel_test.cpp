@@ -8,7 +8,7 @@
 #include "channel_support.h"
 #include "chip_reading/access/uBacProvider.h"
 #include "chip_reading/access/uSecureMessaging.h"
-#include "chip_reading/api/uProgressHandler.h"
+#include "chip_reading/session/uProgressHandler.h"
 #include "lds_fixtures.h"
 
 using namespace sorvane;

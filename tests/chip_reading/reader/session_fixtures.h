@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "channel_support.h"
-#include "chip_reading/api/uScanSessionConfig.h"
 #include "chip_reading/reader/uMrtdReader.h"
+#include "chip_reading/session/uScanSessionConfig.h"
 #include "test_chip.h"
 #include "tests/chip_reading/result/result_fixtures.h"
 

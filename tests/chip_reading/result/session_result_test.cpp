@@ -3,9 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "chip_reading/core/uTagError.h"
 #include "chip_reading/result/uReadSessionResult.h"
 #include "chip_reading/result/uScanSessionResult.h"
-#include "chip_reading/result/uTagError.h"
 #include "result_fixtures.h"
 
 using namespace sorvane;

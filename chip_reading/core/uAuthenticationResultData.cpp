@@ -1,4 +1,4 @@
-#include "chip_reading/Authentication/uAuthenticationResultData.h"
+#include "chip_reading/core/uAuthenticationResultData.h"
 
 #include <array>
 

@@ -6,7 +6,7 @@
 
 #include <openssl/types.h>
 
-#include "chip_reading/Authentication/uDigestManager.h"
+#include "chip_reading/crypto/uDigestManager.h"
 
 namespace sorvane {
 

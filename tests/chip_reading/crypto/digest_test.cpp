@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "chip_reading/Authentication/uDigestManager.h"
-#include "chip_reading/Authentication/uDigestProviders.h"
+#include "chip_reading/crypto/uDigestManager.h"
+#include "chip_reading/crypto/uDigestProviders.h"
 #include "chip_reading/tlv/uTLVStream.h"
 
 using namespace sorvane;

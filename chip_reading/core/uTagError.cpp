@@ -1,8 +1,8 @@
-#include "chip_reading/result/uTagError.h"
+#include "chip_reading/core/uTagError.h"
 
 #include <utility>
 
-#include "chip_reading/Authentication/uAuthenticationResultData.h"
+#include "chip_reading/core/uAuthenticationResultData.h"
 
 namespace sorvane {
 

@@ -1,7 +1,7 @@
 // The thirty-five read settings: names, numbers, types, defaults and access.
 #include <gtest/gtest.h>
 
-#include "chip_reading/api/uScanSessionConfig.h"
+#include "chip_reading/session/uScanSessionConfig.h"
 
 using namespace sorvane;
 

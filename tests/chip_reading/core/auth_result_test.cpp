@@ -4,7 +4,7 @@
 #include <string>
 #include <tuple>
 
-#include "chip_reading/Authentication/uAuthenticationResultData.h"
+#include "chip_reading/core/uAuthenticationResultData.h"
 #include "chip_reading/tlv/uTLVStream.h"
 
 using namespace sorvane;

@@ -1,4 +1,4 @@
-#include "chip_reading/result/access_control_info.h"
+#include "chip_reading/core/access_control_info.h"
 
 namespace sorvane {
 

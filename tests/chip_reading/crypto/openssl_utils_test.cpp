@@ -1,4 +1,4 @@
-#include "chip_reading/Authentication/OpenSSLUtils.h"
+#include "chip_reading/crypto/OpenSSLUtils.h"
 
 #include <gtest/gtest.h>
 #include <openssl/err.h>

@@ -1,6 +1,6 @@
-#include "chip_reading/Authentication/uDigestManager.h"
+#include "chip_reading/crypto/uDigestManager.h"
 
-#include "chip_reading/Authentication/uDigestProviders.h"
+#include "chip_reading/crypto/uDigestProviders.h"
 
 namespace sorvane {
 

@@ -1,4 +1,4 @@
-#include "chip_reading/Authentication/OpenSSLUtils.h"
+#include "chip_reading/crypto/OpenSSLUtils.h"
 
 #include <openssl/asn1.h>
 #include <openssl/bio.h>

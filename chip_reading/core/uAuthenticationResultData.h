@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "chip_reading/Authentication/uDigestManager.h"
+#include "chip_reading/crypto/uDigestManager.h"
 
 namespace sorvane {
 

@@ -1,4 +1,4 @@
-#include "chip_reading/Authentication/uDigestProviders.h"
+#include "chip_reading/crypto/uDigestProviders.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>

@@ -1,4 +1,4 @@
-#include "chip_reading/api/uProgressHandler.h"
+#include "chip_reading/session/uProgressHandler.h"
 
 #include <utility>
 

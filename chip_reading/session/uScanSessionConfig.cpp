@@ -1,4 +1,4 @@
-#include "chip_reading/api/uScanSessionConfig.h"
+#include "chip_reading/session/uScanSessionConfig.h"
 
 #include <unistd.h>
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "chip_reading/api/uProgressHandler.h"
+#include "chip_reading/session/uProgressHandler.h"
 
 using namespace sorvane;
 

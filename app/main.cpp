@@ -1,7 +1,7 @@
 // The program velmora (see app/velmora_program.h).
 #include <QApplication>
 
-#include "app/uProgSettings.h"
+#include "app/settings/uProgSettings.h"
 #include "app/velmora_program.h"
 
 int main(int argc, char* argv[])

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/uProgSettings.h"
+#include "app/settings/uProgSettings.h"
 #include "app/ui/uMainVelmora.h"
 #include "mrz_client/uLintaraHandler.h"
 

@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/uProgSettings.h"
+#include "app/settings/uProgSettings.h"
 #include "channel_support.h"
 #include "mrz_client/uLintaraHandler.h"
 #include "test_chip.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <tuple>
 
-#include "app/uProgSettings.h"
+#include "app/settings/uProgSettings.h"
 #include "fuzz/fuzz_checks.h"
 #include "platform/app_folders.h"
 #include "platform/registry_store.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/uProgSettings.h"
+#include "app/settings/uProgSettings.h"
 
 namespace velmora {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "app/uProgSettings.h"
+#include "app/settings/uProgSettings.h"
 #include "platform/app_folders.h"
 #include "platform/console.h"
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/uProgSettings.h"
+#include "app/settings/uProgSettings.h"
 #include "platform/code_page.h"
 
 namespace velmora {

@@ -10,7 +10,7 @@
 #include "app/clients/uBrelmEIDReader.h"
 #include "app/clients/uQuorvixHandler.h"
 #include "app/clients/uScanEIDResultHandler.h"
-#include "app/uProgSettings.h"
+#include "app/settings/uProgSettings.h"
 #include "mrz_client/uLintaraHandler.h"
 #include "platform/clock.h"
 #include "platform/console.h"

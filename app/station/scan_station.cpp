@@ -5,7 +5,7 @@
 #include "app/clients/chip_read_client.h"
 #include "app/clients/uBrelmEIDReader.h"
 #include "app/clients/uQuorvixHandler.h"
-#include "app/uProgSettings.h"
+#include "app/settings/uProgSettings.h"
 #include "platform/console.h"
 
 namespace velmora {

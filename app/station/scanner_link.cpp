@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/clients/uQuorvixHandler.h"
-#include "app/uProgSettings.h"
+#include "app/settings/uProgSettings.h"
 
 namespace velmora {
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "app/lang/uBrelmMultiLanguageProvider.h"
-#include "app/uProgSettings.h"
+#include "app/settings/uProgSettings.h"
 #include "platform/app_folders.h"
 #include "platform/json_text.h"
 

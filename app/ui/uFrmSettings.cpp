@@ -24,8 +24,8 @@
 
 #include "app/clients/uQuorvixHandler.h"
 #include "app/lang/uBrelmMultiLanguageProvider.h"
-#include "app/uProgSettings.h"
-#include "app/uVerInfo.h"
+#include "app/settings/uProgSettings.h"
+#include "app/settings/uVerInfo.h"
 #include "app/ui/dialog_support.h"
 #include "app/ui/slot_guard.h"
 #include "platform/app_folders.h"

@@ -24,7 +24,7 @@
 #include <exception>
 
 #include "app/lang/uBrelmMultiLanguageProvider.h"
-#include "app/uProgSettings.h"
+#include "app/settings/uProgSettings.h"
 #include "app/ui/draw_helpers.h"
 #include "app/ui/slot_guard.h"
 #include "app/ui/uBrelmCircularImage.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/clients/uSorvane.h"
-#include "app/uProgSettings.h"
+#include "app/settings/uProgSettings.h"
 #include "app/ui/uMainVelmora.h"
 #include "app/velmora_program.h"
 #include "program_run.h"

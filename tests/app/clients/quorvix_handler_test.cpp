@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/clients/uQuorvixHandler.h"
-#include "app/uProgSettings.h"
+#include "app/settings/uProgSettings.h"
 #include "clients_test_util.h"
 #include "tests/support/standin_controls.h"
 

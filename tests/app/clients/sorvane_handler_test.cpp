@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/clients/uSorvaneHandler.h"
-#include "app/uProgSettings.h"
+#include "app/settings/uProgSettings.h"
 #include "clients_test_util.h"
 #include "mrz_client/uLibraryLoader.h"
 

@@ -16,7 +16,7 @@
 #include <set>
 #include <thread>
 
-#include "app/uProgSettings.h"
+#include "app/settings/uProgSettings.h"
 #include "platform/app_folders.h"
 #include "test_server.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/clients/chip_read_client.h"
-#include "app/uProgSettings.h"
+#include "app/settings/uProgSettings.h"
 #include "tests/support/test_files.h"
 
 namespace mainwin_test {

@@ -10,8 +10,8 @@
 
 #include "app/clients/uBrelmEIDReader.h"
 #include "app/clients/uScanEIDResultHandler.h"
+#include "app/settings/uProgSettings.h"
 #include "app/station/scan_road.h"
-#include "app/uProgSettings.h"
 #include "mrz_client/uLintaraHandler.h"
 #include "tests/app/station/scan_road_fixtures.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/lang/uBrelmMultiLanguageProvider.h"
-#include "app/uProgSettings.h"
+#include "app/settings/uProgSettings.h"
 #include "platform/app_folders.h"
 #include "platform/clock.h"
 

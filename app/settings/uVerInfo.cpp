@@ -1,4 +1,4 @@
-#include "app/uVerInfo.h"
+#include "app/settings/uVerInfo.h"
 
 #include <cstring>
 #include <filesystem>

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/uProgSettings.h"
+#include "app/settings/uProgSettings.h"
 
 // fontconfig keeps a cache past exit when a window has been shown; that is
 // the library's, not ours.

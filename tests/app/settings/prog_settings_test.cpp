@@ -14,7 +14,7 @@
 #include <thread>
 #include <variant>
 
-#include "app/uProgSettings.h"
+#include "app/settings/uProgSettings.h"
 #include "platform/app_folders.h"
 #include "platform/registry_store.h"
 #include "tests/platform/no_home.h"

@@ -1,4 +1,4 @@
-#include "app/debugger_check.h"
+#include "app/settings/debugger_check.h"
 
 #include <charconv>
 #include <fstream>

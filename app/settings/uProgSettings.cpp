@@ -1,4 +1,4 @@
-#include "app/uProgSettings.h"
+#include "app/settings/uProgSettings.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/uVerInfo.h"
+#include "app/settings/uVerInfo.h"
 #include "platform/app_folders.h"
 #include "tests/support/test_files.h"
 

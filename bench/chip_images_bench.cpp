@@ -16,7 +16,9 @@
 //    decode.
 // Exit status 0 when both hold.
 //
-// Usage: bench_chip_images [--timeout seconds] [--memory-cap MB]
+// Usage: bench_chip_images [--timeout seconds] [--memory-cap MB] [--tile-data bytes]
+//        bench_chip_images --write-seeds fuzz/corpus/chip_images
+//          (writes the hostile streams as the fuzz target's seeds)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,6 +53,7 @@ constexpr double kHostileMb = 200;
 struct Stream {
     std::string name;
     Bytes data;
+    std::string seed;  // its fuzz seed's file name; none for the streams at the limits
 };
 
 struct Outcome {
@@ -151,53 +154,55 @@ std::vector<Stream> hostileStreams()
     };
     const J2kHeaderSpec face = picture(480, 640, 3, plain);
     struct Spec {
+        std::string seed;
         std::string name;
         J2kHeaderSpec spec;
     };
     std::vector<Spec> specs;
-    specs.push_back({"480x640 colour, 4x4 blocks, 2x2 precincts (main COD)", picture(480, 640, 3, tiny)});
+    specs.push_back({"blocks_main_cod", "480x640 colour, 4x4 blocks, 2x2 precincts (main COD)", picture(480, 640, 3, tiny)});
     {
         J2kHeaderSpec s = face;
         s.coc = tiny;
-        specs.push_back({"480x640 colour, 4x4 blocks, 2x2 precincts (main COC)", s});
+        specs.push_back({"blocks_main_coc", "480x640 colour, 4x4 blocks, 2x2 precincts (main COC)", s});
     }
-    specs.push_back({"480x640 colour, 4x4 blocks, 2x2 precincts (1st tile-part COD)",
+    specs.push_back({"blocks_first_part_cod", "480x640 colour, 4x4 blocks, 2x2 precincts (1st tile-part COD)",
                      withParts(face, {part(tiny, std::nullopt)})});
-    specs.push_back({"480x640 colour, 4x4 blocks, 2x2 precincts (later tile-part COC)",
+    specs.push_back({"blocks_later_part_coc", "480x640 colour, 4x4 blocks, 2x2 precincts (later tile-part COC)",
                      withParts(face, {part(std::nullopt, std::nullopt), part(std::nullopt, tiny)})});
-    specs.push_back({"4096x4096 grey, 2x2 precincts", picture(4096, 4096, 1, {5, 6, 1, 1})});
-    specs.push_back({"4096x4096, 4 components", picture(4096, 4096, 4, plain)});
+    specs.push_back({"precincts_4096", "4096x4096 grey, 2x2 precincts", picture(4096, 4096, 1, {5, 6, 1, 1})});
+    specs.push_back({"pixels_4096_4comp", "4096x4096, 4 components", picture(4096, 4096, 4, plain)});
     {
         J2kHeaderSpec s = picture(1024, 1024, 1, {5, 6, 15, 65535});
         s.tileSize = 32;
         s.parts = chipfix::everyTile(s);
-        specs.push_back({"1024 tiles x 65535 layers (a tile-part each)", s});
+        specs.push_back({"tiles_x_layers", "1024 tiles x 65535 layers (a tile-part each)", s});
     }
     {
         J2kHeaderSpec s = picture(480, 640, 3, {5, 6, 15, 65535});
         s.progressionChanges = 31;
-        specs.push_back({"65535 layers x 31 progression changes (main POC)", s});
+        specs.push_back({"poc_main", "65535 layers x 31 progression changes (main POC)", s});
     }
-    specs.push_back({"65535 layers x 31 progression changes (later tile-part POC)",
+    specs.push_back({"poc_later_part", "65535 layers x 31 progression changes (later tile-part POC)",
                      withParts(picture(480, 640, 3, {5, 6, 15, 65535}),
                                {part(std::nullopt, std::nullopt), part(std::nullopt, std::nullopt, 31)})});
-    specs.push_back({"32 resolution levels (1st tile-part COD)",
+    specs.push_back({"levels_first_part_cod", "32 resolution levels (1st tile-part COD)",
                      withParts(face, {part(J2kCoding{31, 6, 15, 1}, std::nullopt)})});
-    specs.push_back({"32 resolution levels (later tile-part COC)",
+    specs.push_back({"levels_later_part_coc", "32 resolution levels (later tile-part COC)",
                      withParts(face, {part(std::nullopt, std::nullopt), part(std::nullopt, J2kCoding{31, 6, 15, 1})})});
     // Just inside the limits: the most a stream may ask for and still be
     // decoded.
-    specs.push_back({"at the limits: 1024x1024 grey in 4x4 blocks", picture(1024, 1024, 1, {5, 2, 15, 1})});
-    specs.push_back({"at the limits: 16 levels, 16x16 precincts and blocks", picture(1024, 1024, 1, {15, 4, 4, 1})});
-    specs.push_back({"at the limits: 3 components x 6 levels x 14500 layers", picture(480, 640, 3, {5, 6, 15, 14500})});
-    specs.push_back({"at the limits: 1448x1448, 4 components", picture(1448, 1448, 4, plain)});
-    specs.push_back({"2048x2048, 4 components", picture(2048, 2048, 4, plain)});
+    specs.push_back({"", "at the limits: 1024x1024 grey in 4x4 blocks", picture(1024, 1024, 1, {5, 2, 15, 1})});
+    specs.push_back({"", "at the limits: 16 levels, 16x16 precincts and blocks", picture(1024, 1024, 1, {15, 4, 4, 1})});
+    specs.push_back({"", "at the limits: 3 components x 6 levels x 14500 layers", picture(480, 640, 3, {5, 6, 15, 14500})});
+    specs.push_back({"", "at the limits: 1448x1448, 4 components", picture(1448, 1448, 4, plain)});
+    specs.push_back({"pixels_2048_4comp", "2048x2048, 4 components", picture(2048, 2048, 4, plain)});
     std::vector<Stream> out;
     for (const Spec& s : specs) {
         const Bytes codestream = chipfix::j2kHeaderOnly(s.spec);
-        out.push_back({s.name, codestream});
-        out.push_back({s.name + " [JP2]",
-                       chipfix::inJp2(codestream, s.spec.width, s.spec.height, s.spec.components)});
+        const std::string seed = s.seed.empty() ? std::string() : "j2k_" + s.seed;
+        out.push_back({s.name, codestream, seed});
+        out.push_back({s.name + " [JP2]", chipfix::inJp2(codestream, s.spec.width, s.spec.height, s.spec.components),
+                       s.seed.empty() ? std::string() : "jp2_" + s.seed});
     }
     return out;
 }
@@ -283,9 +288,31 @@ std::vector<Stream> realEncodings(const std::filesystem::path& dir, bool& encode
             std::printf("  opj_compress failed for \"%s\" (%s)\n", v.name, v.options);
             continue;
         }
-        out.push_back({v.name, readFile(file)});
+        out.push_back({v.name, readFile(file), std::string()});
     }
     return out;
+}
+
+// The hostile streams as fuzz seeds (fuzz/corpus/chip_images), and one in a
+// face data group.
+int writeSeeds(const std::filesystem::path& dir)
+{
+    const auto write = [&](const std::string& name, const Bytes& data) {
+        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
+                                                          static_cast<std::streamsize>(data.size()));
+    };
+    for (const Stream& s : hostileStreams())
+        if (!s.seed.empty()) write(s.seed, s.data);
+    chipfix::FaceSpec face;
+    face.imageDataType = 1;
+    J2kHeaderSpec tiny;
+    tiny.width = 480;
+    tiny.height = 640;
+    tiny.coding = {5, 2, 1, 1};
+    tiny.tileDataBytes = kTileDataBytes;
+    face.imageData = chipfix::j2kHeaderOnly(tiny);
+    write("dg2_j2k_blocks_face", chipfix::faceDataGroup({chipfix::bioTemplate(chipfix::facialRecord({face}))}));
+    return 0;
 }
 
 void printRow(const Stream& s, const Outcome& o, const char* verdict)
@@ -301,6 +328,7 @@ int main(int argc, char** argv)
 {
     int timeoutSeconds = 30;
     long memoryCapMb = 4096;
+    if (argc == 3 && std::strcmp(argv[1], "--write-seeds") == 0) return writeSeeds(argv[2]);
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--tile-data") == 0) kTileDataBytes = static_cast<uint32_t>(std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--timeout") == 0) timeoutSeconds = std::atoi(argv[i + 1]);

@@ -287,7 +287,8 @@ Bytes codingStyle(const J2kCoding& c)
 {
     const uint8_t block = static_cast<uint8_t>(c.blockExp - 2);
     Bytes b{c.levels, block, block, 0x00, 0x01};
-    if (c.precinctExp != 15) b.resize(b.size() + c.levels + 1u, static_cast<uint8_t>(c.precinctExp * 0x11));
+    if (c.precinctExp != 15)
+        for (int r = 0; r <= c.levels; ++r) b.push_back(static_cast<uint8_t>(c.precinctExp * 0x11));
     return b;
 }
 

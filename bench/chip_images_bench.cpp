@@ -87,13 +87,15 @@ Outcome decodeInChild(const Bytes& data, int timeoutSeconds, long memoryCapMb)
         const long before = statusKb("VmRSS:");
         const auto start = std::chrono::steady_clock::now();
         const sorvane::TDecodedImage img = sorvane::decodeJpeg2000(data);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         const double mb = static_cast<double>(statusKb("VmHWM:") - before) / 1024.0;
         char line[512];
         const bool ok = img.result != sorvane::TImageDecodeResult::failed;
-        const int n = std::snprintf(line, sizeof line, "%d %.3f %.1f %s", ok ? 1 : 0, ms, mb,
-                                    ok ? (std::to_string(img.bitmap.width) + "x" + std::to_string(img.bitmap.height)).c_str()
-                                       : img.error.c_str());
+        const int n = std::snprintf(
+            line, sizeof line, "%d %.3f %.1f %s", ok ? 1 : 0, ms, mb,
+            ok ? (std::to_string(img.bitmap.width) + "x" + std::to_string(img.bitmap.height)).c_str()
+               : img.error.c_str());
         (void)!write(fds[1], line, static_cast<std::size_t>(std::max(n, 0)));
         _exit(0);
     }
@@ -159,7 +161,8 @@ std::vector<Stream> hostileStreams()
         J2kHeaderSpec spec;
     };
     std::vector<Spec> specs;
-    specs.push_back({"blocks_main_cod", "480x640 colour, 4x4 blocks, 2x2 precincts (main COD)", picture(480, 640, 3, tiny)});
+    specs.push_back({"blocks_main_cod", "480x640 colour, 4x4 blocks, 2x2 precincts (main COD)",
+                     picture(480, 640, 3, tiny)});
     {
         J2kHeaderSpec s = face;
         s.coc = tiny;
@@ -167,9 +170,11 @@ std::vector<Stream> hostileStreams()
     }
     specs.push_back({"blocks_first_part_cod", "480x640 colour, 4x4 blocks, 2x2 precincts (1st tile-part COD)",
                      withParts(face, {part(tiny, std::nullopt)})});
-    specs.push_back({"blocks_later_part_coc", "480x640 colour, 4x4 blocks, 2x2 precincts (later tile-part COC)",
+    specs.push_back({"blocks_later_part_coc",
+                     "480x640 colour, 4x4 blocks, 2x2 precincts (later tile-part COC)",
                      withParts(face, {part(std::nullopt, std::nullopt), part(std::nullopt, tiny)})});
-    specs.push_back({"precincts_4096", "4096x4096 grey, 2x2 precincts", picture(4096, 4096, 1, {5, 6, 1, 1})});
+    specs.push_back(
+        {"precincts_4096", "4096x4096 grey, 2x2 precincts", picture(4096, 4096, 1, {5, 6, 1, 1})});
     specs.push_back({"pixels_4096_4comp", "4096x4096, 4 components", picture(4096, 4096, 4, plain)});
     {
         J2kHeaderSpec s = picture(1024, 1024, 1, {5, 6, 15, 65535});
@@ -187,13 +192,17 @@ std::vector<Stream> hostileStreams()
                                {part(std::nullopt, std::nullopt), part(std::nullopt, std::nullopt, 31)})});
     specs.push_back({"levels_first_part_cod", "32 resolution levels (1st tile-part COD)",
                      withParts(face, {part(J2kCoding{31, 6, 15, 1}, std::nullopt)})});
-    specs.push_back({"levels_later_part_coc", "32 resolution levels (later tile-part COC)",
-                     withParts(face, {part(std::nullopt, std::nullopt), part(std::nullopt, J2kCoding{31, 6, 15, 1})})});
+    specs.push_back(
+        {"levels_later_part_coc", "32 resolution levels (later tile-part COC)",
+         withParts(face, {part(std::nullopt, std::nullopt), part(std::nullopt, J2kCoding{31, 6, 15, 1})})});
     // Just inside the limits: the most a stream may ask for and still be
     // decoded.
-    specs.push_back({"", "at the limits: 1024x1024 grey in 4x4 blocks", picture(1024, 1024, 1, {5, 2, 15, 1})});
-    specs.push_back({"", "at the limits: 16 levels, 16x16 precincts and blocks", picture(1024, 1024, 1, {15, 4, 4, 1})});
-    specs.push_back({"", "at the limits: 3 components x 6 levels x 14500 layers", picture(480, 640, 3, {5, 6, 15, 14500})});
+    specs.push_back(
+        {"", "at the limits: 1024x1024 grey in 4x4 blocks", picture(1024, 1024, 1, {5, 2, 15, 1})});
+    specs.push_back(
+        {"", "at the limits: 16 levels, 16x16 precincts and blocks", picture(1024, 1024, 1, {15, 4, 4, 1})});
+    specs.push_back({"", "at the limits: 3 components x 6 levels x 14500 layers",
+                     picture(480, 640, 3, {5, 6, 15, 14500})});
     specs.push_back({"", "at the limits: 1448x1448, 4 components", picture(1448, 1448, 4, plain)});
     specs.push_back({"pixels_2048_4comp", "2048x2048, 4 components", picture(2048, 2048, 4, plain)});
     std::vector<Stream> out;
@@ -201,7 +210,8 @@ std::vector<Stream> hostileStreams()
         const Bytes codestream = chipfix::j2kHeaderOnly(s.spec);
         const std::string seed = s.seed.empty() ? std::string() : "j2k_" + s.seed;
         out.push_back({s.name, codestream, seed});
-        out.push_back({s.name + " [JP2]", chipfix::inJp2(codestream, s.spec.width, s.spec.height, s.spec.components),
+        out.push_back({s.name + " [JP2]",
+                       chipfix::inJp2(codestream, s.spec.width, s.spec.height, s.spec.components),
                        s.seed.empty() ? std::string() : "jp2_" + s.seed});
     }
     return out;
@@ -264,16 +274,16 @@ std::vector<Stream> realEncodings(const std::filesystem::path& dir, bool& encode
         {"code-blocks 64x32", "-b 64,32", "j2k"},
         {"precincts 128x128", "-c [128,128]", "j2k"},
         {"precincts 256/128/64, RPCL", "-c [256,256],[128,128],[64,64] -p RPCL", "jp2"},
-        {"precincts 32x32, 16x16 blocks, 10 layers",
-         "-c [32,32] -b 16,16 -r 100,80,60,50,40,30,20,15,10,5", "j2k"},
+        {"precincts 32x32, 16x16 blocks, 10 layers", "-c [32,32] -b 16,16 -r 100,80,60,50,40,30,20,15,10,5",
+         "j2k"},
         {"tiles 256x256", "-t 256,256", "j2k"},
         {"tiles 128x128, 4 layers, PCRL", "-t 128,128 -r 40,20,10,5 -p PCRL", "j2k"},
         {"tiles 240x320, tile-parts by resolution", "-t 240,320 -TP R", "j2k"},
         {"RLCP, 6 layers", "-p RLCP -r 60,40,30,20,10,5", "j2k"},
         {"CPRL", "-p CPRL", "j2k"},
         {"irreversible 9-7, 10:1", "-I -r 10", "j2k"},
-        {"irreversible, 8 layers, precincts 64x64, tiles 256", "-I -r 160,80,40,30,20,15,10,8 -c [64,64] -t 256,256",
-         "jp2"},
+        {"irreversible, 8 layers, precincts 64x64, tiles 256",
+         "-I -r 160,80,40,30,20,15,10,8 -c [64,64] -t 256,256", "jp2"},
         {"7 resolution levels, SOP and EPH", "-n 7 -SOP -EPH", "j2k"},
         {"3 resolution levels", "-n 3", "j2k"},
     };
@@ -281,8 +291,8 @@ std::vector<Stream> realEncodings(const std::filesystem::path& dir, bool& encode
     int index = 0;
     for (const Variant& v : variants) {
         const std::filesystem::path file = dir / ("face" + std::to_string(index++) + "." + v.ext);
-        const std::string command =
-            "opj_compress -i '" + ppm.string() + "' -o '" + file.string() + "' " + v.options + " >/dev/null 2>&1";
+        const std::string command = "opj_compress -i '" + ppm.string() + "' -o '" + file.string() + "' " +
+                                    v.options + " >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0) {
             encoderMissing = true;
             std::printf("  opj_compress failed for \"%s\" (%s)\n", v.name, v.options);
@@ -298,8 +308,8 @@ std::vector<Stream> realEncodings(const std::filesystem::path& dir, bool& encode
 int writeSeeds(const std::filesystem::path& dir)
 {
     const auto write = [&](const std::string& name, const Bytes& data) {
-        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                                          static_cast<std::streamsize>(data.size()));
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     };
     for (const Stream& s : hostileStreams())
         if (!s.seed.empty()) write(s.seed, s.data);
@@ -311,15 +321,18 @@ int writeSeeds(const std::filesystem::path& dir)
     tiny.coding = {5, 2, 1, 1};
     tiny.tileDataBytes = kTileDataBytes;
     face.imageData = chipfix::j2kHeaderOnly(tiny);
-    write("dg2_j2k_blocks_face", chipfix::faceDataGroup({chipfix::bioTemplate(chipfix::facialRecord({face}))}));
+    write("dg2_j2k_blocks_face",
+          chipfix::faceDataGroup({chipfix::bioTemplate(chipfix::facialRecord({face}))}));
     return 0;
 }
 
 void printRow(const Stream& s, const Outcome& o, const char* verdict)
 {
-    const char* kind = o.kind == Outcome::decoded ? "decoded" : o.kind == Outcome::refused ? "refused" : "STOPPED";
-    std::printf("  %-66s %7zu B  %-7s %9.1f ms %8.1f MB  %-4s %s\n", s.name.c_str(), s.data.size(), kind, o.ms,
-                o.peakMb, verdict, o.text.c_str());
+    const char* kind = o.kind == Outcome::decoded   ? "decoded"
+                       : o.kind == Outcome::refused ? "refused"
+                                                    : "STOPPED";
+    std::printf("  %-66s %7zu B  %-7s %9.1f ms %8.1f MB  %-4s %s\n", s.name.c_str(), s.data.size(), kind,
+                o.ms, o.peakMb, verdict, o.text.c_str());
 }
 
 }  // namespace
@@ -330,7 +343,8 @@ int main(int argc, char** argv)
     long memoryCapMb = 4096;
     if (argc == 3 && std::strcmp(argv[1], "--write-seeds") == 0) return writeSeeds(argv[2]);
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--tile-data") == 0) kTileDataBytes = static_cast<uint32_t>(std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--tile-data") == 0)
+            kTileDataBytes = static_cast<uint32_t>(std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--timeout") == 0) timeoutSeconds = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--memory-cap") == 0) memoryCapMb = std::atol(argv[i + 1]);
     }

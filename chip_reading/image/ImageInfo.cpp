@@ -103,7 +103,8 @@ try {
     }
     if (mimetype == kMimeJpeg2000) {
         const TDecodedImage& img = decoded();
-        if (img.result == TImageDecodeResult::failed || img.result == TImageDecodeResult::skipped) return nullptr;
+        if (img.result == TImageDecodeResult::failed || img.result == TImageDecodeResult::skipped)
+            return nullptr;
         return std::make_unique<TBitmap>(img.bitmap);
     }
     return nullptr;
@@ -119,7 +120,8 @@ try {
         // quality.
         const std::span<const uint8_t> stream = imageStream();
         const TDecodedImage& img = decoded();
-        if (img.result == TImageDecodeResult::failed || img.result == TImageDecodeResult::skipped) return nullptr;
+        if (img.result == TImageDecodeResult::failed || img.result == TImageDecodeResult::skipped)
+            return nullptr;
         auto jpeg = std::make_unique<TJPEGImage>();
         jpeg->data.assign(stream.begin(), stream.end());
         jpeg->width = img.bitmap.width;

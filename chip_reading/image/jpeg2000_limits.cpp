@@ -83,15 +83,15 @@ struct CodingStyle {
 // order of the segments and on the decoder, so each one is counted as if it
 // were the one used.
 struct Declarations {
-    std::vector<CodingStyle> allComponents;                     // COD
+    std::vector<CodingStyle> allComponents;                      // COD
     std::vector<std::pair<uint32_t, CodingStyle>> oneComponent;  // COC: component, style
-    uint32_t layers = 0;                                        // the most a COD asks for
-    uint64_t progressionChanges = 0;                            // POC entries
+    uint32_t layers = 0;                                         // the most a COD asks for
+    uint64_t progressionChanges = 0;                             // POC entries
 };
 
 // The picture and tile grid of the SIZ segment.
 struct Grid {
-    int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;          // picture area on the reference grid
+    int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // picture area on the reference grid
     int64_t tileX0 = 0, tileY0 = 0, tileW = 0, tileH = 0;
     uint64_t tilesAcross = 0, tilesDown = 0;
     std::vector<std::pair<uint32_t, uint32_t>> subsampling;  // per component
@@ -114,7 +114,8 @@ private:
     bool readSiz(Grid& grid);
     // The segment at fPos (marker and length known to fit); fPos moves past it.
     bool readSegment(uint16_t marker, Declarations& into, const char* where);
-    bool readCodingStyle(std::span<const uint8_t> body, bool precincts, CodingStyle& style, const char* where);
+    bool readCodingStyle(std::span<const uint8_t> body, bool precincts, CodingStyle& style,
+                         const char* where);
     std::string markerText(uint16_t marker) const;
 
     std::span<const uint8_t> fData;
@@ -137,7 +138,8 @@ bool HeaderWalk::readSiz(Grid& grid)
     // YTsiz, XTOsiz, YTOsiz from offset 8, the 16-bit Csiz at 40 and three
     // bytes (depth, XRsiz, YRsiz) a component from 42.
     constexpr std::size_t kSizFieldsEnd = 42;
-    if (fData.size() < kSizFieldsEnd || readBigEndian(fData, 0, 2) != kSOC || readBigEndian(fData, 2, 2) != kSIZ)
+    if (fData.size() < kSizFieldsEnd || readBigEndian(fData, 0, 2) != kSOC ||
+        readBigEndian(fData, 2, 2) != kSIZ)
         return fail("codestream header missing");
     const auto field = [&](int index) { return readBigEndian(fData, 8 + 4 * std::size_t(index), 4); };
     const uint64_t xsiz = field(0), ysiz = field(1), xosiz = field(2), yosiz = field(3);
@@ -193,7 +195,8 @@ bool HeaderWalk::readCodingStyle(std::span<const uint8_t> body, bool precincts, 
     style.precinctWidthExp.fill(15);
     style.precinctHeightExp.fill(15);
     if (precincts) {
-        if (body.size() < 5 + style.resolutions) return fail(std::string(where) + " precinct sizes cut short");
+        if (body.size() < 5 + style.resolutions)
+            return fail(std::string(where) + " precinct sizes cut short");
         for (uint32_t r = 0; r < style.resolutions; ++r) {
             style.precinctWidthExp[r] = body[5 + r] & 0x0F;
             style.precinctHeightExp[r] = body[5 + r] >> 4;
@@ -218,7 +221,8 @@ bool HeaderWalk::readSegment(uint16_t marker, Declarations& into, const char* wh
     } else if (marker == kCOC) {
         // Ccoc, Scoc, SPcoc.
         if (body.size() < componentBytes + 1) return fail(std::string(where) + " COC segment cut short");
-        const auto component = static_cast<uint32_t>(readBigEndian(body, 0, static_cast<int>(componentBytes)));
+        const auto component =
+            static_cast<uint32_t>(readBigEndian(body, 0, static_cast<int>(componentBytes)));
         if (component >= fComponents) return fail(std::string(where) + " COC names no component");
         CodingStyle style;
         if (!readCodingStyle(body.subspan(componentBytes + 1), (body[componentBytes] & 1) != 0, style, where))
@@ -226,7 +230,8 @@ bool HeaderWalk::readSegment(uint16_t marker, Declarations& into, const char* wh
         into.oneComponent.emplace_back(component, style);
     } else if (marker == kPOC) {
         // RSpoc, CSpoc, 16-bit LYEpoc, REpoc, CEpoc, Ppoc for each change.
-        into.progressionChanges = saturatingAdd(into.progressionChanges, body.size() / (5 + 2 * componentBytes));
+        into.progressionChanges =
+            saturatingAdd(into.progressionChanges, body.size() / (5 + 2 * componentBytes));
     }
     return true;
 }
@@ -259,7 +264,8 @@ bool HeaderWalk::run(Grid& grid, Declarations& main, std::vector<Declarations>& 
             return fail("tile-part header at byte " + std::to_string(start) + " cut short");
         const uint64_t tile = readBigEndian(fData, fPos + 4, 2);
         const uint64_t length = readBigEndian(fData, fPos + 6, 4);
-        if (tile >= tiles.size()) return fail("tile-part names tile " + std::to_string(tile) + ", not in the grid");
+        if (tile >= tiles.size())
+            return fail("tile-part names tile " + std::to_string(tile) + ", not in the grid");
         fPos += 12;
         for (;;) {
             if (fData.size() - fPos < 2)
@@ -267,7 +273,8 @@ bool HeaderWalk::run(Grid& grid, Declarations& main, std::vector<Declarations>& 
             const auto marker = static_cast<uint16_t>(readBigEndian(fData, fPos, 2));
             if (marker == kSOD) break;
             if (marker != kCOD && marker != kCOC && marker != kPOC && !isSkippedSegment(marker))
-                return fail("tile-part header holds marker " + markerText(marker) + " where none is expected");
+                return fail("tile-part header holds marker " + markerText(marker) +
+                            " where none is expected");
             if (fData.size() - fPos < 4 || readBigEndian(fData, fPos + 2, 2) < 2 ||
                 fData.size() - fPos - 2 < readBigEndian(fData, fPos + 2, 2))
                 return fail("tile-part segment " + markerText(marker) + " runs past the data");
@@ -283,7 +290,8 @@ bool HeaderWalk::run(Grid& grid, Declarations& main, std::vector<Declarations>& 
         if (fData.size() - fPos < 2) return true;
         const auto next = static_cast<uint16_t>(readBigEndian(fData, fPos, 2));
         if (next == kEOC) return true;
-        if (next != kSOT) return fail("tile-part followed by marker " + markerText(next) + ", not SOT or EOC");
+        if (next != kSOT)
+            return fail("tile-part followed by marker " + markerText(next) + ", not SOT or EOC");
     }
 }
 
@@ -311,7 +319,8 @@ Work componentWork(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const CodingS
 
         const uint32_t groupW = r == 0 ? ppx : std::max<uint32_t>(ppx, 1) - 1;
         const uint32_t groupH = r == 0 ? ppy : std::max<uint32_t>(ppy, 1) - 1;
-        const uint32_t cbw = std::min(style.blockWidthExp, groupW), cbh = std::min(style.blockHeightExp, groupH);
+        const uint32_t cbw = std::min(style.blockWidthExp, groupW),
+                       cbh = std::min(style.blockHeightExp, groupH);
         // Level 0 is the LL band; the others HL, LH and HH one level up.
         const int bandCount = r == 0 ? 1 : 3;
         for (int band = 0; band < bandCount; ++band) {
@@ -333,7 +342,8 @@ Work componentWork(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const CodingS
 
 std::span<const uint8_t> jpeg2000Codestream(std::span<const uint8_t> data)
 {
-    if (data.size() >= 4 && readBigEndian(data, 0, 2) == kSOC && readBigEndian(data, 2, 2) == kSIZ) return data;
+    if (data.size() >= 4 && readBigEndian(data, 0, 2) == kSOC && readBigEndian(data, 2, 2) == kSIZ)
+        return data;
     constexpr uint32_t kCodestreamBox = 0x6A703263;  // 'jp2c'
     std::size_t pos = 0;
     while (data.size() - pos >= 8) {
@@ -371,7 +381,8 @@ bool jpeg2000WithinLimits(std::span<const uint8_t> codestream, std::string& erro
     uint64_t worstPackets = 0;
     for (uint64_t t = 0; t < tiles.size(); ++t) {
         const Declarations& own = tiles[t];
-        const int64_t p = static_cast<int64_t>(t % grid.tilesAcross), q = static_cast<int64_t>(t / grid.tilesAcross);
+        const int64_t p = static_cast<int64_t>(t % grid.tilesAcross),
+                      q = static_cast<int64_t>(t / grid.tilesAcross);
         const int64_t tx0 = std::max(grid.tileX0 + p * grid.tileW, grid.x0);
         const int64_t ty0 = std::max(grid.tileY0 + q * grid.tileH, grid.y0);
         const int64_t tx1 = std::min(grid.tileX0 + (p + 1) * grid.tileW, grid.x1);
@@ -396,7 +407,8 @@ bool jpeg2000WithinLimits(std::span<const uint8_t> codestream, std::string& erro
             tileWork.codeBlocks = saturatingAdd(tileWork.codeBlocks, component.codeBlocks);
         }
         const uint64_t layers = std::max(main.layers, own.layers);
-        const uint64_t progressions = saturatingAdd(1, saturatingAdd(main.progressionChanges, own.progressionChanges));
+        const uint64_t progressions =
+            saturatingAdd(1, saturatingAdd(main.progressionChanges, own.progressionChanges));
         const uint64_t packets = saturatingMul(saturatingMul(progressions, layers), tileWork.precincts);
         worst.precincts = std::max(worst.precincts, tileWork.precincts);
         worst.codeBlocks = std::max(worst.codeBlocks, tileWork.codeBlocks);

@@ -252,7 +252,8 @@ TEST(Jpeg2000Codec, HeadersDeclaringTooMuchAreRefusedBeforeDecoding)
         const char* error;
     };
     const Case cases[] = {
-        {"25600 tiles of 1 x 1", picture(160, 160, 3, {5, 6, 15, 1}, 1), "declares 25600 tiles, more than 1024"},
+        {"25600 tiles of 1 x 1", picture(160, 160, 3, {5, 6, 15, 1}, 1),
+         "declares 25600 tiles, more than 1024"},
         {"one row of tiles beyond the limit", picture(32, 33, 1, {0, 6, 15, 1}, 1), "declares 1056 tiles"},
         {"5 components", picture(64, 64, 5), "declares 5 components"},
         {"17 resolution levels", picture(64, 64, 3, {16, 6, 15, 1}), "declares 17 resolution levels"},
@@ -302,7 +303,8 @@ TEST(Jpeg2000Codec, CodestreamsDeclaringTooMuchWorkAreRefusedWithTheirFigure)
     const Case cases[] = {
         {"main COD: 4 x 4 blocks, 2 x 2 precincts", picture(480, 640, 3, tiny),
          "codestream declares 307140 precincts, more than 16384"},
-        {"main COC: the same for one component", mainCoc, "codestream declares 102392 precincts, more than 16384"},
+        {"main COC: the same for one component", mainCoc,
+         "codestream declares 102392 precincts, more than 16384"},
         {"first tile-part COD under a harmless main header", withParts(face, {tilePart(tiny)}),
          "codestream declares 307140 precincts, more than 16384"},
         {"later tile-part COC", withParts(face, {plainPart, tilePart(std::nullopt, tiny)}),
@@ -395,11 +397,11 @@ TEST(Jpeg2000Codec, RealLayeredTiledEncodingsDecode)
     const Case cases[] = {
         {"6 tiles, 5 layers, LRCP", encoding(64, {40, 20, 10, 5, 0}, 64, 0, 0, false), 0},
         {"6 tiles, 20 layers, 16 x 16 blocks, RPCL",
-         encoding(64, {200, 180, 160, 140, 120, 100, 90, 80, 70, 60, 50, 40, 30, 25, 20, 15, 10, 8, 4, 0}, 16, 0, 2,
-                  false),
+         encoding(64, {200, 180, 160, 140, 120, 100, 90, 80, 70, 60, 50, 40, 30, 25, 20, 15, 10, 8, 4, 0}, 16,
+                  0, 2, false),
          0},
-        {"one tile, 32 x 32 precincts, 8 layers, PCRL", encoding(0, {80, 60, 40, 30, 20, 10, 5, 0}, 32, 32, 3, false),
-         0},
+        {"one tile, 32 x 32 precincts, 8 layers, PCRL",
+         encoding(0, {80, 60, 40, 30, 20, 10, 5, 0}, 32, 32, 3, false), 0},
         {"irreversible, 4 tiles of 96, 3 layers, CPRL", encoding(96, {30, 15, 8}, 32, 64, 4, true), 40},
     };
     for (const Case& c : cases) {

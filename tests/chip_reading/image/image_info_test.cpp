@@ -139,8 +139,9 @@ TEST(ImageInfo, DecodesOnceForItsCheckAndConversions)
 {
     for (const char* mime : {"image/jpeg", "image/jp2"}) {
         SCOPED_TRACE(mime);
-        const Bytes data = std::string(mime) == "image/jpeg" ? chipfix::makeJpeg(20, 10)
-                                                              : chipfix::makeJpeg2000(20, 10, chipfix::J2kKind::j2kRgb8);
+        const Bytes data = std::string(mime) == "image/jpeg"
+                               ? chipfix::makeJpeg(20, 10)
+                               : chipfix::makeJpeg2000(20, 10, chipfix::J2kKind::j2kRgb8);
         TImageInfo info(0, mime, 0, 0, data);
         const uint64_t before = imageDecodeCount();
         EXPECT_EQ(info.decodeState(), TImageDecodeState::decoded);

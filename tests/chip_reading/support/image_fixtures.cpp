@@ -369,7 +369,8 @@ Bytes j2kHeaderOnly(const J2kHeaderSpec& h)
     const Bytes poc = pocSegment(h.progressionChanges, h.coding, h.components);
     b.insert(b.end(), poc.begin(), poc.end());
 
-    const std::vector<J2kTilePart> parts = h.parts.empty() ? std::vector<J2kTilePart>{J2kTilePart{}} : h.parts;
+    const std::vector<J2kTilePart> parts =
+        h.parts.empty() ? std::vector<J2kTilePart>{J2kTilePart{}} : h.parts;
     std::vector<int> partsSeen(65536, 0);
     for (const J2kTilePart& p : parts) {
         Bytes segments;
@@ -414,7 +415,8 @@ Bytes inJp2(const Bytes& codestream, uint32_t width, uint32_t height, uint16_t c
     ihdr.insert(ihdr.end(), {0x07, 0x07, 0x00, 0x00});
     Bytes header;
     putBox(header, "ihdr", ihdr);
-    putBox(header, "colr", {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, static_cast<uint8_t>(components < 3 ? 0x11 : 0x10)});
+    putBox(header, "colr",
+           {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, static_cast<uint8_t>(components < 3 ? 0x11 : 0x10)});
     Bytes b;
     putBox(b, "jP  ", {0x0D, 0x0A, 0x87, 0x0A});
     putBox(b, "ftyp", {'j', 'p', '2', ' ', 0, 0, 0, 0, 'j', 'p', '2', ' '});

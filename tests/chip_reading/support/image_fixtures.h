@@ -40,8 +40,8 @@ enum class J2kKind {
 };
 // How OpenJPEG's encoder is set up for a picture.
 struct J2kEncoding {
-    uint32_t tileSize = 0;              // square tiles (at least 4 pixels), 0: one tile
-    uint32_t resolutions = 3;           // resolution levels
+    uint32_t tileSize = 0;             // square tiles (at least 4 pixels), 0: one tile
+    uint32_t resolutions = 3;          // resolution levels
     std::vector<float> layerRates{0};  // compression ratio of each quality layer, 0: lossless
     uint32_t blockSize = 64;           // code-block width and height
     uint32_t precinctSize = 0;         // precinct width and height at every level, 0: none
@@ -63,9 +63,9 @@ struct J2kCoding {
 };
 struct J2kTilePart {
     uint16_t tile = 0;
-    std::optional<J2kCoding> cod;       // a COD for the whole tile
-    std::optional<J2kCoding> coc;       // a COC for component 0
-    uint16_t progressionChanges = 0;    // POC entries
+    std::optional<J2kCoding> cod;     // a COD for the whole tile
+    std::optional<J2kCoding> coc;     // a COC for component 0
+    uint16_t progressionChanges = 0;  // POC entries
 };
 struct J2kHeaderSpec {
     uint32_t width = 64, height = 64;

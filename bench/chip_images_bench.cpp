@@ -134,27 +134,12 @@ std::vector<Stream> hostileStreams()
     // precinct size (15: none declared), layers.
     const J2kCoding plain{5, 6, 15, 1};
     const J2kCoding tiny{5, 2, 1, 1};
-    const auto picture = [](uint32_t width, uint32_t height, uint16_t components, J2kCoding coding) {
-        J2kHeaderSpec s;
-        s.width = width;
-        s.height = height;
-        s.components = components;
-        s.coding = coding;
-        s.tileDataBytes = kTileDataBytes;
-        return s;
-    };
-    const auto withParts = [](J2kHeaderSpec s, std::vector<J2kTilePart> parts) {
-        s.parts = std::move(parts);
-        return s;
-    };
+    using chipfix::j2kPicture;
+    using chipfix::withParts;
     const auto part = [](std::optional<J2kCoding> cod, std::optional<J2kCoding> coc, uint16_t changes = 0) {
-        J2kTilePart p;
-        p.cod = cod;
-        p.coc = coc;
-        p.progressionChanges = changes;
-        return p;
+        return chipfix::j2kTilePart(cod, coc, changes);
     };
-    const J2kHeaderSpec face = picture(480, 640, 3, plain);
+    const J2kHeaderSpec face = j2kPicture(480, 640, 3, plain);
     struct Spec {
         std::string seed;
         std::string name;
@@ -162,7 +147,7 @@ std::vector<Stream> hostileStreams()
     };
     std::vector<Spec> specs;
     specs.push_back({"blocks_main_cod", "480x640 colour, 4x4 blocks, 2x2 precincts (main COD)",
-                     picture(480, 640, 3, tiny)});
+                     j2kPicture(480, 640, 3, tiny)});
     {
         J2kHeaderSpec s = face;
         s.coc = tiny;
@@ -174,21 +159,21 @@ std::vector<Stream> hostileStreams()
                      "480x640 colour, 4x4 blocks, 2x2 precincts (later tile-part COC)",
                      withParts(face, {part(std::nullopt, std::nullopt), part(std::nullopt, tiny)})});
     specs.push_back(
-        {"precincts_4096", "4096x4096 grey, 2x2 precincts", picture(4096, 4096, 1, {5, 6, 1, 1})});
-    specs.push_back({"pixels_4096_4comp", "4096x4096, 4 components", picture(4096, 4096, 4, plain)});
+        {"precincts_4096", "4096x4096 grey, 2x2 precincts", j2kPicture(4096, 4096, 1, {5, 6, 1, 1})});
+    specs.push_back({"pixels_4096_4comp", "4096x4096, 4 components", j2kPicture(4096, 4096, 4, plain)});
     {
-        J2kHeaderSpec s = picture(1024, 1024, 1, {5, 6, 15, 65535});
+        J2kHeaderSpec s = j2kPicture(1024, 1024, 1, {5, 6, 15, 65535});
         s.tileSize = 32;
         s.parts = chipfix::everyTile(s);
         specs.push_back({"tiles_x_layers", "1024 tiles x 65535 layers (a tile-part each)", s});
     }
     {
-        J2kHeaderSpec s = picture(480, 640, 3, {5, 6, 15, 65535});
+        J2kHeaderSpec s = j2kPicture(480, 640, 3, {5, 6, 15, 65535});
         s.progressionChanges = 31;
         specs.push_back({"poc_main", "65535 layers x 31 progression changes (main POC)", s});
     }
     specs.push_back({"poc_later_part", "65535 layers x 31 progression changes (later tile-part POC)",
-                     withParts(picture(480, 640, 3, {5, 6, 15, 65535}),
+                     withParts(j2kPicture(480, 640, 3, {5, 6, 15, 65535}),
                                {part(std::nullopt, std::nullopt), part(std::nullopt, std::nullopt, 31)})});
     specs.push_back({"levels_first_part_cod", "32 resolution levels (1st tile-part COD)",
                      withParts(face, {part(J2kCoding{31, 6, 15, 1}, std::nullopt)})});
@@ -198,15 +183,16 @@ std::vector<Stream> hostileStreams()
     // Just inside the limits: the most a stream may ask for and still be
     // decoded.
     specs.push_back(
-        {"", "at the limits: 1024x1024 grey in 4x4 blocks", picture(1024, 1024, 1, {5, 2, 15, 1})});
-    specs.push_back(
-        {"", "at the limits: 16 levels, 16x16 precincts and blocks", picture(1024, 1024, 1, {15, 4, 4, 1})});
+        {"", "at the limits: 1024x1024 grey in 4x4 blocks", j2kPicture(1024, 1024, 1, {5, 2, 15, 1})});
+    specs.push_back({"", "at the limits: 16 levels, 16x16 precincts and blocks",
+                     j2kPicture(1024, 1024, 1, {15, 4, 4, 1})});
     specs.push_back({"", "at the limits: 3 components x 6 levels x 14500 layers",
-                     picture(480, 640, 3, {5, 6, 15, 14500})});
-    specs.push_back({"", "at the limits: 1448x1448, 4 components", picture(1448, 1448, 4, plain)});
-    specs.push_back({"pixels_2048_4comp", "2048x2048, 4 components", picture(2048, 2048, 4, plain)});
+                     j2kPicture(480, 640, 3, {5, 6, 15, 14500})});
+    specs.push_back({"", "at the limits: 1448x1448, 4 components", j2kPicture(1448, 1448, 4, plain)});
+    specs.push_back({"pixels_2048_4comp", "2048x2048, 4 components", j2kPicture(2048, 2048, 4, plain)});
     std::vector<Stream> out;
-    for (const Spec& s : specs) {
+    for (Spec& s : specs) {
+        s.spec.tileDataBytes = kTileDataBytes;
         const Bytes codestream = chipfix::j2kHeaderOnly(s.spec);
         const std::string seed = s.seed.empty() ? std::string() : "j2k_" + s.seed;
         out.push_back({s.name, codestream, seed});

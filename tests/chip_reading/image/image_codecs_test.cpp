@@ -48,36 +48,11 @@ using chipfix::J2kCoding;
 using chipfix::J2kHeaderSpec;
 using chipfix::J2kTilePart;
 
+using chipfix::withParts;
 // Resolution levels - 1, log2 of the code-block size and of the precinct
 // size (15: none declared), layers.
-J2kHeaderSpec picture(uint32_t width, uint32_t height, uint16_t components, J2kCoding coding = {5, 6, 15, 1},
-                      uint32_t tileSize = 0)
-{
-    J2kHeaderSpec s;
-    s.width = width;
-    s.height = height;
-    s.components = components;
-    s.coding = coding;
-    s.tileSize = tileSize;
-    s.tileDataBytes = 2;
-    return s;
-}
-
-J2kTilePart tilePart(std::optional<J2kCoding> cod, std::optional<J2kCoding> coc = std::nullopt,
-                     uint16_t progressionChanges = 0)
-{
-    J2kTilePart p;
-    p.cod = cod;
-    p.coc = coc;
-    p.progressionChanges = progressionChanges;
-    return p;
-}
-
-J2kHeaderSpec withParts(J2kHeaderSpec s, std::vector<J2kTilePart> parts)
-{
-    s.parts = std::move(parts);
-    return s;
-}
+using chipfix::j2kPicture;
+using chipfix::j2kTilePart;
 
 // The stream bare, or in a JP2 file.
 Bytes stream(const J2kHeaderSpec& s, bool jp2)
@@ -252,11 +227,11 @@ TEST(Jpeg2000Codec, HeadersDeclaringTooMuchAreRefusedBeforeDecoding)
         const char* error;
     };
     const Case cases[] = {
-        {"25600 tiles of 1 x 1", picture(160, 160, 3, {5, 6, 15, 1}, 1),
+        {"25600 tiles of 1 x 1", j2kPicture(160, 160, 3, {5, 6, 15, 1}, 1),
          "declares 25600 tiles, more than 1024"},
-        {"one row of tiles beyond the limit", picture(32, 33, 1, {0, 6, 15, 1}, 1), "declares 1056 tiles"},
-        {"5 components", picture(64, 64, 5), "declares 5 components"},
-        {"17 resolution levels", picture(64, 64, 3, {16, 6, 15, 1}), "declares 17 resolution levels"},
+        {"one row of tiles beyond the limit", j2kPicture(32, 33, 1, {0, 6, 15, 1}, 1), "declares 1056 tiles"},
+        {"5 components", j2kPicture(64, 64, 5), "declares 5 components"},
+        {"17 resolution levels", j2kPicture(64, 64, 3, {16, 6, 15, 1}), "declares 17 resolution levels"},
     };
     for (const Case& c : cases) {
         for (const bool jp2 : {false, true}) {
@@ -286,14 +261,14 @@ TEST(Jpeg2000Codec, CodestreamsDeclaringTooMuchWorkAreRefusedWithTheirFigure)
     const J2kCoding tiny{5, 2, 1, 1};  // 4 x 4 code-blocks in 2 x 2 precincts
     const J2kCoding deep{31, 6, 15, 1};
     const J2kCoding manyLayers{5, 6, 15, 65535};
-    const J2kHeaderSpec face = picture(480, 640, 3);
+    const J2kHeaderSpec face = j2kPicture(480, 640, 3);
     J2kHeaderSpec mainCoc = face;
     mainCoc.coc = tiny;
-    J2kHeaderSpec mainPoc = picture(480, 640, 3, manyLayers);
+    J2kHeaderSpec mainPoc = j2kPicture(480, 640, 3, manyLayers);
     mainPoc.progressionChanges = 31;
-    J2kHeaderSpec tiles = picture(1024, 1024, 1, manyLayers, 32);
+    J2kHeaderSpec tiles = j2kPicture(1024, 1024, 1, manyLayers, 32);
     tiles.parts = chipfix::everyTile(tiles);
-    const J2kTilePart plainPart = tilePart(std::nullopt);
+    const J2kTilePart plainPart = j2kTilePart(std::nullopt);
 
     struct Case {
         const char* name;
@@ -301,27 +276,28 @@ TEST(Jpeg2000Codec, CodestreamsDeclaringTooMuchWorkAreRefusedWithTheirFigure)
         const char* error;
     };
     const Case cases[] = {
-        {"main COD: 4 x 4 blocks, 2 x 2 precincts", picture(480, 640, 3, tiny),
+        {"main COD: 4 x 4 blocks, 2 x 2 precincts", j2kPicture(480, 640, 3, tiny),
          "codestream declares 307140 precincts, more than 16384"},
         {"main COC: the same for one component", mainCoc,
          "codestream declares 102392 precincts, more than 16384"},
-        {"first tile-part COD under a harmless main header", withParts(face, {tilePart(tiny)}),
+        {"first tile-part COD under a harmless main header", withParts(face, {j2kTilePart(tiny)}),
          "codestream declares 307140 precincts, more than 16384"},
-        {"later tile-part COC", withParts(face, {plainPart, tilePart(std::nullopt, tiny)}),
+        {"later tile-part COC", withParts(face, {plainPart, j2kTilePart(std::nullopt, tiny)}),
          "codestream declares 102392 precincts, more than 16384"},
-        {"4096 x 4096", picture(4096, 4096, 1), "picture size out of range"},
-        {"1448 x 1448 in 4 x 4 blocks", picture(1448, 1448, 1, {5, 2, 15, 1}),
+        {"4096 x 4096", j2kPicture(4096, 4096, 1), "picture size out of range"},
+        {"1448 x 1448 in 4 x 4 blocks", j2kPicture(1448, 1448, 1, {5, 2, 15, 1}),
          "codestream declares 131637 code-blocks, more than 65536"},
         {"1024 tiles x 65535 layers", tiles, "codestream declares 402647040 packets, more than 262144"},
         {"65535 layers x 31 progression changes in the main header", mainPoc,
          "codestream declares 37748160 packets, more than 262144"},
         {"31 progression changes in a later tile-part",
-         withParts(picture(480, 640, 3, manyLayers), {plainPart, tilePart(std::nullopt, std::nullopt, 31)}),
+         withParts(j2kPicture(480, 640, 3, manyLayers),
+                   {plainPart, j2kTilePart(std::nullopt, std::nullopt, 31)}),
          "codestream declares 37748160 packets, more than 262144"},
-        {"32 resolution levels in the first tile-part's COD", withParts(face, {tilePart(deep)}),
+        {"32 resolution levels in the first tile-part's COD", withParts(face, {j2kTilePart(deep)}),
          "tile-part header declares 32 resolution levels, more than 16"},
         {"32 resolution levels in a later tile-part's COC",
-         withParts(face, {plainPart, tilePart(std::nullopt, deep)}),
+         withParts(face, {plainPart, j2kTilePart(std::nullopt, deep)}),
          "tile-part header declares 32 resolution levels, more than 16"},
     };
     for (const Case& c : cases) {
@@ -340,8 +316,8 @@ TEST(Jpeg2000Codec, CodestreamsDeclaringTooMuchWorkAreRefusedWithTheirFigure)
 // tile-part running to the end, one past the end a stream cut short.
 TEST(Jpeg2000Codec, TilePartHeadersAreWalkedByTheirLengths)
 {
-    const J2kHeaderSpec face = picture(48, 64, 3);
-    const J2kTilePart plainPart = tilePart(std::nullopt);
+    const J2kHeaderSpec face = j2kPicture(48, 64, 3);
+    const J2kTilePart plainPart = j2kTilePart(std::nullopt);
     const Bytes twoParts = chipfix::j2kHeaderOnly(withParts(face, {plainPart, plainPart}));
     // SOT: marker, length, tile, Psot at +6, part index, part count, then SOD.
     const std::size_t firstSot = findMarker(twoParts, 0x90);

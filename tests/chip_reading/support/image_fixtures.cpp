@@ -397,6 +397,35 @@ Bytes j2kHeaderOnly(const J2kHeaderSpec& h)
     return b;
 }
 
+J2kHeaderSpec j2kPicture(uint32_t width, uint32_t height, uint16_t components, J2kCoding coding,
+                         uint32_t tileSize)
+{
+    J2kHeaderSpec s;
+    s.width = width;
+    s.height = height;
+    s.components = components;
+    s.coding = coding;
+    s.tileSize = tileSize;
+    s.tileDataBytes = 2;
+    return s;
+}
+
+J2kTilePart j2kTilePart(std::optional<J2kCoding> cod, std::optional<J2kCoding> coc,
+                        uint16_t progressionChanges)
+{
+    J2kTilePart p;
+    p.cod = cod;
+    p.coc = coc;
+    p.progressionChanges = progressionChanges;
+    return p;
+}
+
+J2kHeaderSpec withParts(J2kHeaderSpec spec, std::vector<J2kTilePart> parts)
+{
+    spec.parts = std::move(parts);
+    return spec;
+}
+
 std::vector<J2kTilePart> everyTile(const J2kHeaderSpec& spec, const J2kTilePart& part)
 {
     const uint32_t tile = spec.tileSize ? spec.tileSize : std::max(spec.width, spec.height);

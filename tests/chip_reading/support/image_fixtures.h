@@ -83,6 +83,15 @@ struct J2kHeaderSpec {
 // SOC, SIZ (8-bit unsubsampled components), COD, [COC], QCD, [POC], then the
 // tile-parts (SOT, segments, SOD, tileDataBytes zeros) and EOC.
 Bytes j2kHeaderOnly(const J2kHeaderSpec& spec);
+// A picture's header: its size, components, main COD and tiles, with two
+// bytes of tile data a tile-part.
+J2kHeaderSpec j2kPicture(uint32_t width, uint32_t height, uint16_t components,
+                         J2kCoding coding = {5, 6, 15, 1}, uint32_t tileSize = 0);
+// A tile-part of tile 0 with these segments.
+J2kTilePart j2kTilePart(std::optional<J2kCoding> cod, std::optional<J2kCoding> coc = std::nullopt,
+                        uint16_t progressionChanges = 0);
+// The spec with these tile-parts.
+J2kHeaderSpec withParts(J2kHeaderSpec spec, std::vector<J2kTilePart> parts);
 // One tile-part for every tile of the grid, each with `part`'s segments.
 std::vector<J2kTilePart> everyTile(const J2kHeaderSpec& spec, const J2kTilePart& part = {});
 // A codestream in a JP2 file: signature, file type, header (image header

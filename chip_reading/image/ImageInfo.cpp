@@ -33,23 +33,57 @@ std::span<const uint8_t> TImageInfo::imageStream() const
     return std::span<const uint8_t>(imageBytes.data(), n);
 }
 
-TDecodedImage TImageInfo::decode() const
+namespace {
+
+thread_local std::optional<TImageDecodeDeadline::TTimePoint> tDecodeDeadline;
+
+}  // namespace
+
+TImageDecodeDeadline::TImageDecodeDeadline(std::optional<TTimePoint> deadline) : fOuter(tDecodeDeadline)
 {
-    if (mimetype == kMimeJpeg) return decodeJpeg(imageStream());
-    if (mimetype == kMimeJpeg2000) return decodeJpeg2000(imageStream());
-    TDecodedImage none;
-    none.error = "not a decoded image type";
-    return none;
+    tDecodeDeadline = deadline;
+}
+
+TImageDecodeDeadline::~TImageDecodeDeadline()
+{
+    tDecodeDeadline = fOuter;
+}
+
+bool TImageDecodeDeadline::passed()
+{
+    return tDecodeDeadline && std::chrono::steady_clock::now() >= *tDecodeDeadline;
+}
+
+const TDecodedImage& TImageInfo::decoded() const
+{
+    const std::span<const uint8_t> stream = imageStream();
+    if (fDecoded && fDecoded->data == stream.data() && fDecoded->size == stream.size() &&
+        fDecoded->mimetype == mimetype)
+        return fDecoded->image;
+    fDecoded.reset();
+    DecodedCopy copy{stream.data(), stream.size(), mimetype, {}};
+    if (mimetype != kMimeJpeg && mimetype != kMimeJpeg2000) {
+        copy.image.error = "not a decoded image type";
+    } else if (TImageDecodeDeadline::passed()) {
+        copy.image.result = TImageDecodeResult::skipped;
+        copy.image.error = "not decoded: the read's time limit has passed";
+    } else {
+        copy.image = mimetype == kMimeJpeg ? decodeJpeg(stream) : decodeJpeg2000(stream);
+    }
+    fDecoded = std::move(copy);
+    return fDecoded->image;
 }
 
 TImageDecodeState TImageInfo::decodeState() const
 try {
     if (mimetype != kMimeJpeg && mimetype != kMimeJpeg2000) return TImageDecodeState::notDecoded;
-    switch (decode().result) {
+    switch (decoded().result) {
         case TImageDecodeResult::ok:
             return TImageDecodeState::decoded;
         case TImageDecodeResult::damaged:
             return TImageDecodeState::damaged;
+        case TImageDecodeResult::skipped:
+            return TImageDecodeState::notDecoded;
         case TImageDecodeResult::failed:
             break;
     }
@@ -62,14 +96,16 @@ std::unique_ptr<TBitmap> TImageInfo::asBitmap() const
 try {
     if (mimetype == kMimeJpeg) {
         // A JPEG that does not decode still gives a bitmap, an empty one.
-        TDecodedImage img = decodeJpeg(imageStream());
-        if (img.result == TImageDecodeResult::failed) return std::make_unique<TBitmap>();
-        return std::make_unique<TBitmap>(std::move(img.bitmap));
+        const TDecodedImage& img = decoded();
+        if (img.result == TImageDecodeResult::failed || img.result == TImageDecodeResult::skipped)
+            return std::make_unique<TBitmap>();
+        return std::make_unique<TBitmap>(img.bitmap);
     }
     if (mimetype == kMimeJpeg2000) {
-        TDecodedImage img = decodeJpeg2000(imageStream());
-        if (img.result == TImageDecodeResult::failed) return nullptr;
-        return std::make_unique<TBitmap>(std::move(img.bitmap));
+        const TDecodedImage& img = decoded();
+        if (img.result == TImageDecodeResult::failed || img.result == TImageDecodeResult::skipped)
+            return nullptr;
+        return std::make_unique<TBitmap>(img.bitmap);
     }
     return nullptr;
 } catch (const std::bad_alloc&) {
@@ -83,8 +119,9 @@ try {
         // The picture keeps the chip's bytes: re-encoding would only lose
         // quality.
         const std::span<const uint8_t> stream = imageStream();
-        TDecodedImage img = decodeJpeg(stream);
-        if (img.result == TImageDecodeResult::failed) return nullptr;
+        const TDecodedImage& img = decoded();
+        if (img.result == TImageDecodeResult::failed || img.result == TImageDecodeResult::skipped)
+            return nullptr;
         auto jpeg = std::make_unique<TJPEGImage>();
         jpeg->data.assign(stream.begin(), stream.end());
         jpeg->width = img.bitmap.width;
@@ -92,13 +129,15 @@ try {
         return jpeg;
     }
     if (mimetype == kMimeJpeg2000) {
-        std::unique_ptr<TBitmap> bmp = asBitmap();
-        if (!bmp || bmp->empty()) return nullptr;
+        const TDecodedImage& img = decoded();
+        if (img.result == TImageDecodeResult::failed || img.result == TImageDecodeResult::skipped ||
+            img.bitmap.empty())
+            return nullptr;
         auto jpeg = std::make_unique<TJPEGImage>();
-        jpeg->data = encodeJpeg(*bmp);
+        jpeg->data = encodeJpeg(img.bitmap);
         if (jpeg->data.empty()) return nullptr;
-        jpeg->width = bmp->width;
-        jpeg->height = bmp->height;
+        jpeg->width = img.bitmap.width;
+        jpeg->height = img.bitmap.height;
         return jpeg;
     }
     return nullptr;

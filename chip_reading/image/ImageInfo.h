@@ -4,8 +4,10 @@
 // else is kept as bytes only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -57,6 +59,11 @@ public:
     // Decodes the image and tells how that went.
     TImageDecodeState decodeState() const;
 
+    // The picture is decoded once: the data group's check, asBitmap and
+    // asJpeg share that decode for as long as the image's bytes and MIME
+    // type stay the same. One that a read's time limit kept from decoding
+    // stays undecoded (see TImageDecodeDeadline).
+
     uint32_t imageLen = 0;
     int32_t imagetype = -1;
     TTLVByteArray imageBytes;
@@ -66,7 +73,35 @@ public:
     std::string title;
 
 private:
-    TDecodedImage decode() const;
+    struct DecodedCopy {
+        const uint8_t* data = nullptr;
+        std::size_t size = 0;
+        std::string mimetype;
+        TDecodedImage image;
+    };
+    const TDecodedImage& decoded() const;
+    mutable std::optional<DecodedCopy> fDecoded;
+};
+
+// While one lives, the images that TImageInfo decodes on this thread are
+// decoded only until its deadline; after it they are not decoded at all, and
+// stay so when asked again later. A chip read holds one for its session
+// time limit, so a hostile picture cannot keep a read past that limit, nor
+// start its decode once the read is over. Scopes nest; no deadline (nullopt)
+// lifts an outer one for the scope.
+class TImageDecodeDeadline {
+public:
+    using TTimePoint = std::chrono::steady_clock::time_point;
+    explicit TImageDecodeDeadline(std::optional<TTimePoint> deadline);
+    ~TImageDecodeDeadline();
+    TImageDecodeDeadline(const TImageDecodeDeadline&) = delete;
+    TImageDecodeDeadline& operator=(const TImageDecodeDeadline&) = delete;
+
+    // Whether this thread's deadline has passed.
+    static bool passed();
+
+private:
+    std::optional<TTimePoint> fOuter;
 };
 
 // Notes on the data group an image that does not decode cleanly, so the

@@ -1,6 +1,7 @@
 #include "chip_reading/image/image_codecs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +15,13 @@
 #include <jpeglib.h>
 #include <openjpeg.h>
 
+#include "chip_reading/image/jpeg2000_limits.h"
+
 namespace sorvane {
 
 namespace {
+
+std::atomic<uint64_t> gDecodeCount{0};
 
 // ---------------------------------------------------------------------------
 // JPEG
@@ -366,103 +371,6 @@ bool isJpeg2000Codestream(std::span<const uint8_t> data)
     return data.size() >= 4 && data[0] == 0xFF && data[1] == 0x4F && data[2] == 0xFF && data[3] == 0x51;
 }
 
-uint64_t readBigEndian(std::span<const uint8_t> data, std::size_t pos, int bytes)
-{
-    uint64_t value = 0;
-    for (int i = 0; i < bytes; ++i) value = value << 8 | data[pos + i];
-    return value;
-}
-
-// The codestream of a JPEG 2000 stream: the stream itself when it is a bare
-// codestream, else the contents of the JP2 file's codestream box (cut to the
-// data there is). Empty when the boxes do not lead to one.
-std::span<const uint8_t> jpeg2000Codestream(std::span<const uint8_t> data)
-{
-    if (isJpeg2000Codestream(data)) return data;
-    constexpr uint32_t kCodestreamBox = 0x6A703263;  // 'jp2c'
-    std::size_t pos = 0;
-    while (data.size() - pos >= 8) {
-        const std::size_t left = data.size() - pos;
-        uint64_t length = readBigEndian(data, pos, 4);
-        const auto type = static_cast<uint32_t>(readBigEndian(data, pos + 4, 4));
-        std::size_t headerSize = 8;
-        if (length == 1) {
-            if (left < 16) return {};
-            length = readBigEndian(data, pos + 8, 8);
-            headerSize = 16;
-        } else if (length == 0) {
-            length = left;  // the box runs to the end
-        }
-        if (length < headerSize) return {};
-        if (type == kCodestreamBox)
-            return data.subspan(pos + headerSize, std::min<uint64_t>(length, left) - headerSize);
-        if (length > left) return {};
-        pos += static_cast<std::size_t>(length);
-    }
-    return {};
-}
-
-// Checks what the codestream's SIZ marker segment (which follows SOC)
-// declares against the limits, before the decoder sets anything up: the
-// picture size, the number of tiles and of components. The message says
-// what was refused.
-bool jpeg2000SizWithinLimits(std::span<const uint8_t> codestream, std::string& error)
-{
-    // SOC, SIZ, Lsiz, Rsiz, then 32-bit Xsiz, Ysiz, XOsiz, YOsiz, XTsiz,
-    // YTsiz, XTOsiz, YTOsiz from offset 8 and the 16-bit Csiz at 40.
-    constexpr std::size_t kSizFieldsEnd = 42;
-    if (!isJpeg2000Codestream(codestream) || codestream.size() < kSizFieldsEnd) {
-        error = "no JPEG 2000 codestream header";
-        return false;
-    }
-    const auto field = [&](int index) { return readBigEndian(codestream, 8 + 4 * std::size_t(index), 4); };
-    const uint64_t xsiz = field(0), ysiz = field(1), xosiz = field(2), yosiz = field(3);
-    const uint64_t xtsiz = field(4), ytsiz = field(5), xtosiz = field(6), ytosiz = field(7);
-    const uint64_t components = readBigEndian(codestream, 40, 2);
-    if (xsiz <= xosiz || ysiz <= yosiz || xtsiz == 0 || ytsiz == 0 || xtosiz > xosiz || ytosiz > yosiz) {
-        error = "JPEG 2000 header declares no valid picture or tile size";
-        return false;
-    }
-    if ((xsiz - xosiz) * (ysiz - yosiz) > kMaxImagePixels) {
-        error = "JPEG 2000 picture size out of range";
-        return false;
-    }
-    const uint64_t tiles = ((xsiz - xtosiz + xtsiz - 1) / xtsiz) * ((ysiz - ytosiz + ytsiz - 1) / ytsiz);
-    if (tiles > kMaxJpeg2000Tiles) {
-        error = "JPEG 2000 header declares " + std::to_string(tiles) + " tiles, more than " +
-                std::to_string(kMaxJpeg2000Tiles);
-        return false;
-    }
-    if (components == 0 || components > kMaxJpeg2000Components) {
-        error = "JPEG 2000 header declares " + std::to_string(components) + " components, not 1 to " +
-                std::to_string(kMaxJpeg2000Components);
-        return false;
-    }
-    return true;
-}
-
-// Checks the resolution levels of every component, as the main header's
-// COD and COC markers declare them (known once the header is read).
-bool jpeg2000ResolutionsWithinLimits(opj_codec_t* codec, std::string& error)
-{
-    const auto destroy = [](opj_codestream_info_v2_t* info) { opj_destroy_cstr_info(&info); };
-    const std::unique_ptr<opj_codestream_info_v2_t, decltype(destroy)> info(opj_get_cstr_info(codec),
-                                                                            destroy);
-    if (!info || !info->m_default_tile_info.tccp_info) {
-        error = "JPEG 2000 coding parameters not available";
-        return false;
-    }
-    for (uint32_t i = 0; i < info->nbcomps; ++i) {
-        const uint32_t resolutions = info->m_default_tile_info.tccp_info[i].numresolutions;
-        if (resolutions > kMaxJpeg2000Resolutions) {
-            error = "JPEG 2000 header declares " + std::to_string(resolutions) +
-                    " resolution levels, more than " + std::to_string(kMaxJpeg2000Resolutions);
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 bool hasJpeg2000Signature(std::span<const uint8_t> data)
@@ -473,8 +381,14 @@ bool hasJpeg2000Signature(std::span<const uint8_t> data)
     return isJpeg2000Codestream(data);
 }
 
+uint64_t imageDecodeCount()
+{
+    return gDecodeCount.load();
+}
+
 TDecodedImage decodeJpeg(std::span<const uint8_t> data)
 {
+    ++gDecodeCount;
     TDecodedImage result;
     if (data.empty()) {
         result.error = "no JPEG data";
@@ -513,12 +427,13 @@ std::vector<uint8_t> encodeJpeg(const TBitmap& bitmap, int quality)
 
 TDecodedImage decodeJpeg2000(std::span<const uint8_t> data)
 {
+    ++gDecodeCount;
     TDecodedImage result;
     if (data.size() < 4) {
         result.error = "no JPEG 2000 data";
         return result;
     }
-    if (!jpeg2000SizWithinLimits(jpeg2000Codestream(data), result.error)) return result;
+    if (!jpeg2000WithinLimits(jpeg2000Codestream(data), result.error)) return result;
     OpjCodec codec;
     codec.p = opj_create_decompress(isJpeg2000Codestream(data) ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
     if (!codec.p) {
@@ -554,7 +469,6 @@ TDecodedImage decodeJpeg2000(std::span<const uint8_t> data)
         result.error = opjError.empty() ? "no JPEG 2000 image" : opjError;
         return result;
     }
-    if (!jpeg2000ResolutionsWithinLimits(codec.p, result.error)) return result;
     if (!opj_decode(codec.p, stream.p, image.p) || !opj_end_decompress(codec.p, stream.p)) {
         result.error = opjError.empty() ? "JPEG 2000 image does not decode" : opjError;
         return result;

@@ -13,19 +13,12 @@
 namespace sorvane {
 
 // Pictures larger than this (width x height) are refused before any pixel
-// buffer is made: a face or signature image is far smaller, and a chip
-// could otherwise announce a picture that exhausts memory.
-inline constexpr uint64_t kMaxImagePixels = 16ull * 1024 * 1024;
-
-// What a JPEG 2000 header may declare. The decoder sets up every tile, and
-// every resolution level of every component, while it reads the header and
-// before it decodes, so a few hundred bytes declaring tens of thousands of
-// tiny tiles cost seconds and hundreds of megabytes. A face or signature
-// picture is one tile or a few, in grey, colour or CMYK, with the five or
-// six resolution levels encoders write.
-inline constexpr uint64_t kMaxJpeg2000Tiles = 1024;
-inline constexpr uint32_t kMaxJpeg2000Components = 4;
-inline constexpr uint32_t kMaxJpeg2000Resolutions = 16;
+// buffer is made. A face on a document is about 480 x 640 to 1000 x 1300
+// (1.3 megapixels), a signature smaller; 2 megapixels leaves room. The
+// decoders' memory and time grow with it: a 4-component JPEG 2000 picture
+// this size costs OpenJPEG about 40 MB and half a second, one of 16
+// megapixels over 300 MB and seconds.
+inline constexpr uint64_t kMaxImagePixels = 2ull * 1024 * 1024;
 
 // An in-memory RGB picture: 3 bytes a pixel, rows top to bottom, no padding.
 // An empty bitmap (0 x 0) is what a JPEG that does not decode gives.
@@ -54,6 +47,7 @@ enum class TImageDecodeResult {
     ok,       // decoded cleanly
     damaged,  // decoded, but the decoder stepped over corrupt or missing data
     failed,   // not decoded: broken, unsupported or too large
+    skipped,  // not decoded: the read's time limit had passed
 };
 
 struct TDecodedImage {
@@ -76,6 +70,10 @@ std::vector<uint8_t> encodeJpeg(const TBitmap& bitmap, int quality = kDefaultJpe
 // precision and signedness. A header declaring more than the limits above
 // fails before anything is decoded.
 TDecodedImage decodeJpeg2000(std::span<const uint8_t> data);
+
+// How many times decodeJpeg and decodeJpeg2000 have been called in this
+// process: what a read costs in decodes, as its tests count it.
+uint64_t imageDecodeCount();
 
 // The JP2 signature box (00 00 00 0C 6A 50 20 20 ...) or a JPEG 2000
 // codestream's SOC + SIZ markers (FF 4F FF 51) at the start of data.

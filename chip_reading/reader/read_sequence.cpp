@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "chip_reading/Authentication/uNormalAuthenticator.h"
+#include "chip_reading/image/ImageInfo.h"
 #include "chip_reading/reader/uMrtdReader.h"
 #include "chip_reading/tlv/chip_data_error.h"
 
@@ -168,6 +169,8 @@ TScanSessionResult* TMRTDReader::doRead(const std::string& mrz)
     fSessionDeadline.reset();
     if (const int32_t limitMs = fConfig.sessionTimeLimitMs(); limitMs > 0)
         fSessionDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    // Pictures are decoded while their data groups are read, within the limit.
+    const TImageDecodeDeadline imageDeadline(fSessionDeadline);
     documentResultData->fromOCR(mrz);
 
     resetProgress();

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "chip_reading/image/image_codecs.h"
 #include "tests/chip_reading/support/image_fixtures.h"
@@ -35,81 +37,28 @@ void patch(Bytes& b, std::size_t pos, uint32_t value, int bytes)
     for (int i = 0; i < bytes; ++i) b[pos + i] = static_cast<uint8_t>(value >> (8 * (bytes - 1 - i)));
 }
 
-std::size_t findMarker(const Bytes& b, uint8_t marker)
+std::size_t findMarker(const Bytes& b, uint8_t marker, std::size_t from = 0)
 {
-    for (std::size_t i = 0; i + 1 < b.size(); ++i)
+    for (std::size_t i = from; i + 1 < b.size(); ++i)
         if (b[i] == 0xFF && b[i + 1] == marker) return i;
     return std::string::npos;
 }
 
-// What a hand-written JPEG 2000 main header declares.
-struct J2kHeader {
-    uint32_t width, height, tileSize;
-    uint16_t components;
-    uint8_t resolutions;
-};
+using chipfix::J2kCoding;
+using chipfix::J2kHeaderSpec;
+using chipfix::J2kTilePart;
 
-void put(Bytes& b, uint64_t value, int bytes)
+using chipfix::withParts;
+// Resolution levels - 1, log2 of the code-block size and of the precinct
+// size (15: none declared), layers.
+using chipfix::j2kPicture;
+using chipfix::j2kTilePart;
+
+// The stream bare, or in a JP2 file.
+Bytes stream(const J2kHeaderSpec& s, bool jp2)
 {
-    for (int i = bytes - 1; i >= 0; --i) b.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void putSegment(Bytes& b, uint16_t marker, const Bytes& body)
-{
-    put(b, marker, 2);
-    put(b, body.size() + 2, 2);
-    b.insert(b.end(), body.begin(), body.end());
-}
-
-// A codestream that is all header: SOC, SIZ, COD, QCD, then one empty tile
-// part and EOC. Every component is 8-bit and unsubsampled.
-Bytes j2kHeaderOnly(const J2kHeader& h)
-{
-    Bytes siz;
-    put(siz, 0, 2);  // Rsiz
-    for (const uint32_t v : {h.width, h.height, 0u, 0u, h.tileSize, h.tileSize, 0u, 0u}) put(siz, v, 4);
-    put(siz, h.components, 2);
-    for (int i = 0; i < h.components; ++i) siz.insert(siz.end(), {0x07, 0x01, 0x01});
-    const uint8_t levels = h.resolutions - 1;
-    // Scod, LRCP, one layer, no MCT; levels, 64 x 64 code blocks, style 0, 5-3 wavelet.
-    const Bytes cod{0x00, 0x00, 0x00, 0x01, 0x00, levels, 0x04, 0x04, 0x00, 0x01};
-    Bytes qcd{0x40};  // no quantisation, two guard bits: one exponent a sub-band
-    qcd.resize(1 + 3 * levels + 1, 0x48);
-
-    Bytes b{0xFF, 0x4F};
-    putSegment(b, 0xFF51, siz);
-    putSegment(b, 0xFF52, cod);
-    putSegment(b, 0xFF5C, qcd);
-    putSegment(b, 0xFF90, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01});  // SOT: tile 0
-    b.insert(b.end(), {0xFF, 0x93, 0xFF, 0xD9});                              // SOD, EOC
-    return b;
-}
-
-void putBox(Bytes& b, const char* type, const Bytes& body)
-{
-    put(b, body.size() + 8, 4);
-    b.insert(b.end(), type, type + 4);
-    b.insert(b.end(), body.begin(), body.end());
-}
-
-// The same codestream in a JP2 file: signature, file type, header (image
-// header and sRGB colour), codestream box.
-Bytes jp2HeaderOnly(const J2kHeader& h)
-{
-    Bytes ihdr;
-    put(ihdr, h.height, 4);
-    put(ihdr, h.width, 4);
-    put(ihdr, h.components, 2);
-    ihdr.insert(ihdr.end(), {0x07, 0x07, 0x00, 0x00});
-    Bytes header;
-    putBox(header, "ihdr", ihdr);
-    putBox(header, "colr", {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10});
-    Bytes b;
-    putBox(b, "jP  ", {0x0D, 0x0A, 0x87, 0x0A});
-    putBox(b, "ftyp", {'j', 'p', '2', ' ', 0, 0, 0, 0, 'j', 'p', '2', ' '});
-    putBox(b, "jp2h", header);
-    putBox(b, "jp2c", j2kHeaderOnly(h));
-    return b;
+    const Bytes codestream = chipfix::j2kHeaderOnly(s);
+    return jp2 ? chipfix::inJp2(codestream, s.width, s.height, s.components) : codestream;
 }
 
 }  // namespace
@@ -274,19 +223,20 @@ TEST(Jpeg2000Codec, HeadersDeclaringTooMuchAreRefusedBeforeDecoding)
 {
     struct Case {
         const char* name;
-        J2kHeader header;
+        J2kHeaderSpec header;
         const char* error;
     };
     const Case cases[] = {
-        {"25600 tiles of 1 x 1", {160, 160, 1, 3, 6}, "declares 25600 tiles, more than 1024"},
-        {"one row of tiles beyond the limit", {32, 33, 1, 1, 1}, "declares 1056 tiles"},
-        {"5 components", {64, 64, 64, 5, 6}, "declares 5 components"},
-        {"17 resolution levels", {64, 64, 64, 3, 17}, "declares 17 resolution levels"},
+        {"25600 tiles of 1 x 1", j2kPicture(160, 160, 3, {5, 6, 15, 1}, 1),
+         "declares 25600 tiles, more than 1024"},
+        {"one row of tiles beyond the limit", j2kPicture(32, 33, 1, {0, 6, 15, 1}, 1), "declares 1056 tiles"},
+        {"5 components", j2kPicture(64, 64, 5), "declares 5 components"},
+        {"17 resolution levels", j2kPicture(64, 64, 3, {16, 6, 15, 1}), "declares 17 resolution levels"},
     };
     for (const Case& c : cases) {
         for (const bool jp2 : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (jp2 ? " in JP2" : " in a codestream"));
-            const TDecodedImage img = decodeJpeg2000(jp2 ? jp2HeaderOnly(c.header) : j2kHeaderOnly(c.header));
+            const TDecodedImage img = decodeJpeg2000(stream(c.header, jp2));
             EXPECT_EQ(img.result, TImageDecodeResult::failed);
             EXPECT_NE(img.error.find(c.error), std::string::npos) << img.error;
         }
@@ -297,6 +247,145 @@ TEST(Jpeg2000Codec, HeadersDeclaringTooMuchAreRefusedBeforeDecoding)
         const TDecodedImage img = decodeJpeg2000(chipfix::makeJpeg2000(128, 128, kind, 4));
         ASSERT_EQ(img.result, TImageDecodeResult::ok) << img.error;
         expectQuadrants(img.bitmap, 128, 128, 0);
+    }
+}
+
+// The work a codestream asks of the decoder, wherever its headers declare
+// it: small code-blocks and precincts (each a record, tag trees and a decode
+// job), huge pictures, tiles x layers x progression changes (each packet a
+// step, even an empty one), too many resolution levels; in the main header,
+// in the first tile-part's header or in a later one. Each of these took
+// the decoder seconds to minutes and hundreds of megabytes to gigabytes.
+TEST(Jpeg2000Codec, CodestreamsDeclaringTooMuchWorkAreRefusedWithTheirFigure)
+{
+    const J2kCoding tiny{5, 2, 1, 1};  // 4 x 4 code-blocks in 2 x 2 precincts
+    const J2kCoding deep{31, 6, 15, 1};
+    const J2kCoding manyLayers{5, 6, 15, 65535};
+    const J2kHeaderSpec face = j2kPicture(480, 640, 3);
+    J2kHeaderSpec mainCoc = face;
+    mainCoc.coc = tiny;
+    J2kHeaderSpec mainPoc = j2kPicture(480, 640, 3, manyLayers);
+    mainPoc.progressionChanges = 31;
+    J2kHeaderSpec tiles = j2kPicture(1024, 1024, 1, manyLayers, 32);
+    tiles.parts = chipfix::everyTile(tiles);
+    const J2kTilePart plainPart = j2kTilePart(std::nullopt);
+
+    struct Case {
+        const char* name;
+        J2kHeaderSpec header;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"main COD: 4 x 4 blocks, 2 x 2 precincts", j2kPicture(480, 640, 3, tiny),
+         "codestream declares 307140 precincts, more than 16384"},
+        {"main COC: the same for one component", mainCoc,
+         "codestream declares 102392 precincts, more than 16384"},
+        {"first tile-part COD under a harmless main header", withParts(face, {j2kTilePart(tiny)}),
+         "codestream declares 307140 precincts, more than 16384"},
+        {"later tile-part COC", withParts(face, {plainPart, j2kTilePart(std::nullopt, tiny)}),
+         "codestream declares 102392 precincts, more than 16384"},
+        {"4096 x 4096", j2kPicture(4096, 4096, 1), "picture size out of range"},
+        {"1448 x 1448 in 4 x 4 blocks", j2kPicture(1448, 1448, 1, {5, 2, 15, 1}),
+         "codestream declares 131637 code-blocks, more than 65536"},
+        {"1024 tiles x 65535 layers", tiles, "codestream declares 402647040 packets, more than 262144"},
+        {"65535 layers x 31 progression changes in the main header", mainPoc,
+         "codestream declares 37748160 packets, more than 262144"},
+        {"31 progression changes in a later tile-part",
+         withParts(j2kPicture(480, 640, 3, manyLayers),
+                   {plainPart, j2kTilePart(std::nullopt, std::nullopt, 31)}),
+         "codestream declares 37748160 packets, more than 262144"},
+        {"32 resolution levels in the first tile-part's COD", withParts(face, {j2kTilePart(deep)}),
+         "tile-part header declares 32 resolution levels, more than 16"},
+        {"32 resolution levels in a later tile-part's COC",
+         withParts(face, {plainPart, j2kTilePart(std::nullopt, deep)}),
+         "tile-part header declares 32 resolution levels, more than 16"},
+    };
+    for (const Case& c : cases) {
+        for (const bool jp2 : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (jp2 ? " in JP2" : " in a codestream"));
+            const TDecodedImage img = decodeJpeg2000(stream(c.header, jp2));
+            EXPECT_EQ(img.result, TImageDecodeResult::failed);
+            EXPECT_NE(img.error.find(c.error), std::string::npos) << img.error;
+        }
+    }
+}
+
+// What the walk over the tile-parts refuses, or leaves to the decoder: a
+// marker it does not know could hide a coding style from it (the decoder
+// searches past one for the next marker it knows), a length of 0 is the last
+// tile-part running to the end, one past the end a stream cut short.
+TEST(Jpeg2000Codec, TilePartHeadersAreWalkedByTheirLengths)
+{
+    const J2kHeaderSpec face = j2kPicture(48, 64, 3);
+    const J2kTilePart plainPart = j2kTilePart(std::nullopt);
+    const Bytes twoParts = chipfix::j2kHeaderOnly(withParts(face, {plainPart, plainPart}));
+    // SOT: marker, length, tile, Psot at +6, part index, part count, then SOD.
+    const std::size_t firstSot = findMarker(twoParts, 0x90);
+    const std::size_t secondSot = findMarker(twoParts, 0x90, firstSot + 2);
+
+    Bytes unknownMarker = twoParts;
+    unknownMarker[secondSot + 12] = 0xFF;  // SOD -> an unknown marker
+    unknownMarker[secondSot + 13] = 0x6F;
+    Bytes shortLength = twoParts;
+    patch(shortLength, firstSot + 6, 4, 4);  // Psot shorter than its own header
+    Bytes lastRunsToTheEnd = twoParts;
+    patch(lastRunsToTheEnd, secondSot + 6, 0, 4);
+    Bytes pastTheEnd = twoParts;
+    patch(pastTheEnd, secondSot + 6, 100000, 4);
+    Bytes garbageAfterPart = twoParts;
+    garbageAfterPart[secondSot] = 0x12;
+
+    for (const Bytes& bad : {unknownMarker, shortLength, garbageAfterPart}) {
+        const TDecodedImage img = decodeJpeg2000(bad);
+        EXPECT_EQ(img.result, TImageDecodeResult::failed);
+        EXPECT_EQ(img.error.rfind("JPEG 2000 ", 0), 0u) << img.error;
+        EXPECT_NE(img.error.find("byte"), std::string::npos) << img.error;
+    }
+    // Streams the walk lets through (the decoder judges their data).
+    for (const Bytes& ok : {twoParts, lastRunsToTheEnd, pastTheEnd}) {
+        const TDecodedImage img = decodeJpeg2000(ok);
+        EXPECT_EQ(img.error.find("byte"), std::string::npos) << img.error;
+    }
+}
+
+// Encodings as real encoders make them decode to the picture: several
+// quality layers, tiles, code-block sizes, precincts, progression orders,
+// reversible and irreversible.
+TEST(Jpeg2000Codec, RealLayeredTiledEncodingsDecode)
+{
+    struct Case {
+        const char* name;
+        chipfix::J2kEncoding encoding;
+        int tolerance;
+    };
+    const auto encoding = [](uint32_t tile, std::vector<float> rates, uint32_t block, uint32_t precinct,
+                             int progression, bool irreversible) {
+        chipfix::J2kEncoding e;
+        e.tileSize = tile;
+        e.resolutions = 5;
+        e.layerRates = std::move(rates);
+        e.blockSize = block;
+        e.precinctSize = precinct;
+        e.progression = progression;
+        e.irreversible = irreversible;
+        return e;
+    };
+    const Case cases[] = {
+        {"6 tiles, 5 layers, LRCP", encoding(64, {40, 20, 10, 5, 0}, 64, 0, 0, false), 0},
+        {"6 tiles, 20 layers, 16 x 16 blocks, RPCL",
+         encoding(64, {200, 180, 160, 140, 120, 100, 90, 80, 70, 60, 50, 40, 30, 25, 20, 15, 10, 8, 4, 0}, 16,
+                  0, 2, false),
+         0},
+        {"one tile, 32 x 32 precincts, 8 layers, PCRL",
+         encoding(0, {80, 60, 40, 30, 20, 10, 5, 0}, 32, 32, 3, false), 0},
+        {"irreversible, 4 tiles of 96, 3 layers, CPRL", encoding(96, {30, 15, 8}, 32, 64, 4, true), 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes data = chipfix::makeJpeg2000(120, 160, chipfix::J2kKind::j2kRgb8, c.encoding);
+        const TDecodedImage img = decodeJpeg2000(data);
+        ASSERT_EQ(img.result, TImageDecodeResult::ok) << img.error;
+        expectQuadrants(img.bitmap, 120, 160, c.tolerance);
     }
 }
 

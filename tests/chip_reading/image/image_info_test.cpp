@@ -2,6 +2,9 @@
 // its length, and the displayed-image constructor for the licence signature.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+
 #include "chip_reading/image/DisplayImageInfo.h"
 #include "chip_reading/image/ImageInfo.h"
 #include "tests/chip_reading/support/image_fixtures.h"
@@ -128,4 +131,54 @@ TEST(DisplayImageInfo, TypeSetsTheTitleAndFromInfoDReplacesIt)
     EXPECT_EQ(portrait->title, "other");
     EXPECT_EQ(portrait->width, 3u);
     EXPECT_EQ(portrait->height, 4u);
+}
+
+// One decode serves the holder's check and both conversions; new bytes are
+// decoded anew.
+TEST(ImageInfo, DecodesOnceForItsCheckAndConversions)
+{
+    for (const char* mime : {"image/jpeg", "image/jp2"}) {
+        SCOPED_TRACE(mime);
+        const Bytes data = std::string(mime) == "image/jpeg"
+                               ? chipfix::makeJpeg(20, 10)
+                               : chipfix::makeJpeg2000(20, 10, chipfix::J2kKind::j2kRgb8);
+        TImageInfo info(0, mime, 0, 0, data);
+        const uint64_t before = imageDecodeCount();
+        EXPECT_EQ(info.decodeState(), TImageDecodeState::decoded);
+        ASSERT_NE(nullptr, info.asBitmap());
+        ASSERT_NE(nullptr, info.asJpeg());
+        EXPECT_EQ(info.asBitmap()->width, 20u);
+        EXPECT_EQ(1u, imageDecodeCount() - before);
+
+        info.imageBytes = chipfix::text("junk junk junk");
+        info.imageLen = static_cast<uint32_t>(info.imageBytes.size());
+        EXPECT_EQ(info.decodeState(), TImageDecodeState::undecodable);
+        EXPECT_EQ(2u, imageDecodeCount() - before);
+    }
+}
+
+// Past the deadline of the scope it is asked in, a picture is not decoded,
+// and stays so when asked again after the scope; before it, it decodes.
+TEST(ImageInfo, APictureAskedForAfterTheDeadlineIsNeverDecoded)
+{
+    const Bytes jp2 = chipfix::makeJpeg2000(16, 8, chipfix::J2kKind::j2kRgb8);
+    const auto now = std::chrono::steady_clock::now();
+    const TImageInfo late(0, "image/jp2", 0, 0, jp2);
+    const TImageInfo early(0, "image/jp2", 0, 0, jp2);
+    const uint64_t before = imageDecodeCount();
+    {
+        const TImageDecodeDeadline deadline(now + std::chrono::hours(1));
+        EXPECT_EQ(early.decodeState(), TImageDecodeState::decoded);
+        {
+            const TImageDecodeDeadline passed(now - std::chrono::milliseconds(1));
+            EXPECT_TRUE(TImageDecodeDeadline::passed());
+            EXPECT_EQ(late.decodeState(), TImageDecodeState::notDecoded);
+            EXPECT_EQ(nullptr, late.asBitmap());
+        }
+        EXPECT_FALSE(TImageDecodeDeadline::passed());
+    }
+    EXPECT_EQ(nullptr, late.asJpeg());
+    EXPECT_EQ(TImageDecodeState::notDecoded, late.decodeState());
+    EXPECT_NE(nullptr, early.asJpeg());
+    EXPECT_EQ(1u, imageDecodeCount() - before);
 }

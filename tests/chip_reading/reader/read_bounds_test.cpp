@@ -7,6 +7,8 @@
 #include <chrono>
 #include <thread>
 
+#include "chip_reading/image/image_codecs.h"
+#include "chip_reading/result/uScanSessionResultDataHelper.h"
 #include "session_fixtures.h"
 
 using namespace sorvane;
@@ -41,6 +43,38 @@ public:
 
 private:
     TCardTransport& fInner;
+};
+
+// Answers as the chip does, but the answer that completes DG2 comes back
+// only after a delay (the chip's own view of each command says which).
+class LateLastFaceChunk : public TCardTransport {
+public:
+    LateLastFaceChunk(TCardTransport& inner, const testchip::TestChip& chip, std::size_t faceLength,
+                      std::chrono::milliseconds delay)
+        : fInner(inner), fChip(chip), fFaceLength(faceLength), fDelay(delay)
+    {
+    }
+    std::vector<uint8_t> SendPduToCard(std::span<const uint8_t> command) override
+    {
+        std::vector<uint8_t> response = fInner.SendPduToCard(command);
+        const auto exchanges = fChip.exchanges();
+        if (exchanges.empty() || !exchanges.back().plain) return response;
+        const testchip::Command& c = *exchanges.back().plain;
+        if (c.ins == 0xA4) {
+            fInFace = c.data == std::vector<uint8_t>{0x01, 0x02};
+        } else if (c.ins == 0xB0 && fInFace) {
+            const std::size_t offset = std::size_t{c.p1} << 8 | c.p2;
+            if (offset + c.ne.value_or(0) >= fFaceLength) std::this_thread::sleep_for(fDelay);
+        }
+        return response;
+    }
+
+private:
+    TCardTransport& fInner;
+    const testchip::TestChip& fChip;
+    std::size_t fFaceLength;
+    std::chrono::milliseconds fDelay;
+    bool fInFace = false;
 };
 
 }  // namespace
@@ -88,4 +122,26 @@ TEST(ReadBounds, ASessionStopsReadingWhenItsTimeIsUp)
     EXPECT_FALSE(rs.rawDGS.contains(2));
     EXPECT_LT(readBinaryCount(s.chip), 60u);
     EXPECT_NE("asPASSED", authStateIdentifier(rs.authenticationResults.passiveAuth.state));
+}
+
+// DG2 arrives whole just after the time limit has passed: the read keeps its
+// bytes but decodes nothing more, neither while it reads DG2 nor when the
+// result document is built after the read.
+TEST(ReadBounds, APictureThatArrivesAfterTheTimeLimitIsNotDecoded)
+{
+    Session s(ChipSpec{.jpeg2000Face = true});
+    s.config.setInt(csSessionTimeLimitMs, 2000);
+    LateLastFaceChunk late(s.transport, s.chip, s.files.at(0x0102).size(), std::chrono::milliseconds(2100));
+    auto reader = s.makeReader(late);
+    const uint64_t before = imageDecodeCount();
+    TScanSessionResult* result = reader->doRead(s.hostMrz);
+    ASSERT_NE(nullptr, result);
+    const TReadSessionResult& rs = reader->sessionResults();
+    ASSERT_TRUE(rs.rawDGS.contains(2)) << rs.dumpErrors();
+    ASSERT_NE(nullptr, errorWithText(rs, "Session time limit reached")) << rs.dumpErrors();
+
+    TScanSessionResultHelper helper(*result, s.parser.parser());
+    const auto doc = helper.asJSON(true);
+    EXPECT_EQ(0u, imageDecodeCount() - before);
+    for (const auto& photo : doc["photos"]) EXPECT_TRUE(photo["data"].get<std::string>().empty());
 }

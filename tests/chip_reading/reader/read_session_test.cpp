@@ -6,8 +6,10 @@
 
 #include <algorithm>
 
+#include "chip_reading/image/image_codecs.h"
 #include "chip_reading/reader/uEUDLReader.h"
 #include "chip_reading/reader/uPassportReader.h"
+#include "chip_reading/result/uScanSessionResultDataHelper.h"
 #include "chip_reading/tlv/chip_data_error.h"
 #include "session_fixtures.h"
 
@@ -408,4 +410,27 @@ TEST(ReadSession, TheLogsCarryNoKeyAndNoHolderData)
         EXPECT_EQ(std::string::npos, log.find("ERIKSSON"));
         EXPECT_EQ(std::string::npos, log.find("L898902C"));
     }
+}
+
+// Each picture is decoded once in a read: while its data group is read (the
+// group's check), and the result document takes that decode instead of
+// decoding the picture again, however often it is built.
+TEST(ReadSession, DecodesEachPictureOnceForTheReadAndItsDocument)
+{
+    Session s(ChipSpec{.jpeg2000Face = true});
+    auto reader = s.makeReader();
+    const uint64_t before = imageDecodeCount();
+    TScanSessionResult* result = reader->doRead(s.hostMrz);
+    ASSERT_NE(nullptr, result);
+    ASSERT_TRUE(reader->sessionResults().rawDGS.contains(2));
+    ASSERT_TRUE(reader->sessionResults().rawDGS.contains(7));
+    // The JPEG 2000 face, and DG7's portrait and signature.
+    EXPECT_EQ(3u, imageDecodeCount() - before);
+
+    TScanSessionResultHelper helper(*result, s.parser.parser());
+    const auto doc = helper.asJSON(true);
+    ASSERT_EQ(1u, doc["photos"].size());
+    EXPECT_FALSE(doc["photos"][0]["data"].get<std::string>().empty());
+    helper.asJSON(true);
+    EXPECT_EQ(3u, imageDecodeCount() - before);
 }

@@ -72,6 +72,17 @@ Bytes bigFace(std::size_t size)
     return chipfix::faceDataGroup({chipfix::bioTemplate(chipfix::facialRecord({face}))});
 }
 
+// A face data group of one JPEG 2000 face.
+Bytes jpeg2000Face()
+{
+    chipfix::FaceSpec face;
+    face.width = 120;
+    face.height = 160;
+    face.imageDataType = 1;
+    face.imageData = chipfix::makeJpeg2000(face.width, face.height, chipfix::J2kKind::jp2Rgb8);
+    return chipfix::faceDataGroup({chipfix::bioTemplate(chipfix::facialRecord({face}))});
+}
+
 std::string uniqueFolder()
 {
     static std::atomic<int> counter{0};
@@ -119,7 +130,7 @@ testchip::Profile Session::buildProfile(Session& s)
         s.documentNo = holder.number;
         const resfix::ChipFiles f = resfix::passportFiles(chipMrz);
         groups[1] = f.at("DG1");
-        groups[2] = spec.dg2Size ? bigFace(spec.dg2Size) : f.at("DG2");
+        groups[2] = spec.dg2Size ? bigFace(spec.dg2Size) : spec.jpeg2000Face ? jpeg2000Face() : f.at("DG2");
         groups[7] = f.at("DG7");
         EVP_PKEY* chipKey = spec.aa == AaSigning::Ecdsa ? pki().ecAA.get() : pki().rsaAA.get();
         groups[15] = filetest::tlv(0x6F, filetest::spki(spec.foreignAAKey ? pki().strayKey.get() : chipKey));

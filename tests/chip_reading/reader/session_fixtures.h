@@ -44,6 +44,8 @@ struct ChipSpec {
     std::set<int> brokenDGs{};
     // A DG2 of about this many bytes (0: the small fixture's DG2).
     std::size_t dg2Size = 0;
+    // Passports: a DG2 of one JPEG 2000 face (120 x 160) instead.
+    bool jpeg2000Face = false;
     // EF.SOD left off the chip.
     bool withoutSod = false;
 };

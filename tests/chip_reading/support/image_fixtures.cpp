@@ -163,6 +163,13 @@ Bytes makeCmykJpeg(uint32_t width, uint32_t height)
 
 Bytes makeJpeg2000(uint32_t width, uint32_t height, J2kKind kind, uint32_t tileSize)
 {
+    J2kEncoding encoding;
+    encoding.tileSize = tileSize;
+    return makeJpeg2000(width, height, kind, encoding);
+}
+
+Bytes makeJpeg2000(uint32_t width, uint32_t height, J2kKind kind, const J2kEncoding& encoding)
+{
     const bool grey = kind == J2kKind::j2kGrey8;
     const bool ycc = kind == J2kKind::j2kYcc420;
     const uint32_t prec = kind == J2kKind::j2kRgb12 ? 12 : 8;
@@ -210,15 +217,27 @@ Bytes makeJpeg2000(uint32_t width, uint32_t height, J2kKind kind, uint32_t tileS
 
     opj_cparameters_t params;
     opj_set_default_encoder_parameters(&params);
-    params.tcp_numlayers = 1;
-    params.tcp_rates[0] = 0;  // lossless
+    params.tcp_numlayers = static_cast<int>(encoding.layerRates.size());
+    std::copy(encoding.layerRates.begin(), encoding.layerRates.end(), params.tcp_rates);
     params.cp_disto_alloc = 1;
-    params.numresolution = 3;
+    params.numresolution = static_cast<int>(encoding.resolutions);
     params.tcp_mct = (grey || ycc) ? 0 : 1;
-    if (tileSize > 0) {
+    params.cblockw_init = static_cast<int>(encoding.blockSize);
+    params.cblockh_init = static_cast<int>(encoding.blockSize);
+    params.prog_order = static_cast<OPJ_PROG_ORDER>(encoding.progression);
+    params.irreversible = encoding.irreversible ? 1 : 0;
+    if (encoding.precinctSize > 0) {
+        params.csty |= 0x01;
+        params.res_spec = static_cast<int>(encoding.resolutions);
+        for (uint32_t r = 0; r < encoding.resolutions; ++r) {
+            params.prcw_init[r] = static_cast<int>(encoding.precinctSize);
+            params.prch_init[r] = static_cast<int>(encoding.precinctSize);
+        }
+    }
+    if (encoding.tileSize > 0) {
         params.tile_size_on = OPJ_TRUE;
-        params.cp_tdx = static_cast<int>(tileSize);
-        params.cp_tdy = static_cast<int>(tileSize);
+        params.cp_tdx = static_cast<int>(encoding.tileSize);
+        params.cp_tdy = static_cast<int>(encoding.tileSize);
     }
     const bool jp2 = kind == J2kKind::jp2Rgb8;
     opj_codec_t* codec = opj_create_compress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
@@ -253,6 +272,187 @@ void put32(Bytes& b, uint32_t v)
 }
 
 }  // namespace
+
+namespace {
+
+void putSegment(Bytes& b, uint16_t marker, const Bytes& body)
+{
+    put16(b, marker);
+    put16(b, static_cast<uint32_t>(body.size() + 2));
+    b.insert(b.end(), body.begin(), body.end());
+}
+
+// SPcod / SPcoc: levels, code-block size, style 0, 5-3 wavelet, precincts.
+Bytes codingStyle(const J2kCoding& c)
+{
+    const uint8_t block = static_cast<uint8_t>(c.blockExp - 2);
+    Bytes b{c.levels, block, block, 0x00, 0x01};
+    if (c.precinctExp != 15)
+        for (int r = 0; r <= c.levels; ++r) b.push_back(static_cast<uint8_t>(c.precinctExp * 0x11));
+    return b;
+}
+
+Bytes codSegment(const J2kCoding& c)
+{
+    // Scod (precincts flag), LRCP, layers, no colour transform.
+    Bytes body{static_cast<uint8_t>(c.precinctExp != 15 ? 0x01 : 0x00), 0x00};
+    put16(body, c.layers);
+    body.push_back(0x00);
+    const Bytes style = codingStyle(c);
+    body.insert(body.end(), style.begin(), style.end());
+    Bytes b;
+    putSegment(b, 0xFF52, body);
+    return b;
+}
+
+Bytes cocSegment(const J2kCoding& c)
+{
+    Bytes body{0x00, static_cast<uint8_t>(c.precinctExp != 15 ? 0x01 : 0x00)};
+    const Bytes style = codingStyle(c);
+    body.insert(body.end(), style.begin(), style.end());
+    Bytes b;
+    putSegment(b, 0xFF53, body);
+    return b;
+}
+
+// Progression changes, each over every layer, level and component (LRCP).
+Bytes pocSegment(uint16_t entries, const J2kCoding& c, uint16_t components)
+{
+    Bytes body;
+    for (uint16_t i = 0; i < entries; ++i) {
+        body.insert(body.end(), {0x00, 0x00});
+        put16(body, c.layers);
+        body.insert(body.end(), {static_cast<uint8_t>(c.levels + 1), static_cast<uint8_t>(components), 0x00});
+    }
+    Bytes b;
+    if (entries > 0) putSegment(b, 0xFF5F, body);
+    return b;
+}
+
+void putBox(Bytes& b, const char* type, const Bytes& body)
+{
+    put32(b, static_cast<uint32_t>(body.size() + 8));
+    b.insert(b.end(), type, type + 4);
+    b.insert(b.end(), body.begin(), body.end());
+}
+
+}  // namespace
+
+Bytes j2kHeaderOnly(const J2kHeaderSpec& h)
+{
+    Bytes siz;
+    put16(siz, 0);  // Rsiz
+    const uint32_t tile = h.tileSize ? h.tileSize : std::max(h.width, h.height);
+    for (const uint32_t v : {h.width, h.height, 0u, 0u, tile, tile, 0u, 0u}) put32(siz, v);
+    put16(siz, h.components);
+    for (int i = 0; i < h.components; ++i) siz.insert(siz.end(), {0x07, 0x01, 0x01});
+    // No quantisation, two guard bits: one exponent for each sub-band of
+    // the most levels any coding style asks for.
+    uint32_t levels = h.coding.levels;
+    if (h.coc) levels = std::max<uint32_t>(levels, h.coc->levels);
+    for (const J2kTilePart& p : h.parts) {
+        if (p.cod) levels = std::max<uint32_t>(levels, p.cod->levels);
+        if (p.coc) levels = std::max<uint32_t>(levels, p.coc->levels);
+    }
+    Bytes qcd{0x40};
+    qcd.resize(1 + 3 * levels + 1, 0x48);
+
+    Bytes b{0xFF, 0x4F};
+    putSegment(b, 0xFF51, siz);
+    const Bytes cod = codSegment(h.coding);
+    b.insert(b.end(), cod.begin(), cod.end());
+    if (h.coc) {
+        const Bytes coc = cocSegment(*h.coc);
+        b.insert(b.end(), coc.begin(), coc.end());
+    }
+    putSegment(b, 0xFF5C, qcd);
+    const Bytes poc = pocSegment(h.progressionChanges, h.coding, h.components);
+    b.insert(b.end(), poc.begin(), poc.end());
+
+    const std::vector<J2kTilePart> parts =
+        h.parts.empty() ? std::vector<J2kTilePart>{J2kTilePart{}} : h.parts;
+    std::vector<int> partsSeen(65536, 0);
+    for (const J2kTilePart& p : parts) {
+        Bytes segments;
+        if (p.cod) segments = codSegment(*p.cod);
+        if (p.coc) {
+            const Bytes coc = cocSegment(*p.coc);
+            segments.insert(segments.end(), coc.begin(), coc.end());
+        }
+        const Bytes tilePoc = pocSegment(p.progressionChanges, p.cod.value_or(h.coding), h.components);
+        segments.insert(segments.end(), tilePoc.begin(), tilePoc.end());
+        // SOT: tile, length (0 for a lone part: it runs to the end), part
+        // index, part count unknown.
+        Bytes sot;
+        put16(sot, p.tile);
+        put32(sot, h.parts.empty() ? 0u : static_cast<uint32_t>(12 + segments.size() + 2 + h.tileDataBytes));
+        sot.push_back(static_cast<uint8_t>(partsSeen[p.tile]++));
+        sot.push_back(h.parts.empty() ? 0x01 : 0x00);
+        putSegment(b, 0xFF90, sot);
+        b.insert(b.end(), segments.begin(), segments.end());
+        b.insert(b.end(), {0xFF, 0x93});  // SOD
+        b.insert(b.end(), h.tileDataBytes, 0x00);
+    }
+    b.insert(b.end(), {0xFF, 0xD9});  // EOC
+    return b;
+}
+
+J2kHeaderSpec j2kPicture(uint32_t width, uint32_t height, uint16_t components, J2kCoding coding,
+                         uint32_t tileSize)
+{
+    J2kHeaderSpec s;
+    s.width = width;
+    s.height = height;
+    s.components = components;
+    s.coding = coding;
+    s.tileSize = tileSize;
+    s.tileDataBytes = 2;
+    return s;
+}
+
+J2kTilePart j2kTilePart(std::optional<J2kCoding> cod, std::optional<J2kCoding> coc,
+                        uint16_t progressionChanges)
+{
+    J2kTilePart p;
+    p.cod = cod;
+    p.coc = coc;
+    p.progressionChanges = progressionChanges;
+    return p;
+}
+
+J2kHeaderSpec withParts(J2kHeaderSpec spec, std::vector<J2kTilePart> parts)
+{
+    spec.parts = std::move(parts);
+    return spec;
+}
+
+std::vector<J2kTilePart> everyTile(const J2kHeaderSpec& spec, const J2kTilePart& part)
+{
+    const uint32_t tile = spec.tileSize ? spec.tileSize : std::max(spec.width, spec.height);
+    const uint32_t count = ((spec.width + tile - 1) / tile) * ((spec.height + tile - 1) / tile);
+    std::vector<J2kTilePart> parts(count, part);
+    for (uint32_t i = 0; i < count; ++i) parts[i].tile = static_cast<uint16_t>(i);
+    return parts;
+}
+
+Bytes inJp2(const Bytes& codestream, uint32_t width, uint32_t height, uint16_t components)
+{
+    Bytes ihdr;
+    put32(ihdr, height);
+    put32(ihdr, width);
+    put16(ihdr, components);
+    ihdr.insert(ihdr.end(), {0x07, 0x07, 0x00, 0x00});
+    Bytes header;
+    putBox(header, "ihdr", ihdr);
+    putBox(header, "colr",
+           {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, static_cast<uint8_t>(components < 3 ? 0x11 : 0x10)});
+    Bytes b;
+    putBox(b, "jP  ", {0x0D, 0x0A, 0x87, 0x0A});
+    putBox(b, "ftyp", {'j', 'p', '2', ' ', 0, 0, 0, 0, 'j', 'p', '2', ' '});
+    putBox(b, "jp2h", header);
+    putBox(b, "jp2c", codestream);
+    return b;
+}
 
 Bytes faceImageBlock(const FaceSpec& f)
 {

@@ -38,9 +38,65 @@ enum class J2kKind {
     j2kRgb12,   // three 12-bit components
     j2kYcc420,  // sYCC with chroma subsampled 2 x 2
 };
-// A lossless JPEG 2000 picture of the quadrant picture, in one tile or in
-// square tiles of tileSize (at least 4) pixels.
+// How OpenJPEG's encoder is set up for a picture.
+struct J2kEncoding {
+    uint32_t tileSize = 0;             // square tiles (at least 4 pixels), 0: one tile
+    uint32_t resolutions = 3;          // resolution levels
+    std::vector<float> layerRates{0};  // compression ratio of each quality layer, 0: lossless
+    uint32_t blockSize = 64;           // code-block width and height
+    uint32_t precinctSize = 0;         // precinct width and height at every level, 0: none
+    int progression = 0;               // OPJ_PROG_ORDER: 0 LRCP, 1 RLCP, 2 RPCL, 3 PCRL, 4 CPRL
+    bool irreversible = false;         // 9-7 wavelet instead of 5-3
+};
+// A JPEG 2000 picture of the quadrant picture as OpenJPEG encodes it
+// (by default lossless, in one tile or in square tiles of tileSize pixels).
+Bytes makeJpeg2000(uint32_t width, uint32_t height, J2kKind kind, const J2kEncoding& encoding);
 Bytes makeJpeg2000(uint32_t width, uint32_t height, J2kKind kind, uint32_t tileSize = 0);
+
+// Hand-written JPEG 2000 codestreams that are all header: what they declare
+// costs the decoder whatever the (empty) tile data holds.
+struct J2kCoding {
+    uint8_t levels = 5;        // decomposition levels: resolution levels - 1
+    uint8_t blockExp = 6;      // log2 of the code-block width and height
+    uint8_t precinctExp = 15;  // log2 of the precinct width and height at every level
+    uint16_t layers = 1;
+};
+struct J2kTilePart {
+    uint16_t tile = 0;
+    std::optional<J2kCoding> cod;     // a COD for the whole tile
+    std::optional<J2kCoding> coc;     // a COC for component 0
+    uint16_t progressionChanges = 0;  // POC entries
+};
+struct J2kHeaderSpec {
+    uint32_t width = 64, height = 64;
+    uint32_t tileSize = 0;  // 0: one tile
+    uint16_t components = 3;
+    J2kCoding coding;                 // the main header's COD
+    std::optional<J2kCoding> coc;     // a main header COC for component 0
+    uint16_t progressionChanges = 0;  // POC entries in the main header
+    // Default: one tile-part for tile 0 running to the end (length 0).
+    std::vector<J2kTilePart> parts;
+    // Zero bytes of tile data after each SOD: empty packets, which the
+    // decoder walks like full ones.
+    uint32_t tileDataBytes = 0;
+};
+// SOC, SIZ (8-bit unsubsampled components), COD, [COC], QCD, [POC], then the
+// tile-parts (SOT, segments, SOD, tileDataBytes zeros) and EOC.
+Bytes j2kHeaderOnly(const J2kHeaderSpec& spec);
+// A picture's header: its size, components, main COD and tiles, with two
+// bytes of tile data a tile-part.
+J2kHeaderSpec j2kPicture(uint32_t width, uint32_t height, uint16_t components,
+                         J2kCoding coding = {5, 6, 15, 1}, uint32_t tileSize = 0);
+// A tile-part of tile 0 with these segments.
+J2kTilePart j2kTilePart(std::optional<J2kCoding> cod, std::optional<J2kCoding> coc = std::nullopt,
+                        uint16_t progressionChanges = 0);
+// The spec with these tile-parts.
+J2kHeaderSpec withParts(J2kHeaderSpec spec, std::vector<J2kTilePart> parts);
+// One tile-part for every tile of the grid, each with `part`'s segments.
+std::vector<J2kTilePart> everyTile(const J2kHeaderSpec& spec, const J2kTilePart& part = {});
+// A codestream in a JP2 file: signature, file type, header (image header
+// and sRGB or grey colour), codestream box.
+Bytes inJp2(const Bytes& codestream, uint32_t width, uint32_t height, uint16_t components);
 // The luminance the grey variant stores for a colour.
 uint8_t luminance(const Rgb& c);
 

@@ -1,0 +1,370 @@
+// bench_chip_images: JPEG 2000 chip pictures through sorvane::decodeJpeg2000,
+// each decoded in a forked child of its own so that its time and peak memory
+// stand alone (and a stream that would run for minutes or exhaust memory is
+// stopped at a time limit and a memory cap, not the benchmark).
+//
+// Two tables:
+//  - hostile codestreams, a few hundred bytes each, that declare work for
+//    seconds to minutes and hundreds of megabytes to gigabytes: small
+//    code-blocks and precincts, huge pictures, many tiles x layers,
+//    progression changes, too many resolution levels; in the main header and
+//    in first and later tile-part headers; bare and in a JP2 file. Each must
+//    be refused or decode within 1 s (or 10x the plain face) and 200 MB;
+//  - a 480 x 640 colour face encoded by OpenJPEG's own encoder (opj_compress)
+//    in the ways real encoders do: layers, code-block sizes, precincts,
+//    tiles, progression orders, reversible and irreversible. Each must
+//    decode.
+// Exit status 0 when both hold.
+//
+// Usage: bench_chip_images [--timeout seconds] [--memory-cap MB] [--tile-data bytes]
+//        bench_chip_images --write-seeds fuzz/corpus/chip_images
+//          (writes the hostile streams as the fuzz target's seeds)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "chip_reading/image/image_codecs.h"
+#include "tests/chip_reading/support/image_fixtures.h"
+
+using chipfix::Bytes;
+using chipfix::J2kCoding;
+using chipfix::J2kHeaderSpec;
+using chipfix::J2kTilePart;
+
+namespace {
+
+constexpr double kHostileMs = 1000;
+constexpr double kHostileMb = 200;
+
+struct Stream {
+    std::string name;
+    Bytes data;
+    std::string seed;  // its fuzz seed's file name; none for the streams at the limits
+};
+
+struct Outcome {
+    enum Kind { decoded, refused, killed } kind = killed;
+    double ms = 0;
+    double peakMb = 0;
+    std::string text;  // the refusal, or how the child ended
+};
+
+long statusKb(const char* field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
+    return 0;
+}
+
+// Decodes in a child: time, the peak resident memory it added, the result.
+Outcome decodeInChild(const Bytes& data, int timeoutSeconds, long memoryCapMb)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return {Outcome::killed, 0, 0, "pipe failed"};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const rlimit cap{static_cast<rlim_t>(memoryCapMb) << 20, static_cast<rlim_t>(memoryCapMb) << 20};
+        setrlimit(RLIMIT_AS, &cap);
+        alarm(static_cast<unsigned>(timeoutSeconds));
+        const long before = statusKb("VmRSS:");
+        const auto start = std::chrono::steady_clock::now();
+        const sorvane::TDecodedImage img = sorvane::decodeJpeg2000(data);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double mb = static_cast<double>(statusKb("VmHWM:") - before) / 1024.0;
+        char line[512];
+        const bool ok = img.result != sorvane::TImageDecodeResult::failed;
+        const int n = std::snprintf(
+            line, sizeof line, "%d %.3f %.1f %s", ok ? 1 : 0, ms, mb,
+            ok ? (std::to_string(img.bitmap.width) + "x" + std::to_string(img.bitmap.height)).c_str()
+               : img.error.c_str());
+        (void)!write(fds[1], line, static_cast<std::size_t>(std::max(n, 0)));
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string text;
+    char buf[512];
+    ssize_t got;
+    while ((got = read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(got));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Outcome out;
+    if (WIFSIGNALED(status) || text.empty()) {
+        out.kind = Outcome::killed;
+        out.text = WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM
+                       ? "stopped after " + std::to_string(timeoutSeconds) + " s"
+                       : "ended abnormally (memory cap " + std::to_string(memoryCapMb) + " MB?)";
+        out.ms = WTERMSIG(status) == SIGALRM ? timeoutSeconds * 1000.0 : 0;
+        return out;
+    }
+    int ok = 0;
+    int used = 0;
+    std::sscanf(text.c_str(), "%d %lf %lf %n", &ok, &out.ms, &out.peakMb, &used);
+    out.kind = ok ? Outcome::decoded : Outcome::refused;
+    out.text = text.substr(static_cast<std::size_t>(used));
+    return out;
+}
+
+// Tile data of each tile-part: zeros, read as empty packets.
+uint32_t kTileDataBytes = 2;
+
+// The hostile table: each stream bare and in a JP2 file.
+std::vector<Stream> hostileStreams()
+{
+    // Resolution levels - 1, log2 of the code-block size and of the
+    // precinct size (15: none declared), layers.
+    const J2kCoding plain{5, 6, 15, 1};
+    const J2kCoding tiny{5, 2, 1, 1};
+    using chipfix::j2kPicture;
+    using chipfix::withParts;
+    const auto part = [](std::optional<J2kCoding> cod, std::optional<J2kCoding> coc, uint16_t changes = 0) {
+        return chipfix::j2kTilePart(cod, coc, changes);
+    };
+    const J2kHeaderSpec face = j2kPicture(480, 640, 3, plain);
+    struct Spec {
+        std::string seed;
+        std::string name;
+        J2kHeaderSpec spec;
+    };
+    std::vector<Spec> specs;
+    specs.push_back({"blocks_main_cod", "480x640 colour, 4x4 blocks, 2x2 precincts (main COD)",
+                     j2kPicture(480, 640, 3, tiny)});
+    {
+        J2kHeaderSpec s = face;
+        s.coc = tiny;
+        specs.push_back({"blocks_main_coc", "480x640 colour, 4x4 blocks, 2x2 precincts (main COC)", s});
+    }
+    specs.push_back({"blocks_first_part_cod", "480x640 colour, 4x4 blocks, 2x2 precincts (1st tile-part COD)",
+                     withParts(face, {part(tiny, std::nullopt)})});
+    specs.push_back({"blocks_later_part_coc",
+                     "480x640 colour, 4x4 blocks, 2x2 precincts (later tile-part COC)",
+                     withParts(face, {part(std::nullopt, std::nullopt), part(std::nullopt, tiny)})});
+    specs.push_back(
+        {"precincts_4096", "4096x4096 grey, 2x2 precincts", j2kPicture(4096, 4096, 1, {5, 6, 1, 1})});
+    specs.push_back({"pixels_4096_4comp", "4096x4096, 4 components", j2kPicture(4096, 4096, 4, plain)});
+    {
+        J2kHeaderSpec s = j2kPicture(1024, 1024, 1, {5, 6, 15, 65535});
+        s.tileSize = 32;
+        s.parts = chipfix::everyTile(s);
+        specs.push_back({"tiles_x_layers", "1024 tiles x 65535 layers (a tile-part each)", s});
+    }
+    {
+        J2kHeaderSpec s = j2kPicture(480, 640, 3, {5, 6, 15, 65535});
+        s.progressionChanges = 31;
+        specs.push_back({"poc_main", "65535 layers x 31 progression changes (main POC)", s});
+    }
+    specs.push_back({"poc_later_part", "65535 layers x 31 progression changes (later tile-part POC)",
+                     withParts(j2kPicture(480, 640, 3, {5, 6, 15, 65535}),
+                               {part(std::nullopt, std::nullopt), part(std::nullopt, std::nullopt, 31)})});
+    specs.push_back({"levels_first_part_cod", "32 resolution levels (1st tile-part COD)",
+                     withParts(face, {part(J2kCoding{31, 6, 15, 1}, std::nullopt)})});
+    specs.push_back(
+        {"levels_later_part_coc", "32 resolution levels (later tile-part COC)",
+         withParts(face, {part(std::nullopt, std::nullopt), part(std::nullopt, J2kCoding{31, 6, 15, 1})})});
+    // Just inside the limits: the most a stream may ask for and still be
+    // decoded.
+    specs.push_back(
+        {"", "at the limits: 1024x1024 grey in 4x4 blocks", j2kPicture(1024, 1024, 1, {5, 2, 15, 1})});
+    specs.push_back({"", "at the limits: 16 levels, 16x16 precincts and blocks",
+                     j2kPicture(1024, 1024, 1, {15, 4, 4, 1})});
+    specs.push_back({"", "at the limits: 3 components x 6 levels x 14500 layers",
+                     j2kPicture(480, 640, 3, {5, 6, 15, 14500})});
+    specs.push_back({"", "at the limits: 1448x1448, 4 components", j2kPicture(1448, 1448, 4, plain)});
+    specs.push_back({"pixels_2048_4comp", "2048x2048, 4 components", j2kPicture(2048, 2048, 4, plain)});
+    std::vector<Stream> out;
+    for (Spec& s : specs) {
+        s.spec.tileDataBytes = kTileDataBytes;
+        const Bytes codestream = chipfix::j2kHeaderOnly(s.spec);
+        const std::string seed = s.seed.empty() ? std::string() : "j2k_" + s.seed;
+        out.push_back({s.name, codestream, seed});
+        out.push_back({s.name + " [JP2]",
+                       chipfix::inJp2(codestream, s.spec.width, s.spec.height, s.spec.components),
+                       s.seed.empty() ? std::string() : "jp2_" + s.seed});
+    }
+    return out;
+}
+
+// A 480 x 640 colour picture with a face's broad features: a lit background,
+// an oval of skin, hair, eyes, mouth, and sensor noise.
+void writeFacePpm(const std::filesystem::path& path)
+{
+    constexpr int w = 480, h = 640;
+    std::mt19937 noise(7);
+    std::normal_distribution<double> grain(0, 4);
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << w << " " << h << "\n255\n";
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double r = 180 + 40.0 * x / w, g = 190 + 30.0 * y / h, b = 210;
+            const double fx = (x - 240) / 150.0, fy = (y - 330) / 200.0;
+            if (fx * fx + fy * fy < 1) {
+                r = 225 - 30 * fy;
+                g = 180 - 25 * fy;
+                b = 150 - 20 * fy;
+            }
+            if (fx * fx + fy * fy < 1.3 && fy < -0.55) r = 70, g = 50, b = 35;
+            for (const int ex : {185, 295}) {
+                const double dx = (x - ex) / 22.0, dy = (y - 300) / 12.0;
+                if (dx * dx + dy * dy < 1) r = 60, g = 80, b = 110;
+            }
+            const double mx = (x - 240) / 50.0, my = (y - 440) / 10.0;
+            if (mx * mx + my * my < 1) r = 170, g = 80, b = 80;
+            for (double* c : {&r, &g, &b}) *c = std::clamp(*c + grain(noise), 0.0, 255.0);
+            out.put(static_cast<char>(r)).put(static_cast<char>(g)).put(static_cast<char>(b));
+        }
+}
+
+Bytes readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The face encoded by opj_compress in the ways real encoders do.
+std::vector<Stream> realEncodings(const std::filesystem::path& dir, bool& encoderMissing)
+{
+    const std::filesystem::path ppm = dir / "face.ppm";
+    writeFacePpm(ppm);
+    struct Variant {
+        const char* name;
+        const char* options;
+        const char* ext;
+    };
+    const Variant variants[] = {
+        {"plain face (opj_compress defaults)", "", "j2k"},
+        {"plain face in JP2", "", "jp2"},
+        {"lossy 20:1, 1 layer", "-r 20", "j2k"},
+        {"5 layers 80..5:1", "-r 80,40,20,10,5", "jp2"},
+        {"20 layers", "-r 200,160,120,100,80,70,60,50,45,40,35,30,25,20,16,12,10,8,6,4", "j2k"},
+        {"code-blocks 16x16", "-b 16,16", "j2k"},
+        {"code-blocks 32x32, 3 layers", "-b 32,32 -r 40,20,10", "j2k"},
+        {"code-blocks 64x32", "-b 64,32", "j2k"},
+        {"precincts 128x128", "-c [128,128]", "j2k"},
+        {"precincts 256/128/64, RPCL", "-c [256,256],[128,128],[64,64] -p RPCL", "jp2"},
+        {"precincts 32x32, 16x16 blocks, 10 layers", "-c [32,32] -b 16,16 -r 100,80,60,50,40,30,20,15,10,5",
+         "j2k"},
+        {"tiles 256x256", "-t 256,256", "j2k"},
+        {"tiles 128x128, 4 layers, PCRL", "-t 128,128 -r 40,20,10,5 -p PCRL", "j2k"},
+        {"tiles 240x320, tile-parts by resolution", "-t 240,320 -TP R", "j2k"},
+        {"RLCP, 6 layers", "-p RLCP -r 60,40,30,20,10,5", "j2k"},
+        {"CPRL", "-p CPRL", "j2k"},
+        {"irreversible 9-7, 10:1", "-I -r 10", "j2k"},
+        {"irreversible, 8 layers, precincts 64x64, tiles 256",
+         "-I -r 160,80,40,30,20,15,10,8 -c [64,64] -t 256,256", "jp2"},
+        {"7 resolution levels, SOP and EPH", "-n 7 -SOP -EPH", "j2k"},
+        {"3 resolution levels", "-n 3", "j2k"},
+    };
+    std::vector<Stream> out;
+    int index = 0;
+    for (const Variant& v : variants) {
+        const std::filesystem::path file = dir / ("face" + std::to_string(index++) + "." + v.ext);
+        const std::string command = "opj_compress -i '" + ppm.string() + "' -o '" + file.string() + "' " +
+                                    v.options + " >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) {
+            encoderMissing = true;
+            std::printf("  opj_compress failed for \"%s\" (%s)\n", v.name, v.options);
+            continue;
+        }
+        out.push_back({v.name, readFile(file), std::string()});
+    }
+    return out;
+}
+
+// The hostile streams as fuzz seeds (fuzz/corpus/chip_images), and one in a
+// face data group.
+int writeSeeds(const std::filesystem::path& dir)
+{
+    const auto write = [&](const std::string& name, const Bytes& data) {
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    };
+    for (const Stream& s : hostileStreams())
+        if (!s.seed.empty()) write(s.seed, s.data);
+    chipfix::FaceSpec face;
+    face.imageDataType = 1;
+    J2kHeaderSpec tiny;
+    tiny.width = 480;
+    tiny.height = 640;
+    tiny.coding = {5, 2, 1, 1};
+    tiny.tileDataBytes = kTileDataBytes;
+    face.imageData = chipfix::j2kHeaderOnly(tiny);
+    write("dg2_j2k_blocks_face",
+          chipfix::faceDataGroup({chipfix::bioTemplate(chipfix::facialRecord({face}))}));
+    return 0;
+}
+
+void printRow(const Stream& s, const Outcome& o, const char* verdict)
+{
+    const char* kind = o.kind == Outcome::decoded   ? "decoded"
+                       : o.kind == Outcome::refused ? "refused"
+                                                    : "STOPPED";
+    std::printf("  %-66s %7zu B  %-7s %9.1f ms %8.1f MB  %-4s %s\n", s.name.c_str(), s.data.size(), kind,
+                o.ms, o.peakMb, verdict, o.text.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int timeoutSeconds = 30;
+    long memoryCapMb = 4096;
+    if (argc == 3 && std::strcmp(argv[1], "--write-seeds") == 0) return writeSeeds(argv[2]);
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--tile-data") == 0)
+            kTileDataBytes = static_cast<uint32_t>(std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--timeout") == 0) timeoutSeconds = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--memory-cap") == 0) memoryCapMb = std::atol(argv[i + 1]);
+    }
+#ifdef BRELM_BUILD_TYPE
+    std::printf("bench_chip_images (%s build)\n", BRELM_BUILD_TYPE);
+#endif
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("bench_chip_images." + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    bool encoderMissing = false;
+    const std::vector<Stream> real = realEncodings(dir, encoderMissing);
+    std::filesystem::remove_all(dir);
+
+    bool pass = !encoderMissing;
+    double plainMs = 0;
+    std::printf("\nReal encodings of a 480 x 640 colour face (opj_compress):\n");
+    for (const Stream& s : real) {
+        const Outcome o = decodeInChild(s.data, timeoutSeconds, memoryCapMb);
+        const bool ok = o.kind == Outcome::decoded && o.text == "480x640";
+        if (plainMs == 0 && ok) plainMs = o.ms;
+        pass = pass && ok;
+        printRow(s, o, ok ? "ok" : "FAIL");
+    }
+
+    const double budgetMs = std::max(kHostileMs, 10 * plainMs);
+    std::printf("\nHostile codestreams (budget: refused, or decoded within %.0f ms and %.0f MB):\n", budgetMs,
+                kHostileMb);
+    for (const Stream& s : hostileStreams()) {
+        const Outcome o = decodeInChild(s.data, timeoutSeconds, memoryCapMb);
+        const bool ok = o.kind == Outcome::refused ||
+                        (o.kind == Outcome::decoded && o.ms <= budgetMs && o.peakMb <= kHostileMb);
+        pass = pass && ok;
+        printRow(s, o, ok ? "ok" : "FAIL");
+    }
+    std::printf("\n%s\n", pass ? "PASS" : "FAIL");
+    return pass ? 0 : 1;
+}

@@ -88,6 +88,15 @@ const char* const kCreateTables =
 // The rows counted again into the day counts (from a day on), and the rows a
 // clear removes.
 const char* const kCreateIndex = "CREATE INDEX IF NOT EXISTS stats_timestamp ON stats(timestamp);";
+// clang-format off
+const char* const kPreviousVersionOpen =
+    "CREATE INDEX IF NOT EXISTS stats_timestamp ON stats(timestamp);\n"
+    "CREATE INDEX IF NOT EXISTS stats_gender ON stats(gender, timestamp);\n"
+    "CREATE INDEX IF NOT EXISTS stats_doctype ON stats(doctype, timestamp);\n"
+    "CREATE INDEX IF NOT EXISTS stats_state ON stats(state, timestamp);\n"
+    "CREATE INDEX IF NOT EXISTS stats_agerange ON stats(" STATS_AGE_RANGE("age") ", timestamp);\n"
+    "PRAGMA analysis_limit = 400; ANALYZE stats;";
+// clang-format on
 // Counts per day and group beside the rows, so a period's counts read a few
 // rows per day instead of every scan. Triggers keep them in step with every
 // write to the rows, in the same transaction, whoever writes.

@@ -25,6 +25,10 @@ namespace velmora {
 namespace stats_sql {
 extern const char* const kCreateTables;
 extern const char* const kCreateIndex;
+// What the version before the day counts ran at every open after the table
+// texts: an index per counted column besides the one on the time, and a
+// sampled analysis. Files it wrote (or opened again) have these.
+extern const char* const kPreviousVersionOpen;
 extern const char* const kAddRow;
 extern const char* const kReadOpt;
 extern const char* const kWriteOpt;

@@ -84,7 +84,9 @@ public:
     TDMStats& operator=(const TDMStats&) = delete;
 
     // Opens (or opens again) the database, creates the tables when missing
-    // and writes the option "version" = 1 the first time.
+    // and writes the option "version" = 1 the first time. An older file is
+    // brought to this version's make once; one the program may not write is
+    // read as it is (its day counts counted apart until it can be written).
     bool DataModuleCreate();
     bool isOpen() const;
     // The error of the last call, "" when it succeeded.
@@ -130,6 +132,9 @@ private:
 
     void fail(std::string_view action, const std::exception& e);
     void closeResults();
+    // Counts kept apart go into the file before a write (which fails as the
+    // count does while the file may not be written).
+    void countIntoFile();
     TStatsResult runGrouped(int which, const char* section, int64_t tBegin, int64_t tEnd);
 
     TDMStatsOptions fOptions;

@@ -233,13 +233,13 @@ private:
     int fCode;
 };
 
-struct DbClose {
+struct TDbClose {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 };
-struct StmtFinalize {
+struct TStmtFinalize {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
-using DbPtr = std::unique_ptr<sqlite3, DbClose>;
+using DbPtr = std::unique_ptr<sqlite3, TDbClose>;
 
 std::string engineMessage(sqlite3* db, int rc)
 {
@@ -248,38 +248,38 @@ std::string engineMessage(sqlite3* db, int rc)
 }
 
 // A prepared statement whose parameters are bound by their exact names.
-class Statement {
+class TStatement {
 public:
-    Statement(sqlite3* db, const char* sql) : db_(db)
+    TStatement(sqlite3* db, const char* sql) : fDb(db)
     {
         sqlite3_stmt* s = nullptr;
         int rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
-        stmt_.reset(s);
+        fStmt.reset(s);
         if (rc != SQLITE_OK) throw EDMStats(engineMessage(db, rc), rc);
     }
 
     // Ready for a new run: no row pending, no value bound.
     void restart()
     {
-        sqlite3_reset(stmt_.get());
-        sqlite3_clear_bindings(stmt_.get());
+        sqlite3_reset(fStmt.get());
+        sqlite3_clear_bindings(fStmt.get());
     }
 
-    void bind(const char* name, int64_t v) { check(sqlite3_bind_int64(stmt_.get(), index(name), v)); }
+    void bind(const char* name, int64_t v) { check(sqlite3_bind_int64(fStmt.get(), index(name), v)); }
     void bind(const char* name, const std::string& v)
     {
-        check(sqlite3_bind_text(stmt_.get(), index(name), v.data(), static_cast<int>(v.size()),
+        check(sqlite3_bind_text(fStmt.get(), index(name), v.data(), static_cast<int>(v.size()),
                                 SQLITE_TRANSIENT));
     }
 
     // True while a row is available.
     bool step()
     {
-        int rc = sqlite3_step(stmt_.get());
+        int rc = sqlite3_step(fStmt.get());
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        std::string msg = engineMessage(db_, rc);
-        sqlite3_reset(stmt_.get());
+        std::string msg = engineMessage(fDb, rc);
+        sqlite3_reset(fStmt.get());
         throw EDMStats(msg, rc);
     }
 
@@ -287,20 +287,20 @@ public:
     {
         while (step()) {
         }
-        sqlite3_reset(stmt_.get());
+        sqlite3_reset(fStmt.get());
     }
 
     std::string text(int col) const
     {
-        auto* p = sqlite3_column_text(stmt_.get(), col);
-        int n = sqlite3_column_bytes(stmt_.get(), col);
+        auto* p = sqlite3_column_text(fStmt.get(), col);
+        int n = sqlite3_column_bytes(fStmt.get(), col);
         return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
     }
-    int64_t int64(int col) const { return sqlite3_column_int64(stmt_.get(), col); }
+    int64_t int64(int col) const { return sqlite3_column_int64(fStmt.get(), col); }
     int columnIndex(const char* name) const
     {
-        for (int i = 0, n = sqlite3_column_count(stmt_.get()); i < n; ++i)
-            if (std::string_view(sqlite3_column_name(stmt_.get(), i)) == name) return i;
+        for (int i = 0, n = sqlite3_column_count(fStmt.get()); i < n; ++i)
+            if (std::string_view(sqlite3_column_name(fStmt.get(), i)) == name) return i;
         throw EDMStats(std::string("no result column ") + name);
     }
 
@@ -308,17 +308,17 @@ private:
     // An unknown name is a fault of the statement text, never ignored.
     int index(const char* name)
     {
-        int i = sqlite3_bind_parameter_index(stmt_.get(), name);
+        int i = sqlite3_bind_parameter_index(fStmt.get(), name);
         if (i == 0) throw EDMStats(std::string("unknown statement parameter ") + name);
         return i;
     }
     void check(int rc)
     {
-        if (rc != SQLITE_OK) throw EDMStats(engineMessage(db_, rc), rc);
+        if (rc != SQLITE_OK) throw EDMStats(engineMessage(fDb, rc), rc);
     }
 
-    sqlite3* db_;
-    std::unique_ptr<sqlite3_stmt, StmtFinalize> stmt_;
+    sqlite3* fDb;
+    std::unique_ptr<sqlite3_stmt, TStmtFinalize> fStmt;
 };
 
 void execText(sqlite3* db, const char* sql)
@@ -334,29 +334,29 @@ void execText(sqlite3* db, const char* sql)
 
 // A write transaction that is rolled back unless committed. IMMEDIATE takes
 // the write lock at once, so two connections never both see a missing table.
-class Transaction {
+class TTransaction {
 public:
-    explicit Transaction(sqlite3* db) : db_(db) { execText(db_, "BEGIN IMMEDIATE"); }
-    ~Transaction()
+    explicit TTransaction(sqlite3* db) : fDb(db) { execText(fDb, "BEGIN IMMEDIATE"); }
+    ~TTransaction()
     {
-        if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (fDb) sqlite3_exec(fDb, "ROLLBACK", nullptr, nullptr, nullptr);
     }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
+    TTransaction(const TTransaction&) = delete;
+    TTransaction& operator=(const TTransaction&) = delete;
     void commit()
     {
-        execText(db_, "COMMIT");
-        db_ = nullptr;
+        execText(fDb, "COMMIT");
+        fDb = nullptr;
     }
 
 private:
-    sqlite3* db_;
+    sqlite3* fDb;
 };
 
 // The names of the tables, indexes and triggers of the file.
 std::set<std::string> schemaNames(sqlite3* db)
 {
-    Statement s(db, "SELECT name FROM main.sqlite_master");
+    TStatement s(db, "SELECT name FROM main.sqlite_master");
     std::set<std::string> names;
     while (s.step()) names.insert(s.text(0));
     return names;
@@ -410,10 +410,10 @@ void dropAll(sqlite3* db, const char* what, const char* const (&names)[N])
 // from the rows.
 void recountDaysFrom(sqlite3* db, int64_t from)
 {
-    Statement forget(db, stats_sql::kForgetDays);
+    TStatement forget(db, stats_sql::kForgetDays);
     forget.bind(":DFROM", from);
     forget.run();
-    Statement count(db, stats_sql::kCountDays);
+    TStatement count(db, stats_sql::kCountDays);
     count.bind(":TFROM", from);
     count.run();
 }
@@ -429,7 +429,7 @@ void makeFileCurrent(sqlite3* db)
 {
     std::set<std::string> names;
     {
-        Transaction tx(db);
+        TTransaction tx(db);
         execText(db, stats_sql::kDropDailyApart);
         execText(db, stats_sql::kCreateTables);
         execText(db, stats_sql::kCreateIndex);
@@ -457,7 +457,7 @@ void makeFileCurrent(sqlite3* db)
 
 int64_t dataVersion(sqlite3* db)
 {
-    Statement s(db, "PRAGMA data_version");
+    TStatement s(db, "PRAGMA data_version");
     return s.step() ? s.int64(0) : 0;
 }
 
@@ -516,9 +516,9 @@ TDMStatsOptions ProgramStatsOptions()
     return o;
 }
 
-struct TDMStats::Db {
+struct TDMStats::TDb {
     DbPtr conn;
-    std::vector<std::unique_ptr<Statement>> q;
+    std::vector<std::unique_ptr<TStatement>> q;
     // The file may not be written and has no day counts: they are counted
     // apart (in the temporary schema), again whenever another connection
     // changed the file since (its data version).
@@ -564,7 +564,7 @@ bool TDMStats::DataModuleCreate()
             throw EDMStats(why.empty() ? "no data folder" : "no data folder (" + why + ")");
         }
         plat::ensureDirectory(fOptions.dataFolder);  // a failure shows as the open error below
-        auto db = std::make_unique<Db>();
+        auto db = std::make_unique<TDb>();
         sqlite3* raw = nullptr;
         int rc = sqlite3_open_v2(fFile.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         db->conn.reset(raw);
@@ -594,7 +594,7 @@ bool TDMStats::DataModuleCreate()
         const char* texts[qCount] = {stats_sql::kAddRow,      stats_sql::kReadOpt,    stats_sql::kWriteOpt,
                                      stats_sql::kPerGender,   stats_sql::kPerDoctype, stats_sql::kPerState,
                                      stats_sql::kPerAgeRange, stats_sql::kTotal};
-        for (const char* t : texts) db->q.push_back(std::make_unique<Statement>(raw, t));
+        for (const char* t : texts) db->q.push_back(std::make_unique<TStatement>(raw, t));
         fDb = std::move(db);
     } catch (const std::exception& e) {
         fDb.reset();
@@ -625,7 +625,7 @@ bool TDMStats::addScan(plat::DateValue dt, int age, const std::string& gender, c
     try {
         if (!fDb) throw EDMStats("the database is not open");
         countIntoFile();
-        Statement& s = *fDb->q[qAdd];
+        TStatement& s = *fDb->q[qAdd];
         s.restart();
         s.bind(":TIMESTAMP", toTimestamp(dt));
         s.bind(":AGE", static_cast<int64_t>(age));
@@ -645,7 +645,7 @@ std::string TDMStats::getStringOpt(const std::string& key, const std::string& de
     fLastError.clear();
     try {
         if (!fDb) throw EDMStats("the database is not open");
-        Statement& s = *fDb->q[qReadOpt];
+        TStatement& s = *fDb->q[qReadOpt];
         s.restart();
         s.bind(":key", key);
         int rows = 0;
@@ -678,7 +678,7 @@ std::string TDMStats::setStringOpt(const std::string& key, const std::string& va
     fLastError.clear();
     try {
         if (!fDb) throw EDMStats("the database is not open");
-        Statement& s = *fDb->q[qWriteOpt];
+        TStatement& s = *fDb->q[qWriteOpt];
         s.restart();
         s.bind(":KEY", key);
         s.bind(":VALUE", value);
@@ -715,7 +715,7 @@ namespace {
 
 // The counts read the day counts of the whole days from tBegin's to tEnd's
 // (a refresh's period is always whole days).
-void bindPeriod(Statement& s, int64_t tBegin, int64_t tEnd)
+void bindPeriod(TStatement& s, int64_t tBegin, int64_t tEnd)
 {
     s.restart();
     s.bind(":DFIRST", dayStart(tBegin));
@@ -726,7 +726,7 @@ void bindPeriod(Statement& s, int64_t tBegin, int64_t tEnd)
 
 TStatsResult TDMStats::runGrouped(int which, const char* section, int64_t tBegin, int64_t tEnd)
 {
-    Statement& s = *fDb->q[which];
+    TStatement& s = *fDb->q[which];
     bindPeriod(s, tBegin, tEnd);
     TStatsResult r;
     const int valueCol = 0;
@@ -745,13 +745,13 @@ TStatsResult TDMStats::runGrouped(int which, const char* section, int64_t tBegin
 bool TDMStats::refreshStats(plat::DateValue dFrom, plat::DateValue dTo)
 {
     fLastError.clear();
-    lastFrom_ = atTimeOfDay(dFrom, 0, 0, 0);
-    lastTo_ = atTimeOfDay(dTo, 23, 59, 59);
+    fLastFrom = atTimeOfDay(dFrom, 0, 0, 0);
+    fLastTo = atTimeOfDay(dTo, 23, 59, 59);
     closeResults();
     try {
         if (!fDb) throw EDMStats("the database is not open");
         if (!std::isfinite(dFrom) || !std::isfinite(dTo)) throw EDMStats("the period is not a date");
-        const int64_t tBegin = toTimestamp(lastFrom_), tEnd = toTimestamp(lastTo_);
+        const int64_t tBegin = toTimestamp(fLastFrom), tEnd = toTimestamp(fLastTo);
         if (fDb->countedApart) {
             const int64_t version = dataVersion(fDb->conn.get());
             if (version != fDb->countedVersion) {
@@ -759,7 +759,7 @@ bool TDMStats::refreshStats(plat::DateValue dFrom, plat::DateValue dTo)
                 fDb->countedVersion = version;
             }
         }
-        Statement& t = *fDb->q[qTotal];
+        TStatement& t = *fDb->q[qTotal];
         bindPeriod(t, tBegin, tEnd);
         int64_t total = t.step() ? t.int64(t.columnIndex("tot")) : 0;
         t.run();
@@ -793,7 +793,7 @@ bool TDMStats::clearStats()
         // (seconds for a million rows); instead it is set aside and the day
         // counts from 1970-01-01 on are counted again from the rows left,
         // all in one transaction, so no reader sees them out of step.
-        Transaction tx(db);
+        TTransaction tx(db);
         execText(db, stats_sql::kDropDailyRemove);
         execText(db, stats_sql::kClear);
         execText(db, stats_sql::kForgetKept);
@@ -821,8 +821,8 @@ nlohmann::ordered_json TDMStats::statsDocument() const
     };
     nlohmann::ordered_json doc = nlohmann::ordered_json::object();
     doc["scancount"] = fTotal;
-    doc["from"] = formatDateTime(lastFrom_);
-    doc["to"] = formatDateTime(lastTo_);
+    doc["from"] = formatDateTime(fLastFrom);
+    doc["to"] = formatDateTime(fLastTo);
     doc["gender"] = counts(fGender);
     doc["doctype"] = counts(fDoctype);
     doc["status"] = counts(fState);

@@ -120,15 +120,15 @@ public:
     const TStatsResult& doctypeStats() const { return fDoctype; }
     const TStatsResult& stateStats() const { return fState; }
     const TStatsResult& ageStats() const { return fAges; }
-    plat::DateValue lastFrom() const { return lastFrom_; }
-    plat::DateValue lastTo() const { return lastTo_; }
+    plat::DateValue lastFrom() const { return fLastFrom; }
+    plat::DateValue lastTo() const { return fLastTo; }
 
     // Whole seconds from 1970-01-01 00:00:00 to a local date and time, taken
     // as if it were UTC (no time-zone conversion).
     static int64_t toTimestamp(plat::DateValue value);
 
 private:
-    struct Db;
+    struct TDb;
 
     void fail(std::string_view action, const std::exception& e);
     void closeResults();
@@ -139,9 +139,9 @@ private:
 
     TDMStatsOptions fOptions;
     std::string fFile;
-    std::unique_ptr<Db> fDb;
+    std::unique_ptr<TDb> fDb;
     std::string fLastError;
-    plat::DateValue lastFrom_ = 0, lastTo_ = 0;
+    plat::DateValue fLastFrom = 0, fLastTo = 0;
     int64_t fTotal = 0;
     TStatsResult fGender, fDoctype, fState, fAges;
 };

@@ -18,8 +18,8 @@
 #include "chip_reading/api/library_load.h"
 #include "chip_reading/api/sorvane_api.h"
 #include "chip_reading/api/uDLLManager.h"
+#include "mrz_client/own_file_loader.h"
 #include "mrz_client/uLintaraHandler.h"
-#include "mrz_client/uOwnFileLoader.h"
 #include "platform/console.h"
 
 namespace sorvane {

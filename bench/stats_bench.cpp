@@ -1,7 +1,9 @@
 // Times the statistics counts on a year of rows (about a million scans):
 // each counting query for a one-month and a one-year period, and a whole
 // refresh; then the one-time count of the day counts when a file lacks them,
-// and clearing. Usage: bench_stats [rows] [folder]
+// and clearing; last, a file the previous version wrote (an index per
+// counted column): its first open, its size, and what a row added to it
+// costs afterwards. Usage: bench_stats [rows] [folder]
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,6 +53,29 @@ double timeQuery(sqlite3* db, const char* text, int64_t dFirst, int64_t dAfter, 
     }
     sqlite3_finalize(s);
     return best;
+}
+
+double fileMB(const std::string& file)
+{
+    std::error_code ec;
+    return static_cast<double>(std::filesystem::file_size(file, ec)) / 1e6;
+}
+
+// A file as the version before the day counts left it: its tables and the
+// indexes its open made, a year of rows, and its analysis after them.
+void makePreviousVersionFile(const std::string& file, long rows)
+{
+    sqlite3* db = nullptr;
+    check(sqlite3_open(file.c_str(), &db), db, "open");
+    check(sqlite3_exec(db, sql::kCreateTables, nullptr, nullptr, nullptr), db, "tables");
+    check(sqlite3_exec(db, "INSERT INTO opts VALUES('version', '1')", nullptr, nullptr, nullptr), db,
+          "version");
+    check(sqlite3_exec(db, sql::kPreviousVersionOpen, nullptr, nullptr, nullptr), db, "indexes");
+    sqlite3_close(db);
+    bench::fillStatsRows(file, rows);
+    check(sqlite3_open(file.c_str(), &db), db, "open");
+    check(sqlite3_exec(db, sql::kPreviousVersionOpen, nullptr, nullptr, nullptr), db, "analysis");
+    sqlite3_close(db);
 }
 
 }  // namespace
@@ -124,9 +150,25 @@ int main(int argc, char** argv)
     auto tClear = Clock::now();
     const bool cleared = upgraded.clearStats();
     std::printf("clear of %ld rows: %.0f ms%s\n", rows, msSince(tClear), cleared ? "" : " (failed)");
-    if (argc <= 2) {
-        std::remove(file.c_str());
-        rmdir(folder.c_str());
+
+    // A file of the previous version: counted at its first open; then rows
+    // added to it as to a file of this version above.
+    velmora::TDMStatsOptions previousOpts;
+    previousOpts.dataFolder = folder + "/previous";
+    const std::string previousFile = previousOpts.dataFolder + "/statistics.db";
+    std::filesystem::create_directories(previousOpts.dataFolder);
+    std::printf("\nprevious version's file, %ld rows:\n", rows);
+    makePreviousVersionFile(previousFile, rows);
+    std::printf("size: %.0f MB\n", fileMB(previousFile));
+    {
+        auto tFirst = Clock::now();
+        TDMStats counted(previousOpts);
+        std::printf("first open: %.0f ms%s\n", msSince(tFirst), counted.isOpen() ? "" : " (failed)");
     }
+    std::printf("size after the first open: %.0f MB\n", fileMB(previousFile));
+    std::printf("rows added after the first open, ");
+    bench::fillStatsRows(previousFile, std::max(1L, rows / 10));
+    std::printf("size: %.0f MB\n", fileMB(previousFile));
+    if (argc <= 2) std::filesystem::remove_all(folder);
     return 0;
 }

@@ -38,7 +38,7 @@ int param(sqlite3_stmt* s, const char* name)
     return i;
 }
 
-void fillStatsRows(const std::string& file, long rows)
+double fillStatsRows(const std::string& file, long rows)
 {
     sqlite3* db = nullptr;
     check(sqlite3_open(file.c_str(), &db), db, "open");
@@ -63,9 +63,10 @@ void fillStatsRows(const std::string& file, long rows)
     }
     sqlite3_finalize(s);
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-    std::printf("fill: %ld rows in one transaction: %.0f ms\n", rows,
-                std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    std::printf("fill: %ld rows in one transaction: %.0f ms (%.1f us a row)\n", rows, ms, ms * 1000.0 / rows);
     sqlite3_close(db);
+    return ms;
 }
 
 }  // namespace bench

@@ -15,7 +15,8 @@ void check(int rc, sqlite3* db, const char* what);
 int param(sqlite3_stmt* s, const char* name);
 
 // Rows are added to the file's "stats" table (made by the store first).
-// Ends the program with a message when SQLite fails.
-void fillStatsRows(const std::string& file, long rows);
+// Ends the program with a message when SQLite fails; gives the time taken
+// in milliseconds.
+double fillStatsRows(const std::string& file, long rows);
 
 }  // namespace bench

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/lang/bork.h"
-#include "app/lang/uLangIniFile.h"
+#include "app/lang/lang_ini_file.h"
 
 using velmora::BorkText;
 using velmora::TLangIniFile;

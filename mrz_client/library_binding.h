@@ -16,7 +16,7 @@
 #include <mutex>
 #include <string>
 
-#include "mrz_client/uLibraryLoader.h"
+#include "mrz_client/library_loader.h"
 
 namespace lintara {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "mrz_client/uLibraryLoader.h"
+#include "mrz_client/library_loader.h"
 #include "mrz_parsing/lintara_api.h"
 
 namespace lintara {

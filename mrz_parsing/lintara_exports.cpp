@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "mrz_client/uOwnFileLoader.h"
+#include "mrz_client/own_file_loader.h"
 #include "mrz_parsing/MrzBaseParser.h"
 #include "mrz_parsing/MrzICAODate.h"
 #include "mrz_parsing/MrzParserHandler.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "mrz_client/uLibraryLoader.h"
+#include "mrz_client/library_loader.h"
 
 namespace velmora {
 

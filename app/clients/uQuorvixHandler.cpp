@@ -72,24 +72,24 @@ std::size_t byteOfCharacter(const std::string& text, std::size_t n)
 TScannerDeviceEngineHandler::TScannerDeviceEngineHandler()
 {
     BindQuorvixFunctions();
-    qv_ = quorvixFunctions();
+    fQv = quorvixFunctions();
     factiveunit = -1;
-    fDidInit = qv_.QV_Init() == 0;
-    fVersion = twoCallText(qv_.QV_Version).value_or(std::string());
-    qv_.QV_SetDataCallBack(&dataCallBack, this);
-    qv_.QV_SetEventCallBack(&eventCallBack, this);
-    qv_.QV_SetErrorCallBack(&errorCallBack, this);
+    fDidInit = fQv.QV_Init() == 0;
+    fVersion = twoCallText(fQv.QV_Version).value_or(std::string());
+    fQv.QV_SetDataCallBack(&dataCallBack, this);
+    fQv.QV_SetEventCallBack(&eventCallBack, this);
+    fQv.QV_SetErrorCallBack(&errorCallBack, this);
 }
 
 TScannerDeviceEngineHandler::~TScannerDeviceEngineHandler()
 {
     // Whatever is still on its way to the main thread is dropped.
     fPost.close();
-    qv_.QV_SetDataCallBack(nullptr, nullptr);
-    qv_.QV_SetEventCallBack(nullptr, nullptr);
-    qv_.QV_SetErrorCallBack(nullptr, nullptr);
+    fQv.QV_SetDataCallBack(nullptr, nullptr);
+    fQv.QV_SetEventCallBack(nullptr, nullptr);
+    fQv.QV_SetErrorCallBack(nullptr, nullptr);
     disconnect();
-    if (fDidInit) qv_.QV_Done();
+    if (fDidInit) fQv.QV_Done();
 }
 
 // ---- callbacks (Quorvix's threads): copy, post, return ----
@@ -173,16 +173,16 @@ void TScannerDeviceEngineHandler::gotError(int32_t errorCode)
 
 bool TScannerDeviceEngineHandler::connected() const
 {
-    return fDidInit && qv_.QV_IsConnected() == 1;
+    return fDidInit && fQv.QV_IsConnected() == 1;
 }
 
 bool TScannerDeviceEngineHandler::connect(int32_t sidx)
 {
     factiveunit = sidx < 0 ? -1 : sidx;
     if (sidx < 0 || connected()) return false;
-    if (qv_.QV_Connect(sidx) != 0) return false;
+    if (fQv.QV_Connect(sidx) != 0) return false;
     TScannerDeviceInfo record{};
-    if (qv_.QV_GetConnectedDeviceInfo(&record) == 0) {
+    if (fQv.QV_GetConnectedDeviceInfo(&record) == 0) {
         // The list entry of that very unit, found by its own index.
         for (TScannerDeviceInfo& unit : fScanners)
             if (unit.idx == record.idx) unit = record;
@@ -204,18 +204,18 @@ bool TScannerDeviceEngineHandler::connectEX(int32_t sidx, bool doImages, bool do
 bool TScannerDeviceEngineHandler::disconnect()
 {
     if (!connected()) return false;
-    return qv_.QV_Disconnect() == 0;
+    return fQv.QV_Disconnect() == 0;
 }
 
 int32_t TScannerDeviceEngineHandler::getUnits(TScannerEnumCallBack cb)
 {
     fScanners.clear();
     int32_t count = 0;
-    qv_.QV_ScanForScannerDevices(&count);
+    fQv.QV_ScanForScannerDevices(&count);
     useCB = std::move(cb);
     if (fDidInit) {
         fEnumerating = true;
-        qv_.QV_EnumScanners(&enumCallBack, this);
+        fQv.QV_EnumScanners(&enumCallBack, this);
         fEnumerating = false;
     }
     return count;
@@ -267,7 +267,7 @@ bool TScannerDeviceEngineHandler::drawIcon(int32_t sidx, QImage& aCanvas, const 
     if (area.isEmpty()) return false;
     TQvCanvas canvas{reinterpret_cast<uint32_t*>(aCanvas.bits()), aCanvas.width(), aCanvas.height(),
                      static_cast<int32_t>(aCanvas.bytesPerLine())};
-    return qv_.QV_DrawScannerIcon(sidx, &canvas, area.x(), area.y(), area.x() + area.width(),
+    return fQv.QV_DrawScannerIcon(sidx, &canvas, area.x(), area.y(), area.x() + area.width(),
                                   area.y() + area.height()) == 0;
 }
 
@@ -275,11 +275,11 @@ void TScannerDeviceEngineHandler::getConnectedNFCPrefs(std::vector<std::string>&
 {
     aDevs.clear();
     int32_t count = 0;
-    if (qv_.QV_GetPrefferedNFCDevicesCount(&count) != 0) return;
+    if (fQv.QV_GetPrefferedNFCDevicesCount(&count) != 0) return;
     count = std::clamp(count, 0, kMaxPreferredReaders);
     for (int32_t i = 0; i < count; ++i) {
         TQvNFCDeviceInfo record{};
-        if (qv_.QV_GetPrefferedNFCDeviceInfo(i, &record) != 0) continue;
+        if (fQv.QV_GetPrefferedNFCDeviceInfo(i, &record) != 0) continue;
         aDevs.emplace_back(record.name, strnlen(record.name, sizeof record.name));
     }
 }
@@ -293,12 +293,12 @@ std::vector<std::string> TScannerDeviceEngineHandler::getConnectedNFCPrefs()
 
 std::string TScannerDeviceEngineHandler::getConnectedSerial()
 {
-    return twoCallText(qv_.QV_ConnectedSerial).value_or("<not connected>");
+    return twoCallText(fQv.QV_ConnectedSerial).value_or("<not connected>");
 }
 
 std::string TScannerDeviceEngineHandler::VersionExtras()
 {
-    return twoCallText(qv_.QV_VersionExtras).value_or(std::string());
+    return twoCallText(fQv.QV_VersionExtras).value_or(std::string());
 }
 
 void TScannerDeviceEngineHandler::getVerExtraStrs(std::vector<std::string>& strs)
@@ -322,22 +322,22 @@ void TScannerDeviceEngineHandler::getVerExtraStrs(std::vector<std::string>& strs
 
 bool TScannerDeviceEngineHandler::BarcodeEnabled()
 {
-    return qv_.QV_GetBarcodesEnabled() == 1;
+    return fQv.QV_GetBarcodesEnabled() == 1;
 }
 
 void TScannerDeviceEngineHandler::SetBarcodeEnabled(bool value)
 {
-    qv_.QV_SetBarcodesEnabled(value ? 1 : 0);
+    fQv.QV_SetBarcodesEnabled(value ? 1 : 0);
 }
 
 bool TScannerDeviceEngineHandler::ImagesEnabled()
 {
-    return qv_.QV_GetImagesEnabled() == 1;
+    return fQv.QV_GetImagesEnabled() == 1;
 }
 
 void TScannerDeviceEngineHandler::SetImagesEnabled(bool value)
 {
-    qv_.QV_SetImagesEnabled(value ? 1 : 0);
+    fQv.QV_SetImagesEnabled(value ? 1 : 0);
 }
 
 // ---- the MRZ text ----

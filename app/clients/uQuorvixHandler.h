@@ -123,7 +123,7 @@ private:
     void gotError(int32_t errorCode);
     const TScannerDeviceInfo* unitByIdx(int32_t idx) const;
 
-    TQuorvixFunctions qv_;  // the bound table, copied once
+    TQuorvixFunctions fQv;  // the bound table, copied once
     bool fDidInit = false;
     std::string fVersion;
     int32_t factiveunit = -1;

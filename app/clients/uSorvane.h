@@ -7,7 +7,7 @@
 #include <string>
 
 #include "chip_reading/api/sorvane_api.h"
-#include "mrz_client/uLibraryLoader.h"
+#include "mrz_client/library_loader.h"
 
 namespace velmora {
 

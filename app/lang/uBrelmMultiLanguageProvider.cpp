@@ -25,7 +25,7 @@
 #include <cstdlib>
 
 #include "app/lang/bork.h"
-#include "app/lang/uLangIniFile.h"
+#include "app/lang/lang_ini_file.h"
 #include "platform/app_folders.h"
 
 namespace velmora {

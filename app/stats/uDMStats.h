@@ -25,6 +25,10 @@ namespace velmora {
 namespace stats_sql {
 extern const char* const kCreateTables;
 extern const char* const kCreateIndex;
+// What the version before the day counts ran at every open after the table
+// texts: an index per counted column besides the one on the time, and a
+// sampled analysis. Files it wrote (or opened again) have these.
+extern const char* const kPreviousVersionOpen;
 extern const char* const kAddRow;
 extern const char* const kReadOpt;
 extern const char* const kWriteOpt;
@@ -80,7 +84,9 @@ public:
     TDMStats& operator=(const TDMStats&) = delete;
 
     // Opens (or opens again) the database, creates the tables when missing
-    // and writes the option "version" = 1 the first time.
+    // and writes the option "version" = 1 the first time. An older file is
+    // brought to this version's make once; one the program may not write is
+    // read as it is (its day counts counted apart until it can be written).
     bool DataModuleCreate();
     bool isOpen() const;
     // The error of the last call, "" when it succeeded.
@@ -114,25 +120,28 @@ public:
     const TStatsResult& doctypeStats() const { return fDoctype; }
     const TStatsResult& stateStats() const { return fState; }
     const TStatsResult& ageStats() const { return fAges; }
-    plat::DateValue lastFrom() const { return lastFrom_; }
-    plat::DateValue lastTo() const { return lastTo_; }
+    plat::DateValue lastFrom() const { return fLastFrom; }
+    plat::DateValue lastTo() const { return fLastTo; }
 
     // Whole seconds from 1970-01-01 00:00:00 to a local date and time, taken
     // as if it were UTC (no time-zone conversion).
     static int64_t toTimestamp(plat::DateValue value);
 
 private:
-    struct Db;
+    struct TDb;
 
     void fail(std::string_view action, const std::exception& e);
     void closeResults();
+    // Counts kept apart go into the file before a write (which fails as the
+    // count does while the file may not be written).
+    void countIntoFile();
     TStatsResult runGrouped(int which, const char* section, int64_t tBegin, int64_t tEnd);
 
     TDMStatsOptions fOptions;
     std::string fFile;
-    std::unique_ptr<Db> fDb;
+    std::unique_ptr<TDb> fDb;
     std::string fLastError;
-    plat::DateValue lastFrom_ = 0, lastTo_ = 0;
+    plat::DateValue fLastFrom = 0, fLastTo = 0;
     int64_t fTotal = 0;
     TStatsResult fGender, fDoctype, fState, fAges;
 };

@@ -1,6 +1,6 @@
 #include "app/ui/slot_guard.h"
 
-#include "mrz_client/uLibraryLoader.h"
+#include "mrz_client/library_loader.h"
 #include "platform/export_guard.h"
 
 namespace velmora {

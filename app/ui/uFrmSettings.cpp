@@ -43,13 +43,13 @@ using TRowPainter = std::function<void(QPainter&, int row, const QRect&, bool se
 class TScannerRowDelegate : public QStyledItemDelegate {
 public:
     TScannerRowDelegate(TRowPainter paint, QObject* parent)
-        : QStyledItemDelegate(parent), paint_(std::move(paint))
+        : QStyledItemDelegate(parent), fPaint(std::move(paint))
     {
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         painter->save();
-        paint_(*painter, index.row(), option.rect, option.state & QStyle::State_Selected);
+        fPaint(*painter, index.row(), option.rect, option.state & QStyle::State_Selected);
         painter->restore();
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -58,13 +58,13 @@ public:
     }
 
 private:
-    TRowPainter paint_;
+    TRowPainter fPaint;
 };
 
 // The closed list shows its current row the way the open list does.
 class TScannerCombo : public QComboBox {
 public:
-    TScannerCombo(TRowPainter paint, QWidget* parent) : QComboBox(parent), paint_(std::move(paint)) {}
+    TScannerCombo(TRowPainter paint, QWidget* parent) : QComboBox(parent), fPaint(std::move(paint)) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -80,13 +80,13 @@ protected:
             style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
         painter.save();
         painter.setClipRect(field);
-        paint_(painter, currentIndex(), QRect(field.left(), field.top(), field.width(), field.height()),
+        fPaint(painter, currentIndex(), QRect(field.left(), field.top(), field.width(), field.height()),
                false);
         painter.restore();
     }
 
 private:
-    TRowPainter paint_;
+    TRowPainter fPaint;
 };
 
 template <class W>
@@ -117,144 +117,144 @@ QSpinBox* numberBox(const char* name, int maximum, QWidget* parent)
 }  // namespace
 
 TFrmSettings::TFrmSettings(TScannerDeviceEngineHandler* scanners, TProgSettings& settings, QWidget* parent)
-    : QDialog(parent), scanners_(scanners), settings_(settings)
+    : QDialog(parent), fScanners(scanners), fSettings(settings)
 {
     setObjectName(QStringLiteral("FrmSettings"));
     setWindowTitle(QStringLiteral("Instellingen"));
     setFont(UiFont(12));
     setFixedSize(658, 559);
 
-    lblDevice_ = labelNamed("lblDevice", "Scanner Apparaat:", this);
+    fLblDevice = labelNamed("lblDevice", "Scanner Apparaat:", this);
     const TRowPainter rowPainter = [this](QPainter& p, int row, const QRect& r, bool selected) {
         cmbScannersDrawItem(p, row, r, selected);
     };
-    cmbScanners_ = named(new TScannerCombo(rowPainter, this), "cmbScanners");
-    cmbScanners_->setItemDelegate(new TScannerRowDelegate(rowPainter, cmbScanners_));
-    cmbScanners_->setFixedHeight(kScannerRowHeight + 6);
+    fCmbScanners = named(new TScannerCombo(rowPainter, this), "cmbScanners");
+    fCmbScanners->setItemDelegate(new TScannerRowDelegate(rowPainter, fCmbScanners));
+    fCmbScanners->setFixedHeight(kScannerRowHeight + 6);
     auto* bevel1 = named(new QFrame(this), "Bevel1");
     bevel1->setFrameShape(QFrame::HLine);
     bevel1->setFrameShadow(QFrame::Sunken);
 
-    pageControl1_ = named(new QTabWidget(this), "PageControl1");
+    fPageControl1 = named(new QTabWidget(this), "PageControl1");
     auto* tabGeneral = named(new QWidget, "tabGeneral");
     auto* tabOutput = named(new QWidget, "tabOutput");
     auto* tabStats = named(new QWidget, "tabStats");
-    pageControl1_->addTab(tabGeneral, QStringLiteral("Algemeen"));
-    pageControl1_->addTab(tabOutput, QStringLiteral("Uitvoer"));
-    pageControl1_->addTab(tabStats, QStringLiteral("Statistieken"));
+    fPageControl1->addTab(tabGeneral, QStringLiteral("Algemeen"));
+    fPageControl1->addTab(tabOutput, QStringLiteral("Uitvoer"));
+    fPageControl1->addTab(tabStats, QStringLiteral("Statistieken"));
 
     // General: the checks, the display, start-up and the language.
     auto* gbChecks = named(new QGroupBox(QStringLiteral(" Controles "), tabGeneral), "gbChecks");
     auto* lblBottomBorder = labelNamed("lblBottomBorder", "Ondergrens", gbChecks);
-    nbBottom_ = numberBox("nbBottom", 125, gbChecks);
+    fNbBottom = numberBox("nbBottom", 125, gbChecks);
     auto* lblBBYear = labelNamed("lblBBYear", "Jaar", gbChecks);
     auto* lblTopBorder = labelNamed("lblTopBorder", "Bovengrens", gbChecks);
-    nbTop_ = numberBox("nbTop", 125, gbChecks);
+    fNbTop = numberBox("nbTop", 125, gbChecks);
     auto* lblTBYear = labelNamed("lblTBYear", "Jaar", gbChecks);
-    chkCOmpareMrz_ = checkBoxNamed("chkCOmpareMrz", "Vergelijk MRZ op document met Chip", gbChecks);
-    chkCOmpareMrz_->setVisible(false);  // kept in the record, not editable
+    fChkCOmpareMrz = checkBoxNamed("chkCOmpareMrz", "Vergelijk MRZ op document met Chip", gbChecks);
+    fChkCOmpareMrz->setVisible(false);  // kept in the record, not editable
     auto* checks = new QGridLayout(gbChecks);
     checks->addWidget(lblBottomBorder, 0, 0);
-    checks->addWidget(nbBottom_, 0, 1);
+    checks->addWidget(fNbBottom, 0, 1);
     checks->addWidget(lblBBYear, 0, 2);
     checks->addWidget(lblTopBorder, 1, 0);
-    checks->addWidget(nbTop_, 1, 1);
+    checks->addWidget(fNbTop, 1, 1);
     checks->addWidget(lblTBYear, 1, 2);
-    checks->addWidget(chkCOmpareMrz_, 2, 0, 1, 3);
+    checks->addWidget(fChkCOmpareMrz, 2, 0, 1, 3);
     checks->setColumnStretch(3, 1);
 
     auto* gbDisplay = named(new QGroupBox(QStringLiteral(" Weergave "), tabGeneral), "gbDisplay");
-    chkShowPhoto_ = checkBoxNamed("chkShowPhoto", "Toon foto van Chip", gbDisplay);
-    chkHideAge_ = checkBoxNamed("chkHideAge", "Verberg leeftijd", gbDisplay);
-    chkShowGender_ = checkBoxNamed("chkShowGender", "Toon geslacht", gbDisplay);
-    chkToFront_ = checkBoxNamed("chkToFront", "Direct naar voorgrond", gbDisplay);
-    chkHideAuto_ = checkBoxNamed("chkHideAuto", "Automatische verbergen", gbDisplay);
-    lblAfter_ = labelNamed("lblAfter", "Na", gbDisplay);
-    nbHideDelay_ = numberBox("nbHideDelay", 60, gbDisplay);
-    lblSeconds_ = labelNamed("lblSeconds", "Seconden", gbDisplay);
+    fChkShowPhoto = checkBoxNamed("chkShowPhoto", "Toon foto van Chip", gbDisplay);
+    fChkHideAge = checkBoxNamed("chkHideAge", "Verberg leeftijd", gbDisplay);
+    fChkShowGender = checkBoxNamed("chkShowGender", "Toon geslacht", gbDisplay);
+    fChkToFront = checkBoxNamed("chkToFront", "Direct naar voorgrond", gbDisplay);
+    fChkHideAuto = checkBoxNamed("chkHideAuto", "Automatische verbergen", gbDisplay);
+    fLblAfter = labelNamed("lblAfter", "Na", gbDisplay);
+    fNbHideDelay = numberBox("nbHideDelay", 60, gbDisplay);
+    fLblSeconds = labelNamed("lblSeconds", "Seconden", gbDisplay);
     auto* display = new QGridLayout(gbDisplay);
-    display->addWidget(chkShowPhoto_, 0, 0, 1, 4);
-    display->addWidget(chkHideAge_, 1, 0, 1, 4);
-    display->addWidget(chkShowGender_, 2, 0, 1, 4);
-    display->addWidget(chkToFront_, 3, 0, 1, 4);
-    display->addWidget(chkHideAuto_, 4, 0, 1, 4);
-    display->addWidget(lblAfter_, 5, 0);
-    display->addWidget(nbHideDelay_, 5, 1);
-    display->addWidget(lblSeconds_, 5, 2);
+    display->addWidget(fChkShowPhoto, 0, 0, 1, 4);
+    display->addWidget(fChkHideAge, 1, 0, 1, 4);
+    display->addWidget(fChkShowGender, 2, 0, 1, 4);
+    display->addWidget(fChkToFront, 3, 0, 1, 4);
+    display->addWidget(fChkHideAuto, 4, 0, 1, 4);
+    display->addWidget(fLblAfter, 5, 0);
+    display->addWidget(fNbHideDelay, 5, 1);
+    display->addWidget(fLblSeconds, 5, 2);
     display->setColumnStretch(3, 1);
 
-    chkStartWithWindows_ = checkBoxNamed("chkStartWithWindows", "Opstarten bij windows herstart", tabGeneral);
+    fChkStartWithWindows = checkBoxNamed("chkStartWithWindows", "Opstarten bij windows herstart", tabGeneral);
     auto* lblLanguage = labelNamed("lblLanguage", "Taal", tabGeneral);
-    cmbLanguage_ = named(new QComboBox(tabGeneral), "cmbLanguage");
-    cmbLanguage_->setEditable(false);
-    cmbLanguage_->setMinimumWidth(200);
+    fCmbLanguage = named(new QComboBox(tabGeneral), "cmbLanguage");
+    fCmbLanguage->setEditable(false);
+    fCmbLanguage->setMinimumWidth(200);
     auto* languageRow = new QHBoxLayout;
     languageRow->addWidget(lblLanguage);
-    languageRow->addWidget(cmbLanguage_);
+    languageRow->addWidget(fCmbLanguage);
     languageRow->addStretch(1);
     auto* general = new QVBoxLayout(tabGeneral);
     auto* groups = new QHBoxLayout;
     groups->addWidget(gbChecks, 1);
     groups->addWidget(gbDisplay, 1);
     general->addLayout(groups);
-    general->addWidget(chkStartWithWindows_);
+    general->addWidget(fChkStartWithWindows);
     general->addLayout(languageRow);
     general->addStretch(1);
 
-    chkOutput_ = checkBoxNamed("chkOutput", "Uitvoer gebruiken", tabOutput);
+    fChkOutput = checkBoxNamed("chkOutput", "Uitvoer gebruiken", tabOutput);
     auto* lblOutputUrl = labelNamed("lblOutputUrl", "Url", tabOutput);
-    edOutputUrl_ = named(new QLineEdit(tabOutput), "edOutputUrl");
+    fEdOutputUrl = named(new QLineEdit(tabOutput), "edOutputUrl");
     auto* output = new QGridLayout(tabOutput);
-    output->addWidget(chkOutput_, 0, 0, 1, 2);
+    output->addWidget(fChkOutput, 0, 0, 1, 2);
     output->addWidget(lblOutputUrl, 1, 0);
-    output->addWidget(edOutputUrl_, 1, 1);
+    output->addWidget(fEdOutputUrl, 1, 1);
     output->setRowStretch(2, 1);
 
-    chkKeepStats_ = checkBoxNamed("chkKeepStats", "Statistieken bijhouden", tabStats);
+    fChkKeepStats = checkBoxNamed("chkKeepStats", "Statistieken bijhouden", tabStats);
     auto* stats = new QVBoxLayout(tabStats);
-    stats->addWidget(chkKeepStats_);
+    stats->addWidget(fChkKeepStats);
     stats->addStretch(1);
 
-    label6_ = named(new QLabel(this), "Label6");
-    label6_->setFont(UiFont(11));
-    btnOK_ = named(new QPushButton(QStringLiteral("OK"), this), "btnOK");
-    btnOK_->setDefault(true);
+    fLabel6 = named(new QLabel(this), "Label6");
+    fLabel6->setFont(UiFont(11));
+    fBtnOK = named(new QPushButton(QStringLiteral("OK"), this), "btnOK");
+    fBtnOK->setDefault(true);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(label6_, 0, Qt::AlignBottom);
+    bottom->addWidget(fLabel6, 0, Qt::AlignBottom);
     bottom->addStretch(1);
-    bottom->addWidget(btnOK_);
+    bottom->addWidget(fBtnOK);
 
     auto* outer = new QVBoxLayout(this);
-    outer->addWidget(lblDevice_);
-    outer->addWidget(cmbScanners_);
+    outer->addWidget(fLblDevice);
+    outer->addWidget(fCmbScanners);
     outer->addWidget(bevel1);
-    outer->addWidget(pageControl1_, 1);
+    outer->addWidget(fPageControl1, 1);
     outer->addLayout(bottom);
 
-    connect(chkHideAuto_, &QCheckBox::toggled, this, [this] { chkHideAutoClick(); });
-    connect(btnOK_, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    connect(fChkHideAuto, &QCheckBox::toggled, this, [this] { chkHideAutoClick(); });
+    connect(fBtnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
 
     // FormCreate.
     TBrelmMultiLanguageProvider* lang = LangProvider();
     if (lang) {
         for (int i = 0; i < lang->LangCount(); ++i) {
             QString code, display, file;
-            if (lang->LanguageInfo(i, code, display, file)) cmbLanguage_->addItem(display, code);
+            if (lang->LanguageInfo(i, code, display, file)) fCmbLanguage->addItem(display, code);
         }
     }
     const TFileVersionWords v = GetFileVersionWords(plat::executablePath());
-    label6_->setText(QStringLiteral("v%1.%2.%3.%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]));
+    fLabel6->setText(QStringLiteral("v%1.%2.%3.%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]));
     if (!guardSlot("settings scanner list", [this] { updatelist(); })) {
         // A scanner driver that fails leaves the list empty.
-        cmbScanners_->clear();
+        fCmbScanners->clear();
     }
     OptsToDiag();
     if (lang) {
         QObject* const order[] = {
-            tabGeneral,    tabOutput,   tabStats,     lblDevice_,     lblBottomBorder,      lblBBYear,
-            lblTopBorder,  lblTBYear,   lblLanguage,  lblAfter_,      lblSeconds_,          chkCOmpareMrz_,
-            chkShowPhoto_, chkHideAge_, chkToFront_,  chkHideAuto_,   chkStartWithWindows_, gbChecks,
-            gbDisplay,     chkOutput_,  lblOutputUrl, chkShowGender_, chkKeepStats_};
+            tabGeneral,    tabOutput,   tabStats,     fLblDevice,     lblBottomBorder,      lblBBYear,
+            lblTopBorder,  lblTBYear,   lblLanguage,  fLblAfter,      fLblSeconds,          fChkCOmpareMrz,
+            fChkShowPhoto, fChkHideAge, fChkToFront,  fChkHideAuto,   fChkStartWithWindows, gbChecks,
+            gbDisplay,     fChkOutput,  lblOutputUrl, fChkShowGender, fChkKeepStats};
         for (QObject* c : order) lang->LoadComponentInfo(c, kSection);
     }
 
@@ -280,33 +280,33 @@ void TFrmSettings::storeEnumerated(std::vector<TScannerDeviceInfo>& list, int32_
 void TFrmSettings::updatelist()
 {
     fDevList.clear();
-    cmbScanners_->clear();
-    if (!scanners_) return;
-    scanners_->getUnits(
+    fCmbScanners->clear();
+    if (!fScanners) return;
+    fScanners->getUnits(
         [this](TScannerDeviceEngineHandler*, int32_t idx, int32_t count, const TScannerDeviceInfo& info) {
             storeEnumerated(fDevList, idx, count, info);
         });
     for (size_t i = 0; i < fDevList.size(); ++i)
-        if (fDevList[i].subtype == 0) cmbScanners_->addItem(QString::fromUtf8(fDevList[i].name()), int(i));
+        if (fDevList[i].subtype == 0) fCmbScanners->addItem(QString::fromUtf8(fDevList[i].name()), int(i));
 }
 
 int32_t TFrmSettings::unitIndexOfRow(int row) const
 {
-    if (row < 0 || row >= cmbScanners_->count()) return -1;
-    const int pos = cmbScanners_->itemData(row).toInt();
+    if (row < 0 || row >= fCmbScanners->count()) return -1;
+    const int pos = fCmbScanners->itemData(row).toInt();
     if (pos < 0 || pos >= static_cast<int>(fDevList.size())) return -1;
     return fDevList[static_cast<size_t>(pos)].idx;
 }
 
 void TFrmSettings::cmbScannersDrawItem(QPainter& p, int row, const QRect& rect, bool selected) const
 {
-    if (row < 0 || row >= cmbScanners_->count()) return;
-    const int pos = cmbScanners_->itemData(row).toInt();
+    if (row < 0 || row >= fCmbScanners->count()) return;
+    const int pos = fCmbScanners->itemData(row).toInt();
     if (pos < 0 || pos >= static_cast<int>(fDevList.size())) return;
     const TScannerDeviceInfo& unit = fDevList[static_cast<size_t>(pos)];
-    const QPalette& pal = cmbScanners_->palette();
+    const QPalette& pal = fCmbScanners->palette();
 
-    QFont normal = cmbScanners_->font();
+    QFont normal = fCmbScanners->font();
     QFont large = normal;
     if (large.pointSizeF() > 0)
         large.setPointSizeF(large.pointSizeF() + 2);
@@ -338,10 +338,10 @@ void TFrmSettings::cmbScannersDrawItem(QPainter& p, int row, const QRect& rect, 
                Qt::AlignLeft | Qt::AlignTop, info);
 
     // The unit's own index names its icon.
-    if (scanners_) {
+    if (fScanners) {
         QImage icon(kIconSize, kIconSize, QImage::Format_ARGB32);
         icon.fill(Qt::transparent);
-        if (scanners_->drawIcon(unit.idx, icon, icon.rect()))
+        if (fScanners->drawIcon(unit.idx, icon, icon.rect()))
             p.drawImage(QPoint(rect.left() + 8, rect.top() + (rect.height() - kIconSize) / 2), icon);
     }
 }
@@ -350,52 +350,52 @@ void TFrmSettings::OptsToDiag()
 {
     // The row of the stored name (letter case aside); none found: no row.
     // The record itself changes only on OK.
-    cmbScanners_->setCurrentIndex(
-        cmbScanners_->findText(QString::fromUtf8(settings_.LastScannerName), Qt::MatchFixedString));
-    chkCOmpareMrz_->setChecked(settings_.CompareChip);
-    chkShowPhoto_->setChecked(settings_.GetPhoto);
-    nbBottom_->setValue(settings_.BottomBorder);
-    nbTop_->setValue(settings_.TopBorder);
-    chkHideAge_->setChecked(settings_.HideAge);
-    chkToFront_->setChecked(settings_.ToFront);
-    chkHideAuto_->setChecked(settings_.AutoHide);
-    nbHideDelay_->setValue(settings_.Hidedelay);
-    chkShowGender_->setChecked(settings_.ShowGender);
-    chkStartWithWindows_->setChecked(IsAutoStart());
+    fCmbScanners->setCurrentIndex(
+        fCmbScanners->findText(QString::fromUtf8(fSettings.LastScannerName), Qt::MatchFixedString));
+    fChkCOmpareMrz->setChecked(fSettings.CompareChip);
+    fChkShowPhoto->setChecked(fSettings.GetPhoto);
+    fNbBottom->setValue(fSettings.BottomBorder);
+    fNbTop->setValue(fSettings.TopBorder);
+    fChkHideAge->setChecked(fSettings.HideAge);
+    fChkToFront->setChecked(fSettings.ToFront);
+    fChkHideAuto->setChecked(fSettings.AutoHide);
+    fNbHideDelay->setValue(fSettings.Hidedelay);
+    fChkShowGender->setChecked(fSettings.ShowGender);
+    fChkStartWithWindows->setChecked(IsAutoStart());
     // Codes compare with letter case; the last equal row wins.
     int language = -1;
-    const QString code = QString::fromUtf8(settings_.LangID);
-    for (int i = 0; i < cmbLanguage_->count(); ++i)
-        if (cmbLanguage_->itemData(i).toString() == code) language = i;
-    cmbLanguage_->setCurrentIndex(language);
-    chkOutput_->setChecked(settings_.useOutput);
-    edOutputUrl_->setText(QString::fromUtf8(settings_.outputUrl));
-    chkKeepStats_->setChecked(settings_.keepstats);
+    const QString code = QString::fromUtf8(fSettings.LangID);
+    for (int i = 0; i < fCmbLanguage->count(); ++i)
+        if (fCmbLanguage->itemData(i).toString() == code) language = i;
+    fCmbLanguage->setCurrentIndex(language);
+    fChkOutput->setChecked(fSettings.useOutput);
+    fEdOutputUrl->setText(QString::fromUtf8(fSettings.outputUrl));
+    fChkKeepStats->setChecked(fSettings.keepstats);
     chkHideAutoClick();
 }
 
 void TFrmSettings::DiagToOpts()
 {
-    const int row = cmbScanners_->currentIndex();
-    settings_.LastScannerID = unitIndexOfRow(row);
-    settings_.LastScannerName = row >= 0 ? cmbScanners_->itemText(row).toStdString() : std::string();
-    SetAutoStart(chkStartWithWindows_->isChecked());
-    settings_.GetPhoto = chkShowPhoto_->isChecked();
-    settings_.CompareChip = chkCOmpareMrz_->isChecked();
-    settings_.HideAge = chkHideAge_->isChecked();
-    settings_.ToFront = chkToFront_->isChecked();
-    settings_.AutoHide = chkHideAuto_->isChecked();
-    settings_.Hidedelay = nbHideDelay_->value();
-    settings_.TopBorder = nbTop_->value();
-    settings_.BottomBorder = nbBottom_->value();
-    settings_.ShowGender = chkShowGender_->isChecked();
-    const int language = cmbLanguage_->currentIndex();
-    const QString code = language >= 0 ? cmbLanguage_->itemData(language).toString() : QString();
-    settings_.LangID = code.toStdString();
+    const int row = fCmbScanners->currentIndex();
+    fSettings.LastScannerID = unitIndexOfRow(row);
+    fSettings.LastScannerName = row >= 0 ? fCmbScanners->itemText(row).toStdString() : std::string();
+    SetAutoStart(fChkStartWithWindows->isChecked());
+    fSettings.GetPhoto = fChkShowPhoto->isChecked();
+    fSettings.CompareChip = fChkCOmpareMrz->isChecked();
+    fSettings.HideAge = fChkHideAge->isChecked();
+    fSettings.ToFront = fChkToFront->isChecked();
+    fSettings.AutoHide = fChkHideAuto->isChecked();
+    fSettings.Hidedelay = fNbHideDelay->value();
+    fSettings.TopBorder = fNbTop->value();
+    fSettings.BottomBorder = fNbBottom->value();
+    fSettings.ShowGender = fChkShowGender->isChecked();
+    const int language = fCmbLanguage->currentIndex();
+    const QString code = language >= 0 ? fCmbLanguage->itemData(language).toString() : QString();
+    fSettings.LangID = code.toStdString();
     if (TBrelmMultiLanguageProvider* lang = LangProvider()) lang->SetLangFromCode(code);
-    settings_.useOutput = chkOutput_->isChecked();
-    settings_.outputUrl = edOutputUrl_->text().toStdString();
-    settings_.keepstats = chkKeepStats_->isChecked();
+    fSettings.useOutput = fChkOutput->isChecked();
+    fSettings.outputUrl = fEdOutputUrl->text().toStdString();
+    fSettings.keepstats = fChkKeepStats->isChecked();
 }
 
 void TFrmSettings::btnOKClick()
@@ -407,10 +407,10 @@ void TFrmSettings::btnOKClick()
 
 void TFrmSettings::chkHideAutoClick()
 {
-    const bool on = chkHideAuto_->isChecked();
-    lblAfter_->setEnabled(on);
-    nbHideDelay_->setEnabled(on);
-    lblSeconds_->setEnabled(on);
+    const bool on = fChkHideAuto->isChecked();
+    fLblAfter->setEnabled(on);
+    fNbHideDelay->setEnabled(on);
+    fLblSeconds->setEnabled(on);
 }
 
 QCheckBox* TFrmSettings::checkBox(const char* name) const

@@ -68,46 +68,46 @@ public:
     // Paints scanner row `row` (cmbScannersDrawItem).
     void cmbScannersDrawItem(QPainter& painter, int row, const QRect& rect, bool selected) const;
 
-    QComboBox* cmbScanners() const { return cmbScanners_; }
-    QComboBox* cmbLanguage() const { return cmbLanguage_; }
-    QSpinBox* nbBottom() const { return nbBottom_; }
-    QSpinBox* nbTop() const { return nbTop_; }
-    QSpinBox* nbHideDelay() const { return nbHideDelay_; }
+    QComboBox* cmbScanners() const { return fCmbScanners; }
+    QComboBox* cmbLanguage() const { return fCmbLanguage; }
+    QSpinBox* nbBottom() const { return fNbBottom; }
+    QSpinBox* nbTop() const { return fNbTop; }
+    QSpinBox* nbHideDelay() const { return fNbHideDelay; }
     QCheckBox* checkBox(const char* name) const;
-    QLineEdit* edOutputUrl() const { return edOutputUrl_; }
-    QLabel* versionLabel() const { return label6_; }
-    QPushButton* btnOK() const { return btnOK_; }
-    QTabWidget* pageControl() const { return pageControl1_; }
+    QLineEdit* edOutputUrl() const { return fEdOutputUrl; }
+    QLabel* versionLabel() const { return fLabel6; }
+    QPushButton* btnOK() const { return fBtnOK; }
+    QTabWidget* pageControl() const { return fPageControl1; }
 
 private:
     void btnOKClick();
     void chkHideAutoClick();
 
-    TScannerDeviceEngineHandler* scanners_;
-    TProgSettings& settings_;
+    TScannerDeviceEngineHandler* fScanners;
+    TProgSettings& fSettings;
     std::vector<TScannerDeviceInfo> fDevList;
 
-    QLabel* lblDevice_ = nullptr;
-    QComboBox* cmbScanners_ = nullptr;
-    QTabWidget* pageControl1_ = nullptr;
-    QSpinBox* nbBottom_ = nullptr;
-    QSpinBox* nbTop_ = nullptr;
-    QSpinBox* nbHideDelay_ = nullptr;
-    QLabel* lblAfter_ = nullptr;
-    QLabel* lblSeconds_ = nullptr;
-    QCheckBox* chkCOmpareMrz_ = nullptr;
-    QCheckBox* chkShowPhoto_ = nullptr;
-    QCheckBox* chkHideAge_ = nullptr;
-    QCheckBox* chkShowGender_ = nullptr;
-    QCheckBox* chkToFront_ = nullptr;
-    QCheckBox* chkHideAuto_ = nullptr;
-    QCheckBox* chkStartWithWindows_ = nullptr;
-    QComboBox* cmbLanguage_ = nullptr;
-    QCheckBox* chkOutput_ = nullptr;
-    QLineEdit* edOutputUrl_ = nullptr;
-    QCheckBox* chkKeepStats_ = nullptr;
-    QLabel* label6_ = nullptr;
-    QPushButton* btnOK_ = nullptr;
+    QLabel* fLblDevice = nullptr;
+    QComboBox* fCmbScanners = nullptr;
+    QTabWidget* fPageControl1 = nullptr;
+    QSpinBox* fNbBottom = nullptr;
+    QSpinBox* fNbTop = nullptr;
+    QSpinBox* fNbHideDelay = nullptr;
+    QLabel* fLblAfter = nullptr;
+    QLabel* fLblSeconds = nullptr;
+    QCheckBox* fChkCOmpareMrz = nullptr;
+    QCheckBox* fChkShowPhoto = nullptr;
+    QCheckBox* fChkHideAge = nullptr;
+    QCheckBox* fChkShowGender = nullptr;
+    QCheckBox* fChkToFront = nullptr;
+    QCheckBox* fChkHideAuto = nullptr;
+    QCheckBox* fChkStartWithWindows = nullptr;
+    QComboBox* fCmbLanguage = nullptr;
+    QCheckBox* fChkOutput = nullptr;
+    QLineEdit* fEdOutputUrl = nullptr;
+    QCheckBox* fChkKeepStats = nullptr;
+    QLabel* fLabel6 = nullptr;
+    QPushButton* fBtnOK = nullptr;
 };
 
 }  // namespace velmora

@@ -173,7 +173,7 @@ TFrmStats::TAsk TFrmStats::standardAsk()
 }
 
 TFrmStats::TFrmStats(TDMStats& store, QWidget* parent, TAsk ask)
-    : QDialog(parent), store_(store), ask_(std::move(ask))
+    : QDialog(parent), fStore(store), fAsk(std::move(ask))
 {
     initStatsWindowResources();
     setObjectName(QStringLiteral("FrmStats"));
@@ -181,48 +181,48 @@ TFrmStats::TFrmStats(TDMStats& store, QWidget* parent, TAsk ask)
     setFont(UiFont(12));
     setFixedSize(848, 669);
 
-    acSave_ = new QAction(SvgIcon(QStringLiteral(":/velmora/stats/table_save.svg")),
+    fAcSave = new QAction(SvgIcon(QStringLiteral(":/velmora/stats/table_save.svg")),
                           QStringLiteral("Opslaan"), this);
-    acSave_->setObjectName(QStringLiteral("acSave"));
-    acClear_ = new QAction(SvgIcon(QStringLiteral(":/velmora/stats/table_delete.svg")),
+    fAcSave->setObjectName(QStringLiteral("acSave"));
+    fAcClear = new QAction(SvgIcon(QStringLiteral(":/velmora/stats/table_delete.svg")),
                            QStringLiteral("Reset"), this);
-    acClear_->setObjectName(QStringLiteral("acClear"));
-    acCLose_ = new QAction(QStringLiteral("Close"), this);
-    acCLose_->setObjectName(QStringLiteral("acCLose"));
-    connect(acSave_, &QAction::triggered, this, [this] { guarded([this] { acSaveExecute(); }); });
-    connect(acClear_, &QAction::triggered, this, [this] { guarded([this] { acClearExecute(); }); });
-    connect(acCLose_, &QAction::triggered, this, [this] { guarded([this] { acCLoseExecute(); }); });
+    fAcClear->setObjectName(QStringLiteral("acClear"));
+    fAcCLose = new QAction(QStringLiteral("Close"), this);
+    fAcCLose->setObjectName(QStringLiteral("acCLose"));
+    connect(fAcSave, &QAction::triggered, this, [this] { guarded([this] { acSaveExecute(); }); });
+    connect(fAcClear, &QAction::triggered, this, [this] { guarded([this] { acClearExecute(); }); });
+    connect(fAcCLose, &QAction::triggered, this, [this] { guarded([this] { acCLoseExecute(); }); });
 
-    toolBar1_ = new QToolBar(this);
-    toolBar1_->setObjectName(QStringLiteral("ToolBar1"));
-    toolBar1_->setIconSize(QSize(16, 16));
-    toolBar1_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toolBar1_->addAction(acSave_);
-    toolBar1_->addAction(acClear_);
-    toolBar1_->widgetForAction(acSave_)->setObjectName(QStringLiteral("ToolButton1"));
-    toolBar1_->widgetForAction(acClear_)->setObjectName(QStringLiteral("ToolButton2"));
+    fToolBar1 = new QToolBar(this);
+    fToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    fToolBar1->setIconSize(QSize(16, 16));
+    fToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    fToolBar1->addAction(fAcSave);
+    fToolBar1->addAction(fAcClear);
+    fToolBar1->widgetForAction(fAcSave)->setObjectName(QStringLiteral("ToolButton1"));
+    fToolBar1->widgetForAction(fAcClear)->setObjectName(QStringLiteral("ToolButton2"));
 
-    lblRange_ = new QLabel(QStringLiteral("Bereik"), this);
-    lblRange_->setObjectName(QStringLiteral("lblRange"));
-    cmbRange_ = new QComboBox(this);
-    cmbRange_->setObjectName(QStringLiteral("cmbRange"));
-    lblFrom_ = new QLabel(QStringLiteral("van"), this);
-    lblFrom_->setObjectName(QStringLiteral("lblFrom"));
-    dateFrom_ = new QDateEdit(this);
-    dateFrom_->setObjectName(QStringLiteral("dateFrom"));
-    lblTo_ = new QLabel(QStringLiteral("tot"), this);
-    lblTo_->setObjectName(QStringLiteral("lblTo"));
-    dateTo_ = new QDateEdit(this);
-    dateTo_->setObjectName(QStringLiteral("dateTo"));
-    for (QDateEdit* edit : {dateFrom_, dateTo_}) {
+    fLblRange = new QLabel(QStringLiteral("Bereik"), this);
+    fLblRange->setObjectName(QStringLiteral("lblRange"));
+    fCmbRange = new QComboBox(this);
+    fCmbRange->setObjectName(QStringLiteral("cmbRange"));
+    fLblFrom = new QLabel(QStringLiteral("van"), this);
+    fLblFrom->setObjectName(QStringLiteral("lblFrom"));
+    fDateFrom = new QDateEdit(this);
+    fDateFrom->setObjectName(QStringLiteral("dateFrom"));
+    fLblTo = new QLabel(QStringLiteral("tot"), this);
+    fLblTo->setObjectName(QStringLiteral("lblTo"));
+    fDateTo = new QDateEdit(this);
+    fDateTo->setObjectName(QStringLiteral("dateTo"));
+    for (QDateEdit* edit : {fDateFrom, fDateTo}) {
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
         edit->setMinimumWidth(120);
     }
-    lblScansTot_ = new QLabel(this);
-    lblScansTot_->setObjectName(QStringLiteral("lblScansTot"));
-    lblScansTot_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblScansTot_->setFont(UiFont(16));
+    fLblScansTot = new QLabel(this);
+    fLblScansTot->setObjectName(QStringLiteral("lblScansTot"));
+    fLblScansTot->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    fLblScansTot->setFont(UiFont(16));
 
     static const char* const kTitles[4] = {"Geslacht", "Documenttype", "Status", "Leeftijd"};
     auto* grid = new QGridLayout;
@@ -233,56 +233,56 @@ TFrmStats::TFrmStats(TDMStats& store, QWidget* parent, TAsk ask)
         chart->setAnimationOptions(QChart::NoAnimation);
         chart->setBackgroundRoundness(0);
         chart->setDropShadowEnabled(false);
-        charts_[n] = new QChartView(chart, this);
-        charts_[n]->setObjectName(QStringLiteral("DBChart%1").arg(n + 1));
-        charts_[n]->setFixedSize(400, 250);
-        charts_[n]->setRenderHint(QPainter::Antialiasing);
-        charts_[n]->setFrameShape(QFrame::NoFrame);
-        series_[n] = new QStackedBarSeries;
-        series_[n]->setBarWidth(0.6);
-        categoryAxes_[n] = new QBarCategoryAxis;
-        categoryAxes_[n]->setLabelsFont(UiFont(10));
+        fCharts[n] = new QChartView(chart, this);
+        fCharts[n]->setObjectName(QStringLiteral("DBChart%1").arg(n + 1));
+        fCharts[n]->setFixedSize(400, 250);
+        fCharts[n]->setRenderHint(QPainter::Antialiasing);
+        fCharts[n]->setFrameShape(QFrame::NoFrame);
+        fSeries[n] = new QStackedBarSeries;
+        fSeries[n]->setBarWidth(0.6);
+        fCategoryAxes[n] = new QBarCategoryAxis;
+        fCategoryAxes[n]->setLabelsFont(UiFont(10));
         // The chart would cut a label at about half its bar's width; the
         // labels are folded to the whole width instead (layOutLabels).
-        categoryAxes_[n]->setTruncateLabels(false);
-        valueAxes_[n] = new QValueAxis;
-        valueAxes_[n]->setLabelFormat(QStringLiteral("%d"));
-        valueAxes_[n]->setLabelsFont(UiFont(10));
-        valueAxes_[n]->setTickType(QValueAxis::TicksDynamic);
-        valueAxes_[n]->setTickAnchor(0);
-        chart->addSeries(series_[n]);
-        chart->addAxis(categoryAxes_[n], Qt::AlignBottom);
-        chart->addAxis(valueAxes_[n], Qt::AlignLeft);
-        series_[n]->attachAxis(categoryAxes_[n]);
-        series_[n]->attachAxis(valueAxes_[n]);
-        grid->addWidget(charts_[n], n / 2, n % 2);
+        fCategoryAxes[n]->setTruncateLabels(false);
+        fValueAxes[n] = new QValueAxis;
+        fValueAxes[n]->setLabelFormat(QStringLiteral("%d"));
+        fValueAxes[n]->setLabelsFont(UiFont(10));
+        fValueAxes[n]->setTickType(QValueAxis::TicksDynamic);
+        fValueAxes[n]->setTickAnchor(0);
+        chart->addSeries(fSeries[n]);
+        chart->addAxis(fCategoryAxes[n], Qt::AlignBottom);
+        chart->addAxis(fValueAxes[n], Qt::AlignLeft);
+        fSeries[n]->attachAxis(fCategoryAxes[n]);
+        fSeries[n]->attachAxis(fValueAxes[n]);
+        grid->addWidget(fCharts[n], n / 2, n % 2);
         fillChart(n, TStatsResult{});
         // The plot's width is known once the chart is laid out; it changes
         // only when the value axis's labels do.
         connect(chart, &QChart::plotAreaChanged, this, [this, n] { layOutLabels(n); });
     }
 
-    button2_ = new QPushButton(this);
-    button2_->setObjectName(QStringLiteral("Button2"));
-    LinkControlToAction(button2_, acCLose_);
-    connect(button2_, &QPushButton::clicked, acCLose_, &QAction::trigger);
+    fButton2 = new QPushButton(this);
+    fButton2->setObjectName(QStringLiteral("Button2"));
+    LinkControlToAction(fButton2, fAcCLose);
+    connect(fButton2, &QPushButton::clicked, fAcCLose, &QAction::trigger);
 
     // Each label close to its field, the three pairs apart.
     auto* rangeRow = new QHBoxLayout;
     rangeRow->setSpacing(6);
-    rangeRow->addWidget(lblRange_);
-    rangeRow->addWidget(cmbRange_);
+    rangeRow->addWidget(fLblRange);
+    rangeRow->addWidget(fCmbRange);
     rangeRow->addSpacing(18);
-    rangeRow->addWidget(lblFrom_);
-    rangeRow->addWidget(dateFrom_);
+    rangeRow->addWidget(fLblFrom);
+    rangeRow->addWidget(fDateFrom);
     rangeRow->addSpacing(18);
-    rangeRow->addWidget(lblTo_);
-    rangeRow->addWidget(dateTo_);
+    rangeRow->addWidget(fLblTo);
+    rangeRow->addWidget(fDateTo);
     rangeRow->addStretch(1);
-    rangeRow->addWidget(lblScansTot_);
+    rangeRow->addWidget(fLblScansTot);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch(1);
-    buttonRow->addWidget(button2_);
+    buttonRow->addWidget(fButton2);
     auto* body = new QVBoxLayout;
     body->setContentsMargins(12, 8, 12, 12);
     body->addLayout(rangeRow);
@@ -291,7 +291,7 @@ TFrmStats::TFrmStats(TDMStats& store, QWidget* parent, TAsk ask)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(toolBar1_);
+    outer->addWidget(fToolBar1);
     outer->addLayout(body, 1);
 
     // FormCreate: texts first (the range items are looked up one by one),
@@ -299,27 +299,27 @@ TFrmStats::TFrmStats(TDMStats& store, QWidget* parent, TAsk ask)
     static const char* const kRangeItems[3] = {"Laatste 7 dagen", "Laatste 30 dagen", "Aangepast"};
     if (TBrelmMultiLanguageProvider* lang = LangProvider()) {
         lang->LoadComponentInfo(this, kSection);
-        lang->LoadActions({acSave_, acClear_, acCLose_}, kSection);
-        for (QObject* c : std::initializer_list<QObject*>{lblRange_, lblFrom_, lblTo_})
+        lang->LoadActions({fAcSave, fAcClear, fAcCLose}, kSection);
+        for (QObject* c : std::initializer_list<QObject*>{fLblRange, fLblFrom, fLblTo})
             lang->LoadComponentInfo(c, kSection);
     }
     for (int n = 0; n < 3; ++n)
-        cmbRange_->addItem(
+        fCmbRange->addItem(
             GetLangText(QStringLiteral("rangeitem_%1").arg(n), kSection, QString::fromUtf8(kRangeItems[n])));
-    button2_->setText(acCLose_->text());
+    fButton2->setText(fAcCLose->text());
     const plat::DateValue now = plat::now();
     setDates(now - kWeek, now);
-    cmbRange_->setCurrentIndex(0);
+    fCmbRange->setCurrentIndex(0);
     guarded([this] {
         ActionList1Update();
         doRefresh();
     });
 
     // Connected last, so filling the controls above counts nothing twice.
-    connect(cmbRange_, &QComboBox::currentIndexChanged, this,
+    connect(fCmbRange, &QComboBox::currentIndexChanged, this,
             [this] { guarded([this] { cmbRangeChange(); }); });
-    connect(dateFrom_, &QDateEdit::dateChanged, this, [this] { guarded([this] { cmbRangeChange(); }); });
-    connect(dateTo_, &QDateEdit::dateChanged, this, [this] { guarded([this] { cmbRangeChange(); }); });
+    connect(fDateFrom, &QDateEdit::dateChanged, this, [this] { guarded([this] { cmbRangeChange(); }); });
+    connect(fDateTo, &QDateEdit::dateChanged, this, [this] { guarded([this] { cmbRangeChange(); }); });
 
     if (!parent)
         if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
@@ -330,23 +330,23 @@ TFrmStats::~TFrmStats() = default;
 void TFrmStats::guarded(const std::function<void()>& handler)
 {
     guardSlot("statistics window", handler, [this](const std::exception* e) {
-        if (ask_.showError)
-            ask_.showError(this, e ? QString::fromUtf8(e->what()) : QStringLiteral("Unknown error"));
+        if (fAsk.showError)
+            fAsk.showError(this, e ? QString::fromUtf8(e->what()) : QStringLiteral("Unknown error"));
     });
 }
 
 void TFrmStats::setDates(plat::DateValue from, plat::DateValue to)
 {
     // Filled in code: no change handler runs for it.
-    const QSignalBlocker blockFrom(dateFrom_);
-    const QSignalBlocker blockTo(dateTo_);
-    dateFrom_->setDate(toQDate(from));
-    dateTo_->setDate(toQDate(to));
+    const QSignalBlocker blockFrom(fDateFrom);
+    const QSignalBlocker blockTo(fDateTo);
+    fDateFrom->setDate(toQDate(from));
+    fDateTo->setDate(toQDate(to));
 }
 
 void TFrmStats::cmbRangeChange()
 {
-    const int item = cmbRange_->currentIndex();
+    const int item = fCmbRange->currentIndex();
     if (item == 0 || item == 1) {
         const TStatsPeriod p = StatsPeriodFor(item, plat::now(), 0, 0);
         setDates(p.from, p.to);
@@ -357,33 +357,33 @@ void TFrmStats::cmbRangeChange()
 
 void TFrmStats::ActionList1Update()
 {
-    const bool custom = cmbRange_->currentIndex() == 2;
-    dateFrom_->setEnabled(custom);
-    dateTo_->setEnabled(custom);
+    const bool custom = fCmbRange->currentIndex() == 2;
+    fDateFrom->setEnabled(custom);
+    fDateTo->setEnabled(custom);
 }
 
 void TFrmStats::doRefresh()
 {
-    const TStatsPeriod p = StatsPeriodFor(cmbRange_->currentIndex(), plat::now(),
-                                          fromQDate(dateFrom_->date()), fromQDate(dateTo_->date()));
+    const TStatsPeriod p = StatsPeriodFor(fCmbRange->currentIndex(), plat::now(),
+                                          fromQDate(fDateFrom->date()), fromQDate(fDateTo->date()));
     // A failure closes every result set and reaches the error display
     // through the store's onError; the charts then show nothing.
-    store_.refreshStats(p.from, p.to);
-    fillChart(0, store_.genderStats());
-    fillChart(1, store_.doctypeStats());
-    fillChart(2, store_.stateStats());
-    fillChart(3, store_.ageStats());
-    lblScansTot_->setText(QString::number(store_.total()) + QStringLiteral(" Scans"));
+    fStore.refreshStats(p.from, p.to);
+    fillChart(0, fStore.genderStats());
+    fillChart(1, fStore.doctypeStats());
+    fillChart(2, fStore.stateStats());
+    fillChart(3, fStore.ageStats());
+    fLblScansTot->setText(QString::number(fStore.total()) + QStringLiteral(" Scans"));
 }
 
 void TFrmStats::fillChart(int n, const TStatsResult& result)
 {
     // The series and axes stay; only the bars and their texts are replaced,
     // so the chart lays itself out once per fill.
-    QStackedBarSeries* series = series_[n];
+    QStackedBarSeries* series = fSeries[n];
     series->clear();
     QList<QBarSet*> sets;
-    labels_[n].clear();
+    fLabels[n].clear();
     int64_t highest = 0;
     const qsizetype rows = result.active ? static_cast<qsizetype>(result.rows.size()) : 0;
     const std::vector<uint32_t>& palette = StatsBarPalette();
@@ -400,40 +400,40 @@ void TFrmStats::fillChart(int n, const TStatsResult& result)
         set->setColor(colour);
         set->setBorderColor(colour.darker(130));
         sets.append(set);
-        labels_[n].append(label);
+        fLabels[n].append(label);
         highest = std::max(highest, row.cnt);
     }
     layOutLabels(n);
     const TStatsAxisScale scale = StatsAxisScale(highest);
-    valueAxes_[n]->setRange(0, static_cast<qreal>(scale.max));
-    valueAxes_[n]->setTickInterval(static_cast<qreal>(scale.step));
+    fValueAxes[n]->setRange(0, static_cast<qreal>(scale.max));
+    fValueAxes[n]->setTickInterval(static_cast<qreal>(scale.step));
     if (!sets.isEmpty()) series->append(sets);
 }
 
 void TFrmStats::layOutLabels(int n)
 {
-    const QStringList& labels = labels_[n];
+    const QStringList& labels = fLabels[n];
     // A little space between neighbouring labels; before the first layout
     // the labels stay on one line.
-    const qreal plotWidth = charts_[n]->chart()->plotArea().width();
+    const qreal plotWidth = fCharts[n]->chart()->plotArea().width();
     const qreal width = labels.isEmpty() || plotWidth <= 0 ? 1e9 : plotWidth / labels.size() - 4;
     QStringList categories;
     for (const QString& label : labels) {
-        QString category = StatsBarLabel(label, width, categoryAxes_[n]->labelsFont());
+        QString category = StatsBarLabel(label, width, fCategoryAxes[n]->labelsFont());
         // Two rows may show the same text; the axis needs distinct names.
         while (categories.contains(category)) category += QChar(0x200B);
         categories.append(category);
     }
     // Setting the same names again would lay the chart out for nothing.
-    if (categories != categoryAxes_[n]->categories()) categoryAxes_[n]->setCategories(categories);
+    if (categories != fCategoryAxes[n]->categories()) fCategoryAxes[n]->setCategories(categories);
 }
 
 void TFrmStats::acSaveExecute()
 {
-    const QString fileName = ask_.askFileName ? ask_.askFileName(this) : QString();
+    const QString fileName = fAsk.askFileName ? fAsk.askFileName(this) : QString();
     if (fileName.isEmpty()) return;
     // Lines of text, each ending in CR LF; the document is ASCII.
-    QByteArray json = QByteArray::fromStdString(store_.statsJSON());
+    QByteArray json = QByteArray::fromStdString(fStore.statsJSON());
     if (json.endsWith('\n')) json.chop(1);
     QByteArray text;
     for (const QByteArray& line : json.split('\n')) {
@@ -452,12 +452,12 @@ void TFrmStats::acClearExecute()
 {
     // These two texts are not translated.
     const bool yes =
-        ask_.confirm &&
-        ask_.confirm(this, QStringLiteral("Statistieken verwijderen"),
+        fAsk.confirm &&
+        fAsk.confirm(this, QStringLiteral("Statistieken verwijderen"),
                      QStringLiteral("Weet u zeker dat u alle statistische gegevens permanent wilt "
                                     "verwijderen?"));
     if (!yes) return;
-    store_.clearStats();
+    fStore.clearStats();
     doRefresh();
 }
 

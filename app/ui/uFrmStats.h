@@ -84,15 +84,15 @@ public:
     void doRefresh();
 
     // The controls, by their component names (tests and the main window).
-    QComboBox* cmbRange() const { return cmbRange_; }
-    QDateEdit* dateFrom() const { return dateFrom_; }
-    QDateEdit* dateTo() const { return dateTo_; }
-    QLabel* lblScansTot() const { return lblScansTot_; }
+    QComboBox* cmbRange() const { return fCmbRange; }
+    QDateEdit* dateFrom() const { return fDateFrom; }
+    QDateEdit* dateTo() const { return fDateTo; }
+    QLabel* lblScansTot() const { return fLblScansTot; }
     // DBChart1 .. DBChart4 for n = 0 .. 3.
-    QChartView* chart(int n) const { return charts_[n]; }
-    QAction* acSave() const { return acSave_; }
-    QAction* acClear() const { return acClear_; }
-    QAction* acCLose() const { return acCLose_; }
+    QChartView* chart(int n) const { return fCharts[n]; }
+    QAction* acSave() const { return fAcSave; }
+    QAction* acClear() const { return fAcClear; }
+    QAction* acCLose() const { return fAcCLose; }
 
 private:
     void cmbRangeChange();
@@ -107,25 +107,25 @@ private:
     // Runs a handler with every exception shown, never passed to Qt.
     void guarded(const std::function<void()>& handler);
 
-    TDMStats& store_;
-    TAsk ask_;
-    QToolBar* toolBar1_ = nullptr;
-    QAction* acSave_ = nullptr;
-    QAction* acClear_ = nullptr;
-    QAction* acCLose_ = nullptr;
-    QComboBox* cmbRange_ = nullptr;
-    QDateEdit* dateFrom_ = nullptr;
-    QDateEdit* dateTo_ = nullptr;
-    QLabel* lblRange_ = nullptr;
-    QLabel* lblFrom_ = nullptr;
-    QLabel* lblTo_ = nullptr;
-    QLabel* lblScansTot_ = nullptr;
-    QPushButton* button2_ = nullptr;
-    QChartView* charts_[4] = {};
-    QStackedBarSeries* series_[4] = {};
-    QBarCategoryAxis* categoryAxes_[4] = {};
-    QValueAxis* valueAxes_[4] = {};
-    QStringList labels_[4];  // the bars' display texts
+    TDMStats& fStore;
+    TAsk fAsk;
+    QToolBar* fToolBar1 = nullptr;
+    QAction* fAcSave = nullptr;
+    QAction* fAcClear = nullptr;
+    QAction* fAcCLose = nullptr;
+    QComboBox* fCmbRange = nullptr;
+    QDateEdit* fDateFrom = nullptr;
+    QDateEdit* fDateTo = nullptr;
+    QLabel* fLblRange = nullptr;
+    QLabel* fLblFrom = nullptr;
+    QLabel* fLblTo = nullptr;
+    QLabel* fLblScansTot = nullptr;
+    QPushButton* fButton2 = nullptr;
+    QChartView* fCharts[4] = {};
+    QStackedBarSeries* fSeries[4] = {};
+    QBarCategoryAxis* fCategoryAxes[4] = {};
+    QValueAxis* fValueAxes[4] = {};
+    QStringList fLabels[4];  // the bars' display texts
 };
 
 }  // namespace velmora

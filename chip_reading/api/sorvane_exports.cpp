@@ -23,9 +23,9 @@
 #include "chip_reading/api/sorvane_api.h"
 #include "chip_reading/api/uDLLManager.h"
 #include "chip_reading/result/uCardFileDisector.h"
-#include "mrz_client/uLibraryLoader.h"
+#include "mrz_client/library_loader.h"
+#include "mrz_client/own_file_loader.h"
 #include "mrz_client/uLintaraHandler.h"
-#include "mrz_client/uOwnFileLoader.h"
 #include "platform/console.h"
 #include "platform/export_guard.h"
 

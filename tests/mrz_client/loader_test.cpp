@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fake_lintara.h"
-#include "mrz_client/uLibraryLoader.h"
+#include "mrz_client/library_loader.h"
 #include "mrz_client/uLintara.h"
 #include "platform/app_folders.h"
 

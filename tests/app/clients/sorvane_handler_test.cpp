@@ -15,7 +15,7 @@
 #include "app/clients/uSorvaneHandler.h"
 #include "app/settings/uProgSettings.h"
 #include "clients_test_util.h"
-#include "mrz_client/uLibraryLoader.h"
+#include "mrz_client/library_loader.h"
 
 using namespace velmora;
 using namespace clients_test;

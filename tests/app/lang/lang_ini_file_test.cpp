@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/lang/uLangIniFile.h"
+#include "app/lang/lang_ini_file.h"
 #include "tests/support/test_files.h"
 
 namespace {

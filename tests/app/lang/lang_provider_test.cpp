@@ -12,8 +12,8 @@
 #include <tuple>
 #include <vector>
 
+#include "app/lang/lang_ini_file.h"
 #include "app/lang/uBrelmMultiLanguageProvider.h"
-#include "app/lang/uLangIniFile.h"
 
 namespace fs = std::filesystem;
 

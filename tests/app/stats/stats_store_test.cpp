@@ -1,15 +1,20 @@
 #include "app/stats/uDMStats.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -229,6 +234,79 @@ void expectCountsOfTheRows(TDMStats& st, sqlite3* raw, std::mt19937& rng)
     }
 }
 
+// The indexes on the rows, by name.
+std::vector<std::string> rowIndexes(RawDb& raw)
+{
+    return raw.rows(
+        "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'stats' ORDER BY name");
+}
+
+// A file as an older store left it: its tables, the statements its open ran
+// after them (none, or the previous version's indexes and analysis), and
+// random rows (written before the analysis, as by earlier runs).
+std::vector<StoredRow> makeOlderFile(const std::string& dir, const char* openText, std::mt19937& rng)
+{
+    EXPECT_TRUE(plat::ensureDirectory(dir));
+    std::ofstream(dir + "/statistics.db");  // an empty file is an empty database
+    RawDb db(dir + "/statistics.db");
+    EXPECT_EQ(db.exec(velmora::stats_sql::kCreateTables), SQLITE_OK);
+    EXPECT_EQ(db.exec("INSERT INTO opts VALUES('version', '1')"), SQLITE_OK);
+    insertRows(db.handle(), randomRows(rng, 800));
+    if (openText) {
+        EXPECT_EQ(db.exec(openText), SQLITE_OK) << sqlite3_errmsg(db.handle());
+    }
+    return readRows(db.handle());
+}
+
+// Runs `body` in a child process in which the file permissions hold even for
+// root (no DAC override), as for the program run by a user the file or folder
+// does not belong to. `body` gets a call that hands control to `parent` in
+// this process and waits until it returned. The test fails when the child
+// saw a failure.
+void inChildWithoutOverride(const std::function<void(const std::function<void()>& parentStep)>& body,
+                            const std::function<void()>& parent)
+{
+    int toParent[2], toChild[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    ASSERT_EQ(pipe(toChild), 0);
+    std::fflush(stdout);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(toParent[0]);
+        close(toChild[1]);
+        __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct caps[2]{};
+        if (syscall(SYS_capget, &head, caps) == 0) {
+            const unsigned dac = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+            caps[0].effective &= ~dac;
+            caps[0].permitted &= ~dac;
+            caps[0].inheritable &= ~dac;
+            syscall(SYS_capset, &head, caps);
+        }
+        body([&] {
+            char c = 'p';
+            EXPECT_EQ(write(toParent[1], &c, 1), 1);
+            EXPECT_EQ(read(toChild[0], &c, 1), 1);
+        });
+        std::fflush(stdout);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    close(toParent[1]);
+    close(toChild[0]);
+    char c = 0;
+    if (read(toParent[0], &c, 1) == 1) {  // 0: the child ended before its step
+        parent();
+        EXPECT_EQ(write(toChild[1], &c, 1), 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(toParent[0]);
+    close(toChild[1]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child process saw a failure (above)";
+}
+
 }  // namespace
 
 TEST(DMStats, FirstOpenCreatesTablesAndVersionAndReopenKeepsData)
@@ -253,9 +331,7 @@ TEST(DMStats, FirstOpenCreatesTablesAndVersionAndReopenKeepsData)
               "    gender    VARCHAR,\n    doctype   VARCHAR,\n    state     VARCHAR\n)");
     // The counts read counts per day kept beside the rows; the rows keep one
     // index, on the time.
-    EXPECT_EQ(
-        raw.rows("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'stats' ORDER BY name"),
-        (std::vector<std::string>{"stats_timestamp"}));
+    EXPECT_EQ(rowIndexes(raw), (std::vector<std::string>{"stats_timestamp"}));
     EXPECT_EQ(raw.rows("SELECT day, field, value, cnt FROM stats_daily ORDER BY field"),
               (std::vector<std::string>{"1714521600|agerange|21-30|1", "1714521600|doctype|Paspoort|1",
                                         "1714521600|gender|Man|1", "1714521600|state|ageok|1"}));
@@ -622,6 +698,49 @@ TEST(DMStats, CountsStayThoseOfTheRowsWhateverWritesThem)
         expectCountsOfTheRows(st, raw.handle(), rng);
     }
     {
+        SCOPED_TRACE("rows another connection replaced, with recursive triggers off and on");
+        const int64_t jan2 = TDMStats::toTimestamp(at("2024-01-02"));
+        // A row over the given rowid (some in use, some not), on one of a
+        // few days.
+        auto row = [&](const std::string& verb, int64_t id, const std::string& tail = "") {
+            return verb + " INTO stats(rowid, timestamp, age, gender, doctype, state) VALUES(" +
+                   std::to_string(id) + ", " +
+                   std::to_string(jan2 + static_cast<int64_t>(rng() % (4 * 86400))) + ", " +
+                   std::to_string(rng() % 90) + ", 'Onbekend', 'Rijbewijs', 'agebetween')" + tail;
+        };
+        for (const char* recursive : {"PRAGMA recursive_triggers = OFF", "PRAGMA recursive_triggers = ON"}) {
+            ASSERT_EQ(raw.exec(recursive), SQLITE_OK);
+            for (int i = 0; i < 20; ++i) {
+                const auto id = static_cast<int64_t>(rng() % 1600 + 1),
+                           other = static_cast<int64_t>(rng() % 1600 + 1);
+                const std::string statements[] = {
+                    row("INSERT OR REPLACE", id),
+                    row("REPLACE", other),
+                    row("INSERT OR IGNORE", id),
+                    row("INSERT OR FAIL", other),
+                    row("INSERT", id, " ON CONFLICT DO UPDATE SET age = 12, state = 'error'"),
+                    "UPDATE OR REPLACE stats SET rowid = " + std::to_string(other) +
+                        " WHERE rowid = " + std::to_string(id),
+                    "UPDATE OR IGNORE stats SET rowid = " + std::to_string(id) +
+                        ", gender = NULL WHERE rowid = " + std::to_string(other),
+                };
+                for (const std::string& statement : statements) {
+                    const int rc = raw.exec(statement);
+                    EXPECT_TRUE(rc == SQLITE_OK || rc == SQLITE_CONSTRAINT) << statement << ": " << rc;
+                }
+            }
+            // A row kept aside for a write that was ignored does not count
+            // when its rowid is taken again later.
+            const std::string last = raw.rows("SELECT max(rowid) FROM stats").at(0);
+            ASSERT_EQ(raw.exec(row("INSERT OR IGNORE", std::stoll(last))), SQLITE_OK);
+            ASSERT_EQ(raw.exec("DELETE FROM stats WHERE rowid = " + last), SQLITE_OK);
+            insertRows(raw.handle(), randomRows(rng, 1));
+            ASSERT_EQ(raw.rows("SELECT max(rowid) FROM stats").at(0), last);
+        }
+        ASSERT_EQ(raw.exec("PRAGMA recursive_triggers = OFF"), SQLITE_OK);
+        expectCountsOfTheRows(st, raw.handle(), rng);
+    }
+    {
         SCOPED_TRACE("cleared: the rows up to 1970-01-01 00:00:00 stay");
         ASSERT_TRUE(st.clearStats()) << st.lastError();
         ASSERT_FALSE(readRows(raw.handle()).empty());
@@ -636,39 +755,120 @@ TEST(DMStats, CountsStayThoseOfTheRowsWhateverWritesThem)
     }
 }
 
-TEST(DMStats, FileWithRowsOnlyIsCountedOnceWhenFirstOpened)
+TEST(DMStats, OlderFileIsCountedOnceWhenFirstOpenedAndKeepsOnlyTheTimeIndex)
 {
-    // A file as stores before the day counts wrote it: the two tables only.
-    std::string dir = freshFolder();
-    ASSERT_TRUE(plat::ensureDirectory(dir));
-    std::mt19937 rng(77);
-    std::vector<StoredRow> before;
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((dir + "/statistics.db").c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, velmora::stats_sql::kCreateTables, nullptr, nullptr, nullptr), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "INSERT INTO opts VALUES('version', '1')", nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        insertRows(db, randomRows(rng, 800));
-        before = readRows(db);
-        sqlite3_close(db);
+    struct Case {
+        const char* name;
+        const char* openText;
+    } cases[] = {
+        {"the two tables only", nullptr},
+        {"the previous version's: an index per counted column", velmora::stats_sql::kPreviousVersionOpen},
+    };
+    const std::string base = freshFolder();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = base + "/" + std::to_string(&c - cases);
+        std::mt19937 rng(77);
+        std::vector<StoredRow> before = makeOlderFile(dir, c.openText, rng);
+        for (int open = 0; open < 2; ++open) {
+            SCOPED_TRACE(open == 0 ? "first open" : "second open");
+            TDMStats st(opts(dir));
+            ASSERT_TRUE(st.isOpen()) << st.lastError();
+            RawDb raw(dir + "/statistics.db");
+            // What no count reads is gone, and so is the room it took.
+            EXPECT_EQ(rowIndexes(raw), (std::vector<std::string>{"stats_timestamp"}));
+            EXPECT_EQ(raw.rows("PRAGMA freelist_count"), (std::vector<std::string>{"0"}));
+            expectCountsOfTheRows(st, raw.handle(), rng);
+            ASSERT_TRUE(st.addScan(at("2024-01-04 09:00:00"), 50, "Man", "Passport", "ageok"));
+            before.push_back(
+                {TDMStats::toTimestamp(at("2024-01-04 09:00:00")), 50, "Man", "Passport", "ageok"});
+            expectCountsOfTheRows(st, raw.handle(), rng);
+        }
+        // The rows themselves are as they were, with the two new ones.
+        RawDb raw(dir + "/statistics.db");
+        const std::vector<StoredRow> after = readRows(raw.handle());
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i) {
+            EXPECT_EQ(after[i].timestamp, before[i].timestamp) << i;
+            EXPECT_EQ(after[i].gender, before[i].gender) << i;
+        }
     }
-    for (int open = 0; open < 2; ++open) {
-        SCOPED_TRACE(open == 0 ? "first open" : "second open");
+}
+
+TEST(DMStats, PreviousVersionStillOpensACountedFileAndWhatItWritesIsCounted)
+{
+    const std::string dir = freshFolder();
+    std::mt19937 rng(31);
+    makeOlderFile(dir, velmora::stats_sql::kPreviousVersionOpen, rng);
+    {
         TDMStats st(opts(dir));
         ASSERT_TRUE(st.isOpen()) << st.lastError();
-        RawDb raw(dir + "/statistics.db");
-        expectCountsOfTheRows(st, raw.handle(), rng);
-        ASSERT_TRUE(st.addScan(at("2024-01-04 09:00:00"), 50, "Man", "Passport", "ageok"));
-        before.push_back({TDMStats::toTimestamp(at("2024-01-04 09:00:00")), 50, "Man", "Passport", "ageok"});
-        expectCountsOfTheRows(st, raw.handle(), rng);
     }
-    // The rows themselves are as they were, with the two new ones.
+    // The previous version's open makes its indexes again; its rows (same
+    // insert text) and its clear pass through the day-count triggers.
     RawDb raw(dir + "/statistics.db");
-    const std::vector<StoredRow> after = readRows(raw.handle());
-    ASSERT_EQ(after.size(), before.size());
-    for (size_t i = 0; i < after.size(); ++i) {
-        EXPECT_EQ(after[i].timestamp, before[i].timestamp) << i;
-        EXPECT_EQ(after[i].gender, before[i].gender) << i;
+    ASSERT_EQ(raw.exec(velmora::stats_sql::kCreateTables), SQLITE_OK);
+    ASSERT_EQ(raw.exec(velmora::stats_sql::kPreviousVersionOpen), SQLITE_OK) << sqlite3_errmsg(raw.handle());
+    EXPECT_EQ(rowIndexes(raw).size(), 5u);
+    insertRows(raw.handle(), randomRows(rng, 300));
+    ASSERT_EQ(raw.exec(velmora::stats_sql::kClear), SQLITE_OK);
+    insertRows(raw.handle(), randomRows(rng, 300));
+
+    TDMStats st(opts(dir));
+    ASSERT_TRUE(st.isOpen()) << st.lastError();
+    EXPECT_EQ(rowIndexes(raw), (std::vector<std::string>{"stats_timestamp"}));
+    expectCountsOfTheRows(st, raw.handle(), rng);
+}
+
+TEST(DMStats, PreviousVersionFileThatMayNotBeWrittenIsCountedApartUntilItCanBe)
+{
+    struct Case {
+        const char* name;
+        bool folder;  // else the file is read-only
+    } cases[] = {{"read-only file", false}, {"read-only folder", true}};
+    const std::string base = freshFolder();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = base + "/" + std::to_string(&c - cases), file = dir + "/statistics.db";
+        const std::string locked = c.folder ? dir : file;
+        const mode_t lockedMode = c.folder ? 0555 : 0444, openMode = c.folder ? 0755 : 0644;
+        std::mt19937 rng(5);
+        makeOlderFile(dir, velmora::stats_sql::kPreviousVersionOpen, rng);
+        ASSERT_EQ(chmod(locked.c_str(), lockedMode), 0);
+        inChildWithoutOverride(
+            [&](const std::function<void()>& parentStep) {
+                std::mt19937 childRng(6);
+                TDMStats st(opts(dir));
+                ASSERT_TRUE(st.isOpen()) << st.lastError();
+                RawDb raw(file);
+                expectCountsOfTheRows(st, raw.handle(), childRng);
+                EXPECT_FALSE(st.addScan(at("2024-01-03 10:00:00"), 30, "Man", "Passport", "ageok"));
+                EXPECT_NE(st.lastError().find("readonly"), std::string::npos) << st.lastError();
+                parentStep();
+                // Counted again after another program wrote the file.
+                expectCountsOfTheRows(st, raw.handle(), childRng);
+                // A folder that may be written again takes the next row and
+                // the counts; a file opened read-only stays so.
+                EXPECT_EQ(st.addScan(at("2024-01-03 11:00:00"), 30, "Man", "Passport", "ageok"), c.folder)
+                    << st.lastError();
+                expectCountsOfTheRows(st, raw.handle(), childRng);
+            },
+            [&] {
+                // Nothing of the file was written; a program that may write
+                // it adds rows.
+                ASSERT_EQ(chmod(locked.c_str(), openMode), 0);
+                RawDb raw(file);
+                EXPECT_TRUE(raw.rows("SELECT name FROM sqlite_master WHERE name = 'stats_daily'").empty());
+                EXPECT_EQ(rowIndexes(raw).size(), 5u);
+                insertRows(raw.handle(), randomRows(rng, 100));
+            });
+        // The next open that may write the file counts it there.
+        TDMStats st(opts(dir));
+        ASSERT_TRUE(st.isOpen()) << st.lastError();
+        RawDb raw(file);
+        EXPECT_EQ(raw.rows("SELECT count(*) FROM sqlite_master WHERE name = 'stats_daily'"),
+                  (std::vector<std::string>{"1"}));
+        EXPECT_EQ(rowIndexes(raw), (std::vector<std::string>{"stats_timestamp"}));
+        expectCountsOfTheRows(st, raw.handle(), rng);
     }
 }

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "mrz_client/uLibraryLoader.h"
+#include "mrz_client/library_loader.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "mrz_client/uOwnFileLoader.h"
+#include "mrz_client/own_file_loader.h"
 #include "platform/dynamic_library.h"
 
 namespace lintara {
@@ -78,7 +78,7 @@ public:
     // The absolute path that load() opens ("" when no folder is known).
     std::string libraryPath() const;
 
-    const TLibrarySpec& spec() const { return spec_; }
+    const TLibrarySpec& spec() const { return fSpec; }
     std::string lastError() const;
 
     // The texts of a missing library and of a missing function.
@@ -89,12 +89,12 @@ private:
     bool loadLocked();
     std::string libraryPathLocked() const;
 
-    TLibrarySpec spec_;
-    mutable std::mutex mutex_;
-    std::string folder_;
-    plat::DynamicLibrary library_;
-    std::unique_ptr<TOwnFileLoader> ownFile_;
-    std::string lastError_;
+    TLibrarySpec fSpec;
+    mutable std::mutex fMutex;
+    std::string fFolder;
+    plat::DynamicLibrary fLibrary;
+    std::unique_ptr<TOwnFileLoader> fOwnFile;
+    std::string fLastError;
 };
 
 }  // namespace lintara

@@ -1,4 +1,4 @@
-#include "mrz_client/uOwnFileLoader.h"
+#include "mrz_client/own_file_loader.h"
 
 #include <dlfcn.h>
 
@@ -13,34 +13,34 @@ TOwnFileLoader::~TOwnFileLoader()
 
 bool TOwnFileLoader::load(const void* addressInModule)
 {
-    if (handle_) return true;
-    lastError_.clear();
+    if (fHandle) return true;
+    fLastError.clear();
     const std::string path = plat::modulePathOf(addressInModule);
     if (path.empty() || path.front() != '/') {
-        lastError_ = "the module of the address has no absolute path";
+        fLastError = "the module of the address has no absolute path";
         return false;
     }
     if (path == plat::executablePath()) {
         // Compiled into a program: the program never unloads.
-        lastError_ = path + ": is the program itself";
+        fLastError = path + ": is the program itself";
         return false;
     }
     ::dlerror();
-    handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD | RTLD_NODELETE);
-    if (!handle_) {
+    fHandle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD | RTLD_NODELETE);
+    if (!fHandle) {
         const char* e = ::dlerror();
-        lastError_ = e ? e : path + ": not loaded in this process";
+        fLastError = e ? e : path + ": not loaded in this process";
         return false;
     }
-    path_ = path;
+    fPath = path;
     return true;
 }
 
 void TOwnFileLoader::release()
 {
-    if (handle_) ::dlclose(handle_);
-    handle_ = nullptr;
-    path_.clear();
+    if (fHandle) ::dlclose(fHandle);
+    fHandle = nullptr;
+    fPath.clear();
 }
 
 }  // namespace lintara

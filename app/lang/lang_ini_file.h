@@ -25,7 +25,7 @@ public:
     // Parses text that is not tied to a file (writes then fail).
     static TLangIniFile fromText(std::string_view text);
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return fPath; }
     // The value's bytes (trimmed, quotes removed), or nothing when absent.
     std::optional<std::string> read(std::string_view section, std::string_view key) const;
     // Replaces the key's line in place, or adds it at the end of its section
@@ -42,12 +42,12 @@ private:
         size_t line;
         std::string value;
     };
-    std::string path_;
-    bool bom_ = false;
-    bool crlf_ = true;
-    std::vector<std::string> lines_;
-    std::map<std::string, Entry> values_;        // "section\nkey" in lower case
-    std::map<std::string, size_t> sectionLast_;  // lower-case section -> its last line
+    std::string fPath;
+    bool fBom = false;
+    bool fCrlf = true;
+    std::vector<std::string> fLines;
+    std::map<std::string, Entry> fValues;        // "section\nkey" in lower case
+    std::map<std::string, size_t> fSectionLast;  // lower-case section -> its last line
 };
 
 }  // namespace velmora

@@ -28,14 +28,14 @@ public:
     // Drops the reference (the library stays mapped: see above).
     void release();
 
-    bool isLoaded() const { return handle_ != nullptr; }
-    const std::string& path() const { return path_; }
-    const std::string& lastError() const { return lastError_; }
+    bool isLoaded() const { return fHandle != nullptr; }
+    const std::string& path() const { return fPath; }
+    const std::string& lastError() const { return fLastError; }
 
 private:
-    void* handle_ = nullptr;
-    std::string path_;
-    std::string lastError_;
+    void* fHandle = nullptr;
+    std::string fPath;
+    std::string fLastError;
 };
 
 }  // namespace lintara

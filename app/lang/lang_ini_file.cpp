@@ -1,4 +1,4 @@
-#include "app/lang/uLangIniFile.h"
+#include "app/lang/lang_ini_file.h"
 
 #include <fstream>
 
@@ -37,9 +37,9 @@ std::string_view unquote(std::string_view v)
 
 }  // namespace
 
-TLangIniFile::TLangIniFile(std::string path) : path_(std::move(path))
+TLangIniFile::TLangIniFile(std::string path) : fPath(std::move(path))
 {
-    std::ifstream in(path_, std::ios::binary | std::ios::ate);
+    std::ifstream in(fPath, std::ios::binary | std::ios::ate);
     if (!in) return;
     const auto size = in.tellg();
     if (size <= 0 || static_cast<unsigned long long>(size) > kMaxFileSize) return;
@@ -58,11 +58,11 @@ TLangIniFile TLangIniFile::fromText(std::string_view text)
 
 void TLangIniFile::parse(std::string_view text)
 {
-    lines_.clear();
-    values_.clear();
-    sectionLast_.clear();
+    fLines.clear();
+    fValues.clear();
+    fSectionLast.clear();
     if (text.substr(0, 3) == "\xEF\xBB\xBF") {
-        bom_ = true;
+        fBom = true;
         text.remove_prefix(3);
     }
     bool sawLf = false, sawCrLf = false;
@@ -76,23 +76,23 @@ void TLangIniFile::parse(std::string_view text)
             if (!line.empty() && line.back() == '\r') sawCrLf = true;
         }
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines_.emplace_back(line);
+        fLines.emplace_back(line);
         if (nl == std::string_view::npos) break;
         pos = nl + 1;
     }
-    crlf_ = sawCrLf || !sawLf;
+    fCrlf = sawCrLf || !sawLf;
 
     std::string section;
     bool inSection = false;
-    for (size_t i = 0; i < lines_.size(); ++i) {
-        std::string_view line = trim(lines_[i]);
+    for (size_t i = 0; i < fLines.size(); ++i) {
+        std::string_view line = trim(fLines[i]);
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[') {
             auto close = line.find(']');
             if (close == std::string_view::npos) continue;
             section = lower(trim(line.substr(1, close - 1)));
             inSection = true;
-            if (!sectionLast_.count(section)) sectionLast_[section] = i;
+            if (!fSectionLast.count(section)) fSectionLast[section] = i;
             continue;
         }
         if (!inSection) continue;
@@ -100,22 +100,22 @@ void TLangIniFile::parse(std::string_view text)
         if (eq == std::string_view::npos) continue;
         std::string_view key = trim(line.substr(0, eq));
         if (key.empty()) continue;
-        sectionLast_[section] = i;
-        values_.emplace(section + '\n' + lower(key),
+        fSectionLast[section] = i;
+        fValues.emplace(section + '\n' + lower(key),
                         Entry{i, std::string(unquote(trim(line.substr(eq + 1))))});
     }
 }
 
 std::optional<std::string> TLangIniFile::read(std::string_view section, std::string_view key) const
 {
-    auto it = values_.find(indexKey(section, key));
-    if (it == values_.end()) return std::nullopt;
+    auto it = fValues.find(indexKey(section, key));
+    if (it == fValues.end()) return std::nullopt;
     return it->second.value;
 }
 
 bool TLangIniFile::write(std::string_view section, std::string_view key, std::string_view value)
 {
-    if (path_.empty()) return false;
+    if (fPath.empty()) return false;
     std::string sec(trim(section)), k(trim(key));
     if (sec.empty() || k.empty() || sec.find_first_of("[]\r\n") != std::string::npos ||
         k.find_first_of("=\r\n") != std::string::npos || k.front() == ';' || k.front() == '[')
@@ -136,37 +136,37 @@ bool TLangIniFile::write(std::string_view section, std::string_view key, std::st
     }
     if (trim(v) != v || unquote(v) != v) v = '"' + v + '"';
 
-    auto it = values_.find(indexKey(sec, k));
-    if (it != values_.end()) {
-        std::string_view old = lines_[it->second.line];
+    auto it = fValues.find(indexKey(sec, k));
+    if (it != fValues.end()) {
+        std::string_view old = fLines[it->second.line];
         std::string_view oldKey = trim(old.substr(0, old.find('=')));
-        lines_[it->second.line] = std::string(oldKey) + "=" + v;
+        fLines[it->second.line] = std::string(oldKey) + "=" + v;
     } else {
-        auto s = sectionLast_.find(lower(sec));
-        if (s != sectionLast_.end()) {
-            lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(s->second + 1), k + "=" + v);
+        auto s = fSectionLast.find(lower(sec));
+        if (s != fSectionLast.end()) {
+            fLines.insert(fLines.begin() + static_cast<std::ptrdiff_t>(s->second + 1), k + "=" + v);
         } else {
-            while (!lines_.empty() && trim(lines_.back()).empty()) lines_.pop_back();
-            if (!lines_.empty()) lines_.emplace_back();
-            lines_.push_back("[" + sec + "]");
-            lines_.push_back(k + "=" + v);
+            while (!fLines.empty() && trim(fLines.back()).empty()) fLines.pop_back();
+            if (!fLines.empty()) fLines.emplace_back();
+            fLines.push_back("[" + sec + "]");
+            fLines.push_back(k + "=" + v);
         }
     }
     // Re-index from the edited lines.
     std::string text;
-    for (const auto& l : lines_) text += l + "\n";
-    const bool bom = bom_, crlf = crlf_;
+    for (const auto& l : fLines) text += l + "\n";
+    const bool bom = fBom, crlf = fCrlf;
     parse(text);
-    bom_ = bom;
-    crlf_ = crlf;
+    fBom = bom;
+    fCrlf = crlf;
     return save();
 }
 
 bool TLangIniFile::save() const
 {
-    std::string text = bom_ ? "\xEF\xBB\xBF" : "";
-    for (const auto& l : lines_) text += l + (crlf_ ? "\r\n" : "\n");
-    return plat::writeFileAtomic(path_, text, 0644);
+    std::string text = fBom ? "\xEF\xBB\xBF" : "";
+    for (const auto& l : fLines) text += l + (fCrlf ? "\r\n" : "\n");
+    return plat::writeFileAtomic(fPath, text, 0644);
 }
 
 }  // namespace velmora

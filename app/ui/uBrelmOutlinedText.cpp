@@ -85,8 +85,9 @@ QPen TBrelmOutlinedText::OutlinePen() const
     QColor stroke = fStrokeColor;
     stroke.setAlpha(255);
     // Mitre joins would reach up to twice the stroke's half width beyond
-    // sharp corners and show there as spikes.
-    return QPen(stroke, fStrokeWidth, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+    // sharp corners and show there as spikes; bevels stay inside the round
+    // outline and cost no more to stroke than mitres.
+    return QPen(stroke, fStrokeWidth, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin);
 }
 
 QPainterPath TBrelmOutlinedText::GlyphPath() const

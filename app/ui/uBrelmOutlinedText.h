@@ -32,7 +32,7 @@ public:
     void SetStrokeColor(const QColor& color);
 
     // The caption's glyphs as they are painted in the control (empty for no
-    // caption), and the pen that outlines them: round joins, so sharp
+    // caption), and the pen that outlines them: bevelled joins, so sharp
     // corners (an "M", a "w") show no spikes.
     QPainterPath GlyphPath() const;
     QPen OutlinePen() const;

@@ -23,44 +23,44 @@ namespace lintara {
 template <class Table>
 class TLibraryBinding {
 public:
-    explicit TLibraryBinding(TLibrarySpec spec) : loader_(spec) {}
+    explicit TLibraryBinding(TLibrarySpec spec) : fLoader(spec) {}
     TLibraryBinding(const TLibraryBinding&) = delete;
     TLibraryBinding& operator=(const TLibraryBinding&) = delete;
 
-    TLibraryLoader& loader() { return loader_; }
-    bool load() { return loader_.load(); }
-    void* loadFunction(const char* name, bool required) { return loader_.loadFunction(name, required); }
+    TLibraryLoader& loader() { return fLoader; }
+    bool load() { return fLoader.load(); }
+    void* loadFunction(const char* name, bool required) { return fLoader.loadFunction(name, required); }
 
     // Binds the whole table once; does nothing when it is bound.
     void bind()
     {
-        std::lock_guard<std::mutex> guard(bindLock_);
-        if (bound_) return;
+        std::lock_guard<std::mutex> guard(fBindLock);
+        if (fBound) return;
         Table t;
-        t.forEachEntry([this](const char* name, auto& slot) { loader_.bindFunction(name, slot); });
-        table_ = t;
-        bound_ = true;
+        t.forEachEntry([this](const char* name, auto& slot) { fLoader.bindFunction(name, slot); });
+        fTable = t;
+        fBound = true;
     }
 
     // The table (read it only after bind() succeeded).
-    const Table& table() const { return table_; }
+    const Table& table() const { return fTable; }
 
     // Empties the table and releases the library.
     void release()
     {
-        std::lock_guard<std::mutex> guard(bindLock_);
-        table_ = Table{};
-        bound_ = false;
-        loader_.release();
+        std::lock_guard<std::mutex> guard(fBindLock);
+        fTable = Table{};
+        fBound = false;
+        fLoader.release();
     }
 
-    void setFolder(const std::string& folder) { loader_.setFolder(folder); }
+    void setFolder(const std::string& folder) { fLoader.setFolder(folder); }
 
 private:
-    TLibraryLoader loader_;
-    std::mutex bindLock_;
-    Table table_;
-    bool bound_ = false;
+    TLibraryLoader fLoader;
+    std::mutex fBindLock;
+    Table fTable;
+    bool fBound = false;
 };
 
 }  // namespace lintara

@@ -6,7 +6,7 @@
 
 namespace velmora {
 
-TMainThreadPost::TMainThreadPost() : receiver_(std::make_unique<QObject>()) {}
+TMainThreadPost::TMainThreadPost() : fReceiver(std::make_unique<QObject>()) {}
 
 TMainThreadPost::~TMainThreadPost()
 {
@@ -16,12 +16,12 @@ TMainThreadPost::~TMainThreadPost()
 void TMainThreadPost::post(std::function<void()> fn)
 {
     if (!fn) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!receiver_) return;
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (!fReceiver) return;
     // Queued even on the owner's own thread: the caller may be inside a
     // library call that must return before the work runs.
     QMetaObject::invokeMethod(
-        receiver_.get(),
+        fReceiver.get(),
         [fn = std::move(fn)] {
             try {
                 fn();
@@ -36,8 +36,8 @@ void TMainThreadPost::close()
 {
     std::unique_ptr<QObject> gone;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        gone = std::move(receiver_);
+        std::lock_guard<std::mutex> lock(fMutex);
+        gone = std::move(fReceiver);
     }
     // Deleting the receiver discards the calls still queued for it.
     gone.reset();
@@ -45,14 +45,14 @@ void TMainThreadPost::close()
 
 bool TMainThreadPost::isOpen() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return receiver_ != nullptr;
+    std::lock_guard<std::mutex> lock(fMutex);
+    return fReceiver != nullptr;
 }
 
 bool TMainThreadPost::onOwnerThread() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return receiver_ && receiver_->thread() == QThread::currentThread();
+    std::lock_guard<std::mutex> lock(fMutex);
+    return fReceiver && fReceiver->thread() == QThread::currentThread();
 }
 
 }  // namespace velmora

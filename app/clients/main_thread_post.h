@@ -34,8 +34,8 @@ public:
     bool onOwnerThread() const;
 
 private:
-    mutable std::mutex mutex_;
-    std::unique_ptr<QObject> receiver_;  // lives on the owner's thread
+    mutable std::mutex fMutex;
+    std::unique_ptr<QObject> fReceiver;  // lives on the owner's thread
 };
 
 }  // namespace velmora

@@ -202,7 +202,7 @@ void PostControl::closeSocket(int fd)
 // ---- TXMLSendThread ----
 
 TXMLSendThread::TXMLSendThread(std::shared_ptr<output_detail::ServiceLink> refWND)
-    : refWND_(std::move(refWND)), control_(std::make_shared<output_detail::PostControl>())
+    : fRefWND(std::move(refWND)), fControl(std::make_shared<output_detail::PostControl>())
 {
 }
 
@@ -230,7 +230,7 @@ bool TXMLSendThread::start(std::unique_ptr<TXMLSendThread> thread)
 {
     if (!thread) return false;
     Posters& all = posters();
-    std::shared_ptr<output_detail::PostControl> control = thread->control_;
+    std::shared_ptr<output_detail::PostControl> control = thread->fControl;
     ++g_running;
     try {
         std::thread t([self = std::move(thread), control]() mutable {
@@ -263,9 +263,9 @@ void TXMLSendThread::run()
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     try {
         TPostOutcome out = Execute();
-        if (!refWND_) return;
-        std::lock_guard<std::mutex> lock(refWND_->m);
-        if (refWND_->alive && refWND_->onPosted) refWND_->onPosted(out);
+        if (!fRefWND) return;
+        std::lock_guard<std::mutex> lock(fRefWND->m);
+        if (fRefWND->alive && fRefWND->onPosted) fRefWND->onPosted(out);
     } catch (...) {
         // A thread's top frame: a failure here only loses the notification.
     }
@@ -313,10 +313,10 @@ TPostOutcome TXMLSendThread::Execute() const
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, settings.totalTimeoutMs);
     curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, openPostSocket);
-    curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, control_.get());
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, fControl.get());
     curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, closePostSocket);
-    curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, control_.get());
-    Stall stall{settings.readTimeoutMs, control_.get()};
+    curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, fControl.get());
+    Stall stall{settings.readTimeoutMs, fControl.get()};
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, watchStall);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &stall);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
@@ -326,9 +326,9 @@ TPostOutcome TXMLSendThread::Execute() const
     curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     if (!settings.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, settings.caFile.c_str());
 
-    CURLcode rc = control_->stopping() ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(c);
+    CURLcode rc = fControl->stopping() ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(c);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &out.httpCode);
-    if (rc != CURLE_OK && control_->stopping()) {
+    if (rc != CURLE_OK && fControl->stopping()) {
         out.error = "stopped: the program is ending";
     } else if (stall.expired) {
         out.error = "no answer within " + std::to_string(settings.readTimeoutMs) + " ms";

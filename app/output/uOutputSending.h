@@ -134,8 +134,8 @@ public:
 
 private:
     void run();
-    std::shared_ptr<output_detail::ServiceLink> refWND_;
-    std::shared_ptr<output_detail::PostControl> control_;
+    std::shared_ptr<output_detail::ServiceLink> fRefWND;
+    std::shared_ptr<output_detail::PostControl> fControl;
 };
 
 class TXMLService {

@@ -89,8 +89,8 @@ void TAsn1DescTable::loadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        entries_.clear();
-        index_.clear();
+        fEntries.clear();
+        fIndex.clear();
         return;
     }
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -99,8 +99,8 @@ void TAsn1DescTable::loadFile(const std::string& path)
 
 void TAsn1DescTable::loadText(std::string_view fileBytes)
 {
-    entries_.clear();
-    index_.clear();
+    fEntries.clear();
+    fIndex.clear();
     std::string text;
     if (fileBytes.starts_with("\xEF\xBB\xBF")) {
         text = fileBytes.substr(3);
@@ -123,15 +123,15 @@ void TAsn1DescTable::loadText(std::string_view fileBytes)
         if (comma == std::string_view::npos) continue;
         Entry e{std::string(trimControls(line.substr(0, comma))),
                 std::string(trimControls(line.substr(comma + 1)))};
-        index_.try_emplace(e.key, entries_.size());  // the first line with a key wins
-        entries_.push_back(std::move(e));
+        fIndex.try_emplace(e.key, fEntries.size());  // the first line with a key wins
+        fEntries.push_back(std::move(e));
     }
 }
 
 std::string TAsn1DescTable::descFor(std::string_view key) const
 {
-    auto it = index_.find(std::string(key));
-    return it == index_.end() ? std::string() : entries_[it->second].desc;
+    auto it = fIndex.find(std::string(key));
+    return it == fIndex.end() ? std::string() : fEntries[it->second].desc;
 }
 
 std::shared_ptr<const TAsn1OIDs> TAsn1OIDs::Create()
@@ -177,16 +177,16 @@ uint64_t asn1DescriptionLoadCount()
 
 bool TAsn1Stream::ReadByte(uint8_t& b)
 {
-    if (pos_ >= data_.size()) return false;
-    b = data_[pos_++];
+    if (fPos >= fData.size()) return false;
+    b = fData[fPos++];
     return true;
 }
 
 int32_t TBrelmASN1TagList::Add(std::unique_ptr<TBrelmASN1Tag> tag)
 {
-    tag->Parent = owner_;
+    tag->Parent = fOwner;
     tag->Index = Count();
-    items_.push_back(std::move(tag));
+    fItems.push_back(std::move(tag));
     return Count() - 1;
 }
 
@@ -437,16 +437,16 @@ std::string TBrelmASN1Tag::ValuePreview(size_t maxLen) const
 
 // --- parser -----------------------------------------------------------------
 
-TBrelmASN1Parser::TBrelmASN1Parser() : root_(std::make_unique<TBrelmASN1Tag>()) {}
+TBrelmASN1Parser::TBrelmASN1Parser() : fRoot(std::make_unique<TBrelmASN1Tag>()) {}
 
 TBrelmASN1Parser::~TBrelmASN1Parser() = default;
 
 void TBrelmASN1Parser::ParseASN1(TAsn1Stream& stream)
 {
-    root_->Nodes().Clear();
+    fRoot->Nodes().Clear();
     const int64_t whole = static_cast<int64_t>(stream.Size());
     while (auto tag = TBrelmASN1Tag::ReadNextTag(stream, whole, 0, nullptr))
-        root_->Nodes().Add(std::move(tag));
+        fRoot->Nodes().Add(std::move(tag));
 }
 
 void TBrelmASN1Parser::ParseASN1(std::span<const uint8_t> data)
@@ -465,7 +465,7 @@ std::string TBrelmASN1Parser::parseToDump(std::span<const uint8_t> data)
 
 TBrelmASN1Tag* TBrelmASN1Parser::getPathTag(std::span<const int32_t> pidx) const
 {
-    return root_->fromPath(pidx);
+    return fRoot->fromPath(pidx);
 }
 
 }  // namespace sorvane

@@ -47,11 +47,11 @@ public:
     void loadFile(const std::string& path);
     void loadText(std::string_view fileBytes);
     std::string descFor(std::string_view key) const;
-    const std::vector<Entry>& entries() const { return entries_; }
+    const std::vector<Entry>& entries() const { return fEntries; }
 
 private:
-    std::vector<Entry> entries_;
-    std::unordered_map<std::string, size_t> index_;
+    std::vector<Entry> fEntries;
+    std::unordered_map<std::string, size_t> fIndex;
 };
 
 class TAsn1OIDs : public TAsn1DescTable {
@@ -81,18 +81,18 @@ uint64_t asn1DescriptionLoadCount();
 // A read position over bytes the caller keeps alive while parsing.
 class TAsn1Stream {
 public:
-    explicit TAsn1Stream(std::span<const uint8_t> data) : data_(data) {}
-    size_t Size() const { return data_.size(); }
-    size_t Position() const { return pos_; }
-    void Seek(size_t pos) { pos_ = pos < data_.size() ? pos : data_.size(); }
-    size_t Remaining() const { return data_.size() - pos_; }
+    explicit TAsn1Stream(std::span<const uint8_t> data) : fData(data) {}
+    size_t Size() const { return fData.size(); }
+    size_t Position() const { return fPos; }
+    void Seek(size_t pos) { fPos = pos < fData.size() ? pos : fData.size(); }
+    size_t Remaining() const { return fData.size() - fPos; }
     bool ReadByte(uint8_t& b);
-    std::span<const uint8_t> Data() const { return data_; }
-    size_t& PositionRef() { return pos_; }
+    std::span<const uint8_t> Data() const { return fData; }
+    size_t& PositionRef() { return fPos; }
 
 private:
-    std::span<const uint8_t> data_;
-    size_t pos_ = 0;
+    std::span<const uint8_t> fData;
+    size_t fPos = 0;
 };
 
 // --- the tree ---------------------------------------------------------------
@@ -103,17 +103,17 @@ class TBrelmASN1Tag;
 // Parent and Index.
 class TBrelmASN1TagList {
 public:
-    explicit TBrelmASN1TagList(TBrelmASN1Tag* owner) : owner_(owner) {}
+    explicit TBrelmASN1TagList(TBrelmASN1Tag* owner) : fOwner(owner) {}
     int32_t Add(std::unique_ptr<TBrelmASN1Tag> tag);
-    int32_t Count() const { return static_cast<int32_t>(items_.size()); }
-    TBrelmASN1Tag* operator[](int32_t index) const { return items_[static_cast<size_t>(index)].get(); }
-    void Clear() { items_.clear(); }
-    auto begin() const { return items_.begin(); }
-    auto end() const { return items_.end(); }
+    int32_t Count() const { return static_cast<int32_t>(fItems.size()); }
+    TBrelmASN1Tag* operator[](int32_t index) const { return fItems[static_cast<size_t>(index)].get(); }
+    void Clear() { fItems.clear(); }
+    auto begin() const { return fItems.begin(); }
+    auto end() const { return fItems.end(); }
 
 private:
-    TBrelmASN1Tag* owner_;
-    std::vector<std::unique_ptr<TBrelmASN1Tag>> items_;
+    TBrelmASN1Tag* fOwner;
+    std::vector<std::unique_ptr<TBrelmASN1Tag>> fItems;
 };
 
 class TBrelmASN1Tag {
@@ -198,16 +198,16 @@ public:
         return getPathTag(std::span<const int32_t>(pidx.begin(), pidx.size()));
     }
 
-    TBrelmASN1Tag& VirtRootTag() { return *root_; }
-    const TBrelmASN1Tag& VirtRootTag() const { return *root_; }
-    TBrelmASN1TagList& Nodes() { return root_->Nodes(); }
-    const TBrelmASN1TagList& Nodes() const { return root_->Nodes(); }
+    TBrelmASN1Tag& VirtRootTag() { return *fRoot; }
+    const TBrelmASN1Tag& VirtRootTag() const { return *fRoot; }
+    TBrelmASN1TagList& Nodes() { return fRoot->Nodes(); }
+    const TBrelmASN1TagList& Nodes() const { return fRoot->Nodes(); }
 
     // Kept for callers that register one; the parser does not call it.
     TTagParseCallBack TagParseCallBack;
 
 private:
-    std::unique_ptr<TBrelmASN1Tag> root_;
+    std::unique_ptr<TBrelmASN1Tag> fRoot;
 };
 
 }  // namespace sorvane

@@ -148,7 +148,9 @@ bool HeaderWalk::readSiz(Grid& grid)
     if (xsiz <= xosiz || ysiz <= yosiz || xtsiz == 0 || ytsiz == 0 || xtosiz > xosiz || ytosiz > yosiz ||
         xtosiz + xtsiz <= xosiz || ytosiz + ytsiz <= yosiz)
         return fail("header declares no valid picture or tile size");
-    if ((xsiz - xosiz) * (ysiz - yosiz) > kMaxImagePixels) return fail("picture size out of range");
+    if ((xsiz - xosiz) * (ysiz - yosiz) > kMaxImagePixels)
+        return fail("picture size out of range: " + std::to_string(xsiz - xosiz) + " x " +
+                    std::to_string(ysiz - yosiz) + " pixels, more than " + std::to_string(kMaxImagePixels));
     grid.tilesAcross = (xsiz - xtosiz + xtsiz - 1) / xtsiz;
     grid.tilesDown = (ysiz - ytosiz + ytsiz - 1) / ytsiz;
     if (grid.tiles() > kMaxJpeg2000Tiles)

@@ -42,7 +42,7 @@
 
 using chipfix::Bytes;
 using chipfix::J2kCoding;
-using chipfix::J2kHeaderSpec;
+using chipfix::J2kHeaderLayout;
 using chipfix::J2kTilePart;
 
 namespace {
@@ -139,65 +139,66 @@ std::vector<Stream> hostileStreams()
     const auto part = [](std::optional<J2kCoding> cod, std::optional<J2kCoding> coc, uint16_t changes = 0) {
         return chipfix::j2kTilePart(cod, coc, changes);
     };
-    const J2kHeaderSpec face = j2kPicture(480, 640, 3, plain);
-    struct Spec {
+    const J2kHeaderLayout face = j2kPicture(480, 640, 3, plain);
+    struct Hostile {
         std::string seed;
         std::string name;
-        J2kHeaderSpec spec;
+        J2kHeaderLayout header;
     };
-    std::vector<Spec> specs;
-    specs.push_back({"blocks_main_cod", "480x640 colour, 4x4 blocks, 2x2 precincts (main COD)",
-                     j2kPicture(480, 640, 3, tiny)});
+    std::vector<Hostile> hostile;
+    hostile.push_back({"blocks_main_cod", "480x640 colour, 4x4 blocks, 2x2 precincts (main COD)",
+                       j2kPicture(480, 640, 3, tiny)});
     {
-        J2kHeaderSpec s = face;
+        J2kHeaderLayout s = face;
         s.coc = tiny;
-        specs.push_back({"blocks_main_coc", "480x640 colour, 4x4 blocks, 2x2 precincts (main COC)", s});
+        hostile.push_back({"blocks_main_coc", "480x640 colour, 4x4 blocks, 2x2 precincts (main COC)", s});
     }
-    specs.push_back({"blocks_first_part_cod", "480x640 colour, 4x4 blocks, 2x2 precincts (1st tile-part COD)",
-                     withParts(face, {part(tiny, std::nullopt)})});
-    specs.push_back({"blocks_later_part_coc",
-                     "480x640 colour, 4x4 blocks, 2x2 precincts (later tile-part COC)",
-                     withParts(face, {part(std::nullopt, std::nullopt), part(std::nullopt, tiny)})});
-    specs.push_back(
+    hostile.push_back({"blocks_first_part_cod",
+                       "480x640 colour, 4x4 blocks, 2x2 precincts (1st tile-part COD)",
+                       withParts(face, {part(tiny, std::nullopt)})});
+    hostile.push_back({"blocks_later_part_coc",
+                       "480x640 colour, 4x4 blocks, 2x2 precincts (later tile-part COC)",
+                       withParts(face, {part(std::nullopt, std::nullopt), part(std::nullopt, tiny)})});
+    hostile.push_back(
         {"precincts_4096", "4096x4096 grey, 2x2 precincts", j2kPicture(4096, 4096, 1, {5, 6, 1, 1})});
-    specs.push_back({"pixels_4096_4comp", "4096x4096, 4 components", j2kPicture(4096, 4096, 4, plain)});
+    hostile.push_back({"pixels_4096_4comp", "4096x4096, 4 components", j2kPicture(4096, 4096, 4, plain)});
     {
-        J2kHeaderSpec s = j2kPicture(1024, 1024, 1, {5, 6, 15, 65535});
+        J2kHeaderLayout s = j2kPicture(1024, 1024, 1, {5, 6, 15, 65535});
         s.tileSize = 32;
         s.parts = chipfix::everyTile(s);
-        specs.push_back({"tiles_x_layers", "1024 tiles x 65535 layers (a tile-part each)", s});
+        hostile.push_back({"tiles_x_layers", "1024 tiles x 65535 layers (a tile-part each)", s});
     }
     {
-        J2kHeaderSpec s = j2kPicture(480, 640, 3, {5, 6, 15, 65535});
+        J2kHeaderLayout s = j2kPicture(480, 640, 3, {5, 6, 15, 65535});
         s.progressionChanges = 31;
-        specs.push_back({"poc_main", "65535 layers x 31 progression changes (main POC)", s});
+        hostile.push_back({"poc_main", "65535 layers x 31 progression changes (main POC)", s});
     }
-    specs.push_back({"poc_later_part", "65535 layers x 31 progression changes (later tile-part POC)",
-                     withParts(j2kPicture(480, 640, 3, {5, 6, 15, 65535}),
-                               {part(std::nullopt, std::nullopt), part(std::nullopt, std::nullopt, 31)})});
-    specs.push_back({"levels_first_part_cod", "32 resolution levels (1st tile-part COD)",
-                     withParts(face, {part(J2kCoding{31, 6, 15, 1}, std::nullopt)})});
-    specs.push_back(
+    hostile.push_back({"poc_later_part", "65535 layers x 31 progression changes (later tile-part POC)",
+                       withParts(j2kPicture(480, 640, 3, {5, 6, 15, 65535}),
+                                 {part(std::nullopt, std::nullopt), part(std::nullopt, std::nullopt, 31)})});
+    hostile.push_back({"levels_first_part_cod", "32 resolution levels (1st tile-part COD)",
+                       withParts(face, {part(J2kCoding{31, 6, 15, 1}, std::nullopt)})});
+    hostile.push_back(
         {"levels_later_part_coc", "32 resolution levels (later tile-part COC)",
          withParts(face, {part(std::nullopt, std::nullopt), part(std::nullopt, J2kCoding{31, 6, 15, 1})})});
     // Just inside the limits: the most a stream may ask for and still be
     // decoded.
-    specs.push_back(
+    hostile.push_back(
         {"", "at the limits: 1024x1024 grey in 4x4 blocks", j2kPicture(1024, 1024, 1, {5, 2, 15, 1})});
-    specs.push_back({"", "at the limits: 16 levels, 16x16 precincts and blocks",
-                     j2kPicture(1024, 1024, 1, {15, 4, 4, 1})});
-    specs.push_back({"", "at the limits: 3 components x 6 levels x 14500 layers",
-                     j2kPicture(480, 640, 3, {5, 6, 15, 14500})});
-    specs.push_back({"", "at the limits: 1448x1448, 4 components", j2kPicture(1448, 1448, 4, plain)});
-    specs.push_back({"pixels_2048_4comp", "2048x2048, 4 components", j2kPicture(2048, 2048, 4, plain)});
+    hostile.push_back({"", "at the limits: 16 levels, 16x16 precincts and blocks",
+                       j2kPicture(1024, 1024, 1, {15, 4, 4, 1})});
+    hostile.push_back({"", "at the limits: 3 components x 6 levels x 14500 layers",
+                       j2kPicture(480, 640, 3, {5, 6, 15, 14500})});
+    hostile.push_back({"", "at the limits: 1448x1448, 4 components", j2kPicture(1448, 1448, 4, plain)});
+    hostile.push_back({"pixels_2048_4comp", "2048x2048, 4 components", j2kPicture(2048, 2048, 4, plain)});
     std::vector<Stream> out;
-    for (Spec& s : specs) {
-        s.spec.tileDataBytes = kTileDataBytes;
-        const Bytes codestream = chipfix::j2kHeaderOnly(s.spec);
+    for (Hostile& s : hostile) {
+        s.header.tileDataBytes = kTileDataBytes;
+        const Bytes codestream = chipfix::j2kHeaderOnly(s.header);
         const std::string seed = s.seed.empty() ? std::string() : "j2k_" + s.seed;
         out.push_back({s.name, codestream, seed});
         out.push_back({s.name + " [JP2]",
-                       chipfix::inJp2(codestream, s.spec.width, s.spec.height, s.spec.components),
+                       chipfix::inJp2(codestream, s.header.width, s.header.height, s.header.components),
                        s.seed.empty() ? std::string() : "jp2_" + s.seed});
     }
     return out;
@@ -301,7 +302,7 @@ int writeSeeds(const std::filesystem::path& dir)
         if (!s.seed.empty()) write(s.seed, s.data);
     chipfix::FaceSpec face;
     face.imageDataType = 1;
-    J2kHeaderSpec tiny;
+    J2kHeaderLayout tiny;
     tiny.width = 480;
     tiny.height = 640;
     tiny.coding = {5, 2, 1, 1};

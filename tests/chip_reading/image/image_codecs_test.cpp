@@ -45,7 +45,7 @@ std::size_t findMarker(const Bytes& b, uint8_t marker, std::size_t from = 0)
 }
 
 using chipfix::J2kCoding;
-using chipfix::J2kHeaderSpec;
+using chipfix::J2kHeaderLayout;
 using chipfix::J2kTilePart;
 
 using chipfix::withParts;
@@ -55,7 +55,7 @@ using chipfix::j2kPicture;
 using chipfix::j2kTilePart;
 
 // The stream bare, or in a JP2 file.
-Bytes stream(const J2kHeaderSpec& s, bool jp2)
+Bytes stream(const J2kHeaderLayout& s, bool jp2)
 {
     const Bytes codestream = chipfix::j2kHeaderOnly(s);
     return jp2 ? chipfix::inJp2(codestream, s.width, s.height, s.components) : codestream;
@@ -223,7 +223,7 @@ TEST(Jpeg2000Codec, HeadersDeclaringTooMuchAreRefusedBeforeDecoding)
 {
     struct Case {
         const char* name;
-        J2kHeaderSpec header;
+        J2kHeaderLayout header;
         const char* error;
     };
     const Case cases[] = {
@@ -261,18 +261,18 @@ TEST(Jpeg2000Codec, CodestreamsDeclaringTooMuchWorkAreRefusedWithTheirFigure)
     const J2kCoding tiny{5, 2, 1, 1};  // 4 x 4 code-blocks in 2 x 2 precincts
     const J2kCoding deep{31, 6, 15, 1};
     const J2kCoding manyLayers{5, 6, 15, 65535};
-    const J2kHeaderSpec face = j2kPicture(480, 640, 3);
-    J2kHeaderSpec mainCoc = face;
+    const J2kHeaderLayout face = j2kPicture(480, 640, 3);
+    J2kHeaderLayout mainCoc = face;
     mainCoc.coc = tiny;
-    J2kHeaderSpec mainPoc = j2kPicture(480, 640, 3, manyLayers);
+    J2kHeaderLayout mainPoc = j2kPicture(480, 640, 3, manyLayers);
     mainPoc.progressionChanges = 31;
-    J2kHeaderSpec tiles = j2kPicture(1024, 1024, 1, manyLayers, 32);
+    J2kHeaderLayout tiles = j2kPicture(1024, 1024, 1, manyLayers, 32);
     tiles.parts = chipfix::everyTile(tiles);
     const J2kTilePart plainPart = j2kTilePart(std::nullopt);
 
     struct Case {
         const char* name;
-        J2kHeaderSpec header;
+        J2kHeaderLayout header;
         const char* error;
     };
     const Case cases[] = {
@@ -317,7 +317,7 @@ TEST(Jpeg2000Codec, CodestreamsDeclaringTooMuchWorkAreRefusedWithTheirFigure)
 // tile-part running to the end, one past the end a stream cut short.
 TEST(Jpeg2000Codec, TilePartHeadersAreWalkedByTheirLengths)
 {
-    const J2kHeaderSpec face = j2kPicture(48, 64, 3);
+    const J2kHeaderLayout face = j2kPicture(48, 64, 3);
     const J2kTilePart plainPart = j2kTilePart(std::nullopt);
     const Bytes twoParts = chipfix::j2kHeaderOnly(withParts(face, {plainPart, plainPart}));
     // SOT: marker, length, tile, Psot at +6, part index, part count, then SOD.

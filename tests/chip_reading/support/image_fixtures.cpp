@@ -338,7 +338,7 @@ void putBox(Bytes& b, const char* type, const Bytes& body)
 
 }  // namespace
 
-Bytes j2kHeaderOnly(const J2kHeaderSpec& h)
+Bytes j2kHeaderOnly(const J2kHeaderLayout& h)
 {
     Bytes siz;
     put16(siz, 0);  // Rsiz
@@ -397,10 +397,10 @@ Bytes j2kHeaderOnly(const J2kHeaderSpec& h)
     return b;
 }
 
-J2kHeaderSpec j2kPicture(uint32_t width, uint32_t height, uint16_t components, J2kCoding coding,
-                         uint32_t tileSize)
+J2kHeaderLayout j2kPicture(uint32_t width, uint32_t height, uint16_t components, J2kCoding coding,
+                           uint32_t tileSize)
 {
-    J2kHeaderSpec s;
+    J2kHeaderLayout s;
     s.width = width;
     s.height = height;
     s.components = components;
@@ -420,16 +420,16 @@ J2kTilePart j2kTilePart(std::optional<J2kCoding> cod, std::optional<J2kCoding> c
     return p;
 }
 
-J2kHeaderSpec withParts(J2kHeaderSpec spec, std::vector<J2kTilePart> parts)
+J2kHeaderLayout withParts(J2kHeaderLayout header, std::vector<J2kTilePart> parts)
 {
-    spec.parts = std::move(parts);
-    return spec;
+    header.parts = std::move(parts);
+    return header;
 }
 
-std::vector<J2kTilePart> everyTile(const J2kHeaderSpec& spec, const J2kTilePart& part)
+std::vector<J2kTilePart> everyTile(const J2kHeaderLayout& header, const J2kTilePart& part)
 {
-    const uint32_t tile = spec.tileSize ? spec.tileSize : std::max(spec.width, spec.height);
-    const uint32_t count = ((spec.width + tile - 1) / tile) * ((spec.height + tile - 1) / tile);
+    const uint32_t tile = header.tileSize ? header.tileSize : std::max(header.width, header.height);
+    const uint32_t count = ((header.width + tile - 1) / tile) * ((header.height + tile - 1) / tile);
     std::vector<J2kTilePart> parts(count, part);
     for (uint32_t i = 0; i < count; ++i) parts[i].tile = static_cast<uint16_t>(i);
     return parts;

@@ -67,7 +67,7 @@ struct J2kTilePart {
     std::optional<J2kCoding> coc;     // a COC for component 0
     uint16_t progressionChanges = 0;  // POC entries
 };
-struct J2kHeaderSpec {
+struct J2kHeaderLayout {
     uint32_t width = 64, height = 64;
     uint32_t tileSize = 0;  // 0: one tile
     uint16_t components = 3;
@@ -82,18 +82,18 @@ struct J2kHeaderSpec {
 };
 // SOC, SIZ (8-bit unsubsampled components), COD, [COC], QCD, [POC], then the
 // tile-parts (SOT, segments, SOD, tileDataBytes zeros) and EOC.
-Bytes j2kHeaderOnly(const J2kHeaderSpec& spec);
+Bytes j2kHeaderOnly(const J2kHeaderLayout& header);
 // A picture's header: its size, components, main COD and tiles, with two
 // bytes of tile data a tile-part.
-J2kHeaderSpec j2kPicture(uint32_t width, uint32_t height, uint16_t components,
-                         J2kCoding coding = {5, 6, 15, 1}, uint32_t tileSize = 0);
+J2kHeaderLayout j2kPicture(uint32_t width, uint32_t height, uint16_t components,
+                           J2kCoding coding = {5, 6, 15, 1}, uint32_t tileSize = 0);
 // A tile-part of tile 0 with these segments.
 J2kTilePart j2kTilePart(std::optional<J2kCoding> cod, std::optional<J2kCoding> coc = std::nullopt,
                         uint16_t progressionChanges = 0);
-// The spec with these tile-parts.
-J2kHeaderSpec withParts(J2kHeaderSpec spec, std::vector<J2kTilePart> parts);
+// The same header with these tile-parts.
+J2kHeaderLayout withParts(J2kHeaderLayout header, std::vector<J2kTilePart> parts);
 // One tile-part for every tile of the grid, each with `part`'s segments.
-std::vector<J2kTilePart> everyTile(const J2kHeaderSpec& spec, const J2kTilePart& part = {});
+std::vector<J2kTilePart> everyTile(const J2kHeaderLayout& header, const J2kTilePart& part = {});
 // A codestream in a JP2 file: signature, file type, header (image header
 // and sRGB or grey colour), codestream box.
 Bytes inJp2(const Bytes& codestream, uint32_t width, uint32_t height, uint16_t components);

@@ -74,6 +74,13 @@ const TDecodedImage& TImageInfo::decoded() const
     return fDecoded->image;
 }
 
+const TDecodedImage* TImageInfo::decodedPixels() const
+{
+    const TDecodedImage& img = decoded();
+    if (img.result == TImageDecodeResult::failed || img.result == TImageDecodeResult::skipped) return nullptr;
+    return &img;
+}
+
 TImageDecodeState TImageInfo::decodeState() const
 try {
     if (mimetype != kMimeJpeg && mimetype != kMimeJpeg2000) return TImageDecodeState::notDecoded;
@@ -96,16 +103,12 @@ std::unique_ptr<TBitmap> TImageInfo::asBitmap() const
 try {
     if (mimetype == kMimeJpeg) {
         // A JPEG that does not decode still gives a bitmap, an empty one.
-        const TDecodedImage& img = decoded();
-        if (img.result == TImageDecodeResult::failed || img.result == TImageDecodeResult::skipped)
-            return std::make_unique<TBitmap>();
-        return std::make_unique<TBitmap>(img.bitmap);
+        const TDecodedImage* img = decodedPixels();
+        return img ? std::make_unique<TBitmap>(img->bitmap) : std::make_unique<TBitmap>();
     }
     if (mimetype == kMimeJpeg2000) {
-        const TDecodedImage& img = decoded();
-        if (img.result == TImageDecodeResult::failed || img.result == TImageDecodeResult::skipped)
-            return nullptr;
-        return std::make_unique<TBitmap>(img.bitmap);
+        const TDecodedImage* img = decodedPixels();
+        return img ? std::make_unique<TBitmap>(img->bitmap) : nullptr;
     }
     return nullptr;
 } catch (const std::bad_alloc&) {
@@ -119,25 +122,22 @@ try {
         // The picture keeps the chip's bytes: re-encoding would only lose
         // quality.
         const std::span<const uint8_t> stream = imageStream();
-        const TDecodedImage& img = decoded();
-        if (img.result == TImageDecodeResult::failed || img.result == TImageDecodeResult::skipped)
-            return nullptr;
+        const TDecodedImage* img = decodedPixels();
+        if (!img) return nullptr;
         auto jpeg = std::make_unique<TJPEGImage>();
         jpeg->data.assign(stream.begin(), stream.end());
-        jpeg->width = img.bitmap.width;
-        jpeg->height = img.bitmap.height;
+        jpeg->width = img->bitmap.width;
+        jpeg->height = img->bitmap.height;
         return jpeg;
     }
     if (mimetype == kMimeJpeg2000) {
-        const TDecodedImage& img = decoded();
-        if (img.result == TImageDecodeResult::failed || img.result == TImageDecodeResult::skipped ||
-            img.bitmap.empty())
-            return nullptr;
+        const TDecodedImage* img = decodedPixels();
+        if (!img || img->bitmap.empty()) return nullptr;
         auto jpeg = std::make_unique<TJPEGImage>();
-        jpeg->data = encodeJpeg(img.bitmap);
+        jpeg->data = encodeJpeg(img->bitmap);
         if (jpeg->data.empty()) return nullptr;
-        jpeg->width = img.bitmap.width;
-        jpeg->height = img.bitmap.height;
+        jpeg->width = img->bitmap.width;
+        jpeg->height = img->bitmap.height;
         return jpeg;
     }
     return nullptr;

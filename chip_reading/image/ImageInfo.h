@@ -59,11 +59,6 @@ public:
     // Decodes the image and tells how that went.
     TImageDecodeState decodeState() const;
 
-    // The picture is decoded once: the data group's check, asBitmap and
-    // asJpeg share that decode for as long as the image's bytes and MIME
-    // type stay the same. One that a read's time limit kept from decoding
-    // stays undecoded (see TImageDecodeDeadline).
-
     uint32_t imageLen = 0;
     int32_t imagetype = -1;
     TTLVByteArray imageBytes;
@@ -79,7 +74,13 @@ private:
         std::string mimetype;
         TDecodedImage image;
     };
+    // The picture is decoded once: the data group's check, asBitmap and
+    // asJpeg share that decode for as long as the image's bytes and MIME
+    // type stay the same. One that a read's time limit kept from decoding
+    // stays undecoded (see TImageDecodeDeadline).
     const TDecodedImage& decoded() const;
+    // The decode when it gave pixels (also a damaged one), else nullptr.
+    const TDecodedImage* decodedPixels() const;
     mutable std::optional<DecodedCopy> fDecoded;
 };
 

@@ -366,11 +366,6 @@ bool opjImageToBitmap(const opj_image_t& img, TBitmap& bmp, std::string& error)
     return true;
 }
 
-bool isJpeg2000Codestream(std::span<const uint8_t> data)
-{
-    return data.size() >= 4 && data[0] == 0xFF && data[1] == 0x4F && data[2] == 0xFF && data[3] == 0x51;
-}
-
 }  // namespace
 
 bool hasJpeg2000Signature(std::span<const uint8_t> data)

@@ -342,10 +342,14 @@ Work componentWork(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const CodingS
 
 }  // namespace
 
+bool isJpeg2000Codestream(std::span<const uint8_t> data)
+{
+    return data.size() >= 4 && readBigEndian(data, 0, 2) == kSOC && readBigEndian(data, 2, 2) == kSIZ;
+}
+
 std::span<const uint8_t> jpeg2000Codestream(std::span<const uint8_t> data)
 {
-    if (data.size() >= 4 && readBigEndian(data, 0, 2) == kSOC && readBigEndian(data, 2, 2) == kSIZ)
-        return data;
+    if (isJpeg2000Codestream(data)) return data;
     constexpr uint32_t kCodestreamBox = 0x6A703263;  // 'jp2c'
     std::size_t pos = 0;
     while (data.size() - pos >= 8) {

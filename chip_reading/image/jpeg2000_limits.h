@@ -41,6 +41,9 @@ inline constexpr uint64_t kMaxJpeg2000CodeBlocks = 64 * 1024;
 // Even an empty packet is a step of the decoder and a slot in its tables.
 inline constexpr uint64_t kMaxJpeg2000Packets = 256 * 1024;
 
+// Whether the data starts as a bare codestream (SOC, then SIZ).
+bool isJpeg2000Codestream(std::span<const uint8_t> data);
+
 // The codestream of a JPEG 2000 stream: the stream itself when it is a bare
 // codestream (SOC + SIZ at the start), else the contents of the JP2 file's
 // codestream box, cut to the data there is. Empty when there is none.

@@ -18,6 +18,7 @@
 #include "app/clients/uSorvaneHandler.h"
 #include "app/lang/uBrelmMultiLanguageProvider.h"
 #include "app/output/uOutputSending.h"
+#include "app/settings/debugger_check.h"
 #include "app/settings/uProgSettings.h"
 #include "app/stats/uDMStats.h"
 #include "app/ui/slot_guard.h"
@@ -141,6 +142,7 @@ int runProgram(QApplication& app, const TProgramHooks& hooks)
     services.scan.road.chip = units.chip.get();
     services.scan.road.settings = &ProgSettings();
     services.lang = LangProvider();
+    services.debuggerAttached = IsDebuggerAttached();
     TDMStats* statsStore = nullptr;
     services.runSettingsDialog = [scanner = units.scanner.get()](QWidget* parent) {
         TFrmSettings dialog(scanner, ProgSettings(), parent);

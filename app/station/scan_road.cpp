@@ -219,8 +219,15 @@ void TScanRoad::mrzText(const std::string& text)
     }
     fEidStopped = stopEidReader();
     // The text the library parsed (a 60-character text in its two-line
-    // form when only that form parsed).
-    const TChipReadStart start = fServices.chip->doReadSession(parsedText, dev);
+    // form when only that form parsed). A read that fails to start gives
+    // the eID reader back before the failure goes on.
+    TChipReadStart start;
+    try {
+        start = fServices.chip->doReadSession(parsedText, dev);
+    } catch (...) {  // rethrown: the handler's guard reports it and shows "error"
+        endChipRead();
+        throw;
+    }
     if (start.answer != 0) {
         console("NFC read refused : " + std::to_string(start.answer));
         endChipRead();

@@ -1,15 +1,23 @@
 // The program's whole life in-process, so a test can use its menu: "Sluiten"
 // while a chip read or an eID event is on its way ends the run in time, and
-// the units go down without a callback into anything freed.
+// the units go down without a callback into anything freed; started under a
+// tracer, the program shows its window for debugging.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "app/clients/uSorvane.h"
@@ -80,6 +88,114 @@ TEST(ProgramLife, SluitenDuringAChipReadOrAnEidEventEndsWithinFiveSeconds)
         EXPECT_EQ(rc, 0);
         EXPECT_LT(tookMs.count(), 5000);
         velmora::ReleaseSorvaneLibrary();
+    }
+}
+
+// A tracer of this test process, as a debugger or strace is one: a child
+// process seizes the main thread, passes on every signal it stops for, and
+// lets go when the tracer ends.
+class Tracer {
+public:
+    Tracer()
+    {
+        int ready[2], done[2];
+        if (::pipe(ready) != 0) return;
+        if (::pipe(done) != 0) {
+            ::close(ready[0]);
+            ::close(ready[1]);
+            return;
+        }
+        const pid_t traced = ::getpid();
+        child = ::fork();
+        if (child == 0) {
+            ::close(ready[0]);
+            ::close(done[1]);
+            trace(traced, ready[1], done[0]);
+        }
+        ::close(ready[1]);
+        ::close(done[0]);
+        doneFd = done[1];
+        char answer = 0;
+        attached = child > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+    }
+    ~Tracer()
+    {
+        if (doneFd >= 0) ::close(doneFd);  // the tracer lets go and ends
+        int status = 0;
+        if (child > 0) ::waitpid(child, &status, 0);
+    }
+    Tracer(const Tracer&) = delete;
+    Tracer& operator=(const Tracer&) = delete;
+
+    bool attached = false;
+
+private:
+    // The child makes system calls only.
+    [[noreturn]] static void trace(pid_t traced, int ready, int done)
+    {
+        const char answer = ::ptrace(PTRACE_SEIZE, traced, nullptr, nullptr) == 0 ? 'y' : 'n';
+        (void)!::write(ready, &answer, 1);
+        if (answer != 'y') ::_exit(1);
+        // The signal a stop holds back (none for the tracer's own stops).
+        const auto signalOf = [](int status) {
+            return reinterpret_cast<void*>(static_cast<intptr_t>(status >> 16 ? 0 : WSTOPSIG(status)));
+        };
+        for (;;) {
+            pollfd p{done, POLLIN, 0};
+            int status = 0;
+            if (::poll(&p, 1, 10) > 0) {
+                ::ptrace(PTRACE_INTERRUPT, traced, nullptr, nullptr);
+                while (::waitpid(traced, &status, __WALL) == traced)
+                    if (WIFSTOPPED(status)) {
+                        ::ptrace(PTRACE_DETACH, traced, nullptr, signalOf(status));
+                        ::_exit(0);
+                    }
+                ::_exit(2);
+            }
+            if (::waitpid(traced, &status, __WALL | WNOHANG) == traced && WIFSTOPPED(status))
+                ::ptrace(PTRACE_CONT, traced, nullptr, signalOf(status));
+        }
+    }
+
+    pid_t child = -1;
+    int doneFd = -1;
+};
+
+// The start-up asks whether a debugger is attached: under one the window
+// shows with its step buttons (and no start-up balloon), without one they
+// stay hidden.
+TEST(ProgramLife, StartUpUnderADebuggerShowsTheStepButtons)
+{
+    const fs::path home = std::getenv("BRELM_TEST_HOME");
+    for (const bool traced : {false, true}) {
+        SCOPED_TRACE(traced ? "traced" : "not traced");
+        const fs::path dir = home / (traced ? "traced" : "untraced");
+        fs::create_directories(dir);
+        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        for (const char* script : {"QUORVIX_SIM_COMMANDS", "DREMLIN_SIM_COMMANDS", "KOVASIM_DELAY_MS"})
+            ::unsetenv(script);
+        velmora::SetSorvaneLibraryFolder(BRELM_FAKE_KOVA_DIR);
+        std::unique_ptr<Tracer> tracer;
+        if (traced) {
+            tracer = std::make_unique<Tracer>();
+            ASSERT_TRUE(tracer->attached);
+        }
+        bool ready = false, stepButtons = false, shown = false;
+        velmora::TProgramHooks hooks;
+        hooks.onReady = [&](velmora::TFrmMainVelmora& window) {
+            ready = true;
+            stepButtons = window.stepButton()->isVisibleTo(&window);
+            shown = window.isVisible();
+            window.acClose()->trigger();
+        };
+        EXPECT_EQ(velmora::RunVelmora(*qApp, hooks), 0);
+        tracer.reset();
+        velmora::ReleaseSorvaneLibrary();
+        ASSERT_TRUE(ready);
+        EXPECT_EQ(stepButtons, traced);
+        EXPECT_TRUE(shown);  // no notification area here: shown either way
     }
 }
 

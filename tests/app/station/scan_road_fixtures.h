@@ -7,6 +7,7 @@
 #include <cctype>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,7 @@ inline std::unique_ptr<ScriptedChipResult> chipResult(std::map<std::string, std:
 struct ScriptedChipClient : velmora::IChipReadClient {
     std::vector<std::string> readers = {"Other Reader 0", kNfcReader};
     int32_t refuseWith = 0;  // the answer to the next reads; 0 queues them
+    bool failStart = false;  // the next reads throw instead of answering
     struct Read {
         std::string mrz, dev;
         uint64_t id = 0;
@@ -93,6 +95,7 @@ struct ScriptedChipClient : velmora::IChipReadClient {
     }
     velmora::TChipReadStart doReadSession(const std::string& aMrz, const std::string& aDev) override
     {
+        if (failStart) throw std::runtime_error("the read session did not start");
         if (refuseWith != 0) return {refuseWith, 0};
         reads.push_back({aMrz, aDev, nextId});
         return {0, nextId++};

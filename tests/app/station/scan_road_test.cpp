@@ -165,6 +165,19 @@ TEST(ScanRoadVerdict, AgeAgainstTheBorders)
             << "age '" << r.age << "' " << r.bottom << "/" << r.top;
 }
 
+// A chip read that fails to start ends the wait it began: the eID reader,
+// stopped for it, is given back, and the failure goes on to the handler's
+// guard (which shows "error").
+TEST(ScanRoadChipRead, ReadThatFailsToStartGivesTheEidReaderBack)
+{
+    RoadRig rig;
+    rig.chip.failStart = true;
+    EXPECT_THROW(rig.layDocument(kDutchLicence), std::runtime_error);
+    EXPECT_TRUE(rig.fx.eidConnected);
+    EXPECT_FALSE(rig.road.chipReadPending());
+    EXPECT_FALSE(rig.fx.chipTimerMs.has_value());
+}
+
 const std::string kMinor = passport("100304", 'M', "300101");    // 14
 const std::string kBetween = passport("040101", 'F', "300101");  // 20
 

@@ -146,6 +146,18 @@ TEST(MainWindowResults, ThrowingChipResultEndsInError)
     EXPECT_FALSE(rig.road().chipReadPending());
 }
 
+// The document of a chip read that fails to start ends in "error" with the
+// eID reader on again.
+TEST(MainWindowResults, ChipReadThatFailsToStartEndsInErrorWithTheEidReaderOn)
+{
+    Rig rig;
+    rig.chip.failStart = true;
+    rig.layDocument(kDutchLicence);
+    ASSERT_TRUE(rig.waitState("error"));
+    EXPECT_FALSE(rig.road().chipReadPending());
+    EXPECT_TRUE(rig.eid->isConnected());
+}
+
 TEST(MainWindowResults, ChipReadStartsOnlyWhenNeeded)
 {
     struct Row {

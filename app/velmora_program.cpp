@@ -20,8 +20,9 @@
 #include "app/output/uOutputSending.h"
 #include "app/settings/debugger_check.h"
 #include "app/settings/uProgSettings.h"
+#include "app/station/scan_station.h"
+#include "app/station/slot_guard.h"
 #include "app/stats/uDMStats.h"
-#include "app/ui/slot_guard.h"
 #include "app/ui/uFrmSettings.h"
 #include "app/ui/uFrmStats.h"
 #include "app/ui/uMainVelmora.h"
@@ -36,7 +37,8 @@ using namespace velmora;
 constexpr const char* kRunningIndicator = "VELMORA_RUNNING_INDICATOR";
 
 // What phase 1 makes, declared in creation order: members die in reverse,
-// which is the shut-down order, each library after its client.
+// which is the shut-down order, each library after its client and the scan
+// station (which joins the clients to the road) first.
 struct TProgramUnits {
     struct LangHold {
         LangHold() { InstallLangProvider(std::make_unique<TBrelmMultiLanguageProvider>()); }
@@ -74,6 +76,7 @@ struct TProgramUnits {
     std::unique_ptr<LibraryHold> lintaraLib;
     std::unique_ptr<lintara::TLintaraHandler> mrz;
     std::unique_ptr<OutputHold> output;
+    std::unique_ptr<TScanStation> station;
 
     void create()
     {
@@ -91,6 +94,14 @@ struct TProgramUnits {
         lintaraLib = std::make_unique<LibraryHold>(LibraryHold{&lintara::ReleaseLintaraLibrary});
         mrz = std::make_unique<lintara::TLintaraHandler>();
         output = std::make_unique<OutputHold>();
+        TScanStationServices scan;
+        scan.scanner = scanner.get();
+        scan.eid = eid.get();
+        scan.output = OutputService();
+        scan.road.mrz = mrz.get();
+        scan.road.chip = chip.get();
+        scan.road.settings = &ProgSettings();
+        station = std::make_unique<TScanStation>(scan);
     }
 };
 
@@ -135,12 +146,6 @@ int runProgram(QApplication& app, const TProgramHooks& hooks)
     LangProvider()->SetLangFromCode(QString::fromStdString(ProgSettings().LangID));
 
     TMainVelmoraServices services;
-    services.scan.scanner = units.scanner.get();
-    services.scan.eid = units.eid.get();
-    services.scan.output = OutputService();
-    services.scan.road.mrz = units.mrz.get();
-    services.scan.road.chip = units.chip.get();
-    services.scan.road.settings = &ProgSettings();
     services.lang = LangProvider();
     services.debuggerAttached = IsDebuggerAttached();
     TDMStats* statsStore = nullptr;
@@ -156,10 +161,10 @@ int runProgram(QApplication& app, const TProgramHooks& hooks)
 
     int exitCode = 0;
     {
-        auto window = std::make_unique<TFrmMainVelmora>(services);
+        auto window = std::make_unique<TFrmMainVelmora>(*units.station, services);
         auto stats = std::make_unique<TDMStats>(ProgramStatsOptions());
         statsStore = stats.get();
-        window->setStatsStore(statsStore);
+        units.station->setStatsStore(statsStore);
         QTimer::singleShot(0, &app, [&hooks, w = window.get()] {
             announceReady();
             if (hooks.onReady) hooks.onReady(*w);
@@ -168,6 +173,7 @@ int runProgram(QApplication& app, const TProgramHooks& hooks)
         // Nothing from the libraries' threads reaches the window from here on.
         units.chip->closeDelivery();
         window.reset();
+        units.station->setStatsStore(nullptr);
         statsStore = nullptr;
     }
     return exitCode;

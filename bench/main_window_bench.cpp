@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/settings/uProgSettings.h"
+#include "app/station/scan_station.h"
 #include "app/ui/uMainVelmora.h"
 #include "mrz_client/uLintaraHandler.h"
 
@@ -37,11 +38,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "MRZ library: %s\n", e.what());
         return 1;
     }
+    velmora::TScanStationServices scan;
+    scan.road.mrz = mrz.get();
+    scan.road.settings = &settings;
+    velmora::TScanStation station(scan);
     velmora::TMainVelmoraServices services;
-    services.scan.road.mrz = mrz.get();
-    services.scan.road.settings = &settings;
     services.trayAvailable = [] { return false; };  // the window stays on screen
-    velmora::TFrmMainVelmora window(services);
+    velmora::TFrmMainVelmora window(station, services);
     QApplication::processEvents();
 
     const std::vector<std::pair<std::string, std::string>> documents = {

@@ -37,18 +37,18 @@ std::unique_ptr<TScanEIDResultHandler> TEidReaderControl::readEidResult()
     return result;
 }
 
-TChipReadTimer::TChipReadTimer(std::function<void()> onTimeout)
+TRoadTimer::TRoadTimer(std::function<void()> onTimeout)
 {
     fTimer.setSingleShot(true);
     QObject::connect(&fTimer, &QTimer::timeout, &fTimer, std::move(onTimeout));
 }
 
-void TChipReadTimer::startChipTimer(int ms)
+void TRoadTimer::start(int ms)
 {
     fTimer.start(ms);
 }
 
-void TChipReadTimer::stopChipTimer()
+void TRoadTimer::stop()
 {
     fTimer.stop();
 }

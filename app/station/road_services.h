@@ -1,7 +1,8 @@
 // The services the scan road is given, over the program's own clients: the
 // statistics store records a row, the output service posts the outcome
 // document, the eID reader is stopped and started around a chip read and
-// gives the card's values, and a single-shot timer bounds a chip read.
+// gives the card's values, and single-shot timers bound a chip read and the
+// time a verdict stays on screen.
 //
 // Main thread only. A null client is simply not used.
 #pragma once
@@ -51,13 +52,15 @@ private:
     TBrelmEIDReader* fReader;
 };
 
-// A single-shot QTimer; `onTimeout` runs when a started read is not stopped
-// in time.
-class TChipReadTimer : public IChipReadTimer {
+// A single-shot QTimer; `onTimeout` runs when a started time is not stopped
+// before it runs out.
+class TRoadTimer : public IRoadTimer {
 public:
-    explicit TChipReadTimer(std::function<void()> onTimeout);
-    void startChipTimer(int ms) override;
-    void stopChipTimer() override;
+    explicit TRoadTimer(std::function<void()> onTimeout);
+    void start(int ms) override;
+    void stop() override;
+    bool isActive() const { return fTimer.isActive(); }
+    int interval() const { return fTimer.interval(); }
 
 private:
     QTimer fTimer;

@@ -31,6 +31,16 @@ std::string upperAscii(std::string s)
     return s;
 }
 
+void startTimer(IRoadTimer* timer, int ms)
+{
+    if (timer) timer->start(ms);
+}
+
+void stopTimer(IRoadTimer* timer)
+{
+    if (timer) timer->stop();
+}
+
 std::string trimmed(const std::string& s)
 {
     const auto b = s.find_first_not_of(" \t\r\n");
@@ -235,7 +245,7 @@ void TScanRoad::mrzText(const std::string& text)
         return;
     }
     fPendingRead = start.readId;
-    startChipTimer(std::max(1, fServices.chipReadTimeoutMs));
+    startTimer(fServices.chipTimer, std::max(1, fServices.chipReadTimeoutMs));
 }
 
 void TScanRoad::scannerEvent(int32_t code)
@@ -244,7 +254,7 @@ void TScanRoad::scannerEvent(int32_t code)
     if (code != kScannerEventScanning) return;
     dropResults(true, true, false);
     endChipRead();
-    fView.stopHideTimer();
+    stopTimer(fServices.hideTimer);
     gotoPage(TRoadState::Scanning);
     fView.bringForward();
 }
@@ -275,7 +285,7 @@ void TScanRoad::endChipRead()
 {
     // The eID reader is off only while a chip read is pending.
     fPendingRead = 0;
-    stopChipTimer();
+    stopTimer(fServices.chipTimer);
     if (fEidStopped) startEidReader();
     fEidStopped = false;
 }
@@ -284,7 +294,7 @@ void TScanRoad::eidEvent(uint32_t event)
 {
     console("EID Event ; " + std::to_string(event));
     if (event == kEidEventCardInserted) {
-        fView.stopHideTimer();
+        stopTimer(fServices.hideTimer);
         fView.bringForward();
         dropResults(true, true, true);
         endChipRead();
@@ -364,7 +374,14 @@ void TScanRoad::evaluate(std::optional<TRoadState> page)
 void TScanRoad::hideLater()
 {
     const TProgSettings& s = settings();
-    if (s.AutoHide) fView.startHideTimer(std::max(1, s.Hidedelay) * 1000);
+    if (s.AutoHide) startTimer(fServices.hideTimer, std::max(1, s.Hidedelay) * 1000);
+}
+
+void TScanRoad::hideDelayEnded()
+{
+    stopTimer(fServices.hideTimer);
+    gotoPage(TRoadState::Waiting);
+    fView.sendBack();
 }
 
 void TScanRoad::gotjson(const std::string& json)
@@ -377,16 +394,6 @@ QImage TScanRoad::verdictPhoto(TPhotoSource source) const
     if (source == TPhotoSource::Chip && fChip) return fChip->firstPhotoAsJPEG();
     if (source == TPhotoSource::Eid && fEid && fEid->reader()) return fEid->reader()->getPhoto();
     return {};
-}
-
-void TScanRoad::startChipTimer(int ms)
-{
-    if (fServices.chipTimer) fServices.chipTimer->startChipTimer(ms);
-}
-
-void TScanRoad::stopChipTimer()
-{
-    if (fServices.chipTimer) fServices.chipTimer->stopChipTimer();
 }
 
 bool TScanRoad::stopEidReader()

@@ -115,8 +115,8 @@ struct TScanOutcome {
 // name. showEmpty: Waiting, Scanning or Error without a verdict (placeholder
 // photo, "?" or "X", no gender). showVerdict: the labels and the photo.
 // showState: the colours and mascot of a state. bringForward: out of the
-// notification area. genderText: the language's word for a gender code. The
-// hide timer hides the view after a verdict.
+// notification area; sendBack: into it again, when the hide delay after a
+// verdict ran out. genderText: the language's word for a gender code.
 class IScanView {
 public:
     virtual ~IScanView() = default;
@@ -125,9 +125,8 @@ public:
     virtual void showVerdict(const TRoadVerdict& verdict, const std::string& genderText) = 0;
     virtual void showState(TRoadState state) = 0;
     virtual void bringForward() = 0;
+    virtual void sendBack() = 0;
     virtual std::string genderText(const std::string& code) = 0;
-    virtual void startHideTimer(int ms) = 0;
-    virtual void stopHideTimer() = 0;
 };
 
 // ---- The services the road is given ----
@@ -153,13 +152,14 @@ public:
     virtual std::vector<std::string> nfcPreferences() = 0;
 };
 
-// The time-out of a chip read; when it fires, the owner calls the road's
-// chipReadTimedOut.
-class IChipReadTimer {
+// A single-shot time of the road: the chip read's time-out (when it runs
+// out, the owner calls the road's chipReadTimedOut) and the hide delay after
+// a verdict (hideDelayEnded). Starting a running timer starts it anew.
+class IRoadTimer {
 public:
-    virtual ~IChipReadTimer() = default;
-    virtual void startChipTimer(int ms) = 0;
-    virtual void stopChipTimer() = 0;
+    virtual ~IRoadTimer() = default;
+    virtual void start(int ms) = 0;
+    virtual void stop() = 0;
 };
 
 // The eID reader: stopped while a chip read runs (false when there is none),
@@ -184,7 +184,8 @@ struct TScanRoadServices {
     IScanRecorder* recorder = nullptr;
     IOutcomePoster* poster = nullptr;
     INfcPreferences* nfc = nullptr;
-    IChipReadTimer* chipTimer = nullptr;
+    IRoadTimer* chipTimer = nullptr;
+    IRoadTimer* hideTimer = nullptr;
     IEidReaderControl* eid = nullptr;
 };
 
@@ -202,6 +203,9 @@ public:
     void chipResult(uint64_t readId, std::unique_ptr<IChipReadResult> result);
     void chipReadTimedOut();
     void eidEvent(uint32_t event);
+    // The hide delay after a verdict ran out: "waiting", and the view goes
+    // back into the notification area.
+    void hideDelayEnded();
 
     // Shows `page`; none evaluates the held results and shows the verdict,
     // recording and posting the outcome document (a verdict state given
@@ -225,8 +229,6 @@ private:
     void dropResults(bool mrz, bool chip, bool eid);
     // The photo of the verdict's source.
     QImage verdictPhoto(TPhotoSource source) const;
-    void startChipTimer(int ms);
-    void stopChipTimer();
     bool stopEidReader();
     void startEidReader();
 

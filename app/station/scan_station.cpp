@@ -6,6 +6,7 @@
 #include "app/clients/uBrelmEIDReader.h"
 #include "app/clients/uQuorvixHandler.h"
 #include "app/settings/uProgSettings.h"
+#include "app/station/slot_guard.h"
 #include "platform/console.h"
 
 namespace velmora {
@@ -24,29 +25,57 @@ TProgSettings& settingsOf(const TScanRoadServices& road)
 
 }  // namespace
 
-TScanStation::TScanStation(IScanView& view, TScanStationServices services, TStationGuard guard)
+TScanStation::TScanStation(TScanStationServices services)
     : fServices(std::move(services)),
-      fGuard(std::move(guard)),
+      fSettings(settingsOf(fServices.road)),
       fRecorder(fServices.stats),
       fPoster(fServices.output),
       fEid(fServices.eid),
       fChipTimer([this] {
-          fGuard(
+          guarded(
               "chip time-out", [this] { fRoad->chipReadTimedOut(); }, true);
       }),
-      fScanner(fServices.scanner, settingsOf(fServices.road))
+      fHideTimer([this] {
+          guarded(
+              "hide timer", [this] { fRoad->hideDelayEnded(); }, false);
+      }),
+      fScanner(fServices.scanner, fSettings)
 {
-    TScanRoadServices road = fServices.road;
-    road.recorder = &fRecorder;
-    road.poster = &fPoster;
-    road.nfc = &fScanner;
-    road.chipTimer = &fChipTimer;
-    road.eid = &fEid;
-    fRoad = std::make_unique<TScanRoad>(view, road);
 }
 
 TScanStation::~TScanStation()
 {
+    stop();
+}
+
+void TScanStation::guarded(const char* what, const std::function<void()>& fn, bool errorOnFailure)
+{
+    // A document whose handling failed still gets a verdict: "error".
+    guardSlot(what, fn, [this, errorOnFailure](const std::exception*) {
+        if (errorOnFailure && fRoad) fRoad->gotoPage(TRoadState::Error);
+    });
+}
+
+void TScanStation::start(IScanView& view)
+{
+    TScanRoadServices road = fServices.road;
+    road.settings = &fSettings;
+    road.recorder = &fRecorder;
+    road.poster = &fPoster;
+    road.nfc = &fScanner;
+    road.chipTimer = &fChipTimer;
+    road.hideTimer = &fHideTimer;
+    road.eid = &fEid;
+    fRoad = std::make_unique<TScanRoad>(view, road);
+    installHandlers();
+    if (fServices.scanner)
+        guarded(
+            "scanner connect", [this] { fScanner.connectLast(); }, false);
+}
+
+void TScanStation::stop()
+{
+    if (!fRoad) return;  // never started, or stopped already
     if (fServices.scanner) {
         fServices.scanner->SetOnGotData({});
         fServices.scanner->SetOnGotEvent({});
@@ -61,14 +90,9 @@ TScanStation::~TScanStation()
         chip->setOnProgress({});
     }
     if (fServices.eid) fServices.eid->SetOnEvent({});
-}
-
-void TScanStation::start()
-{
-    installHandlers();
-    if (fServices.scanner)
-        fGuard(
-            "scanner connect", [this] { fScanner.connectLast(); }, false);
+    fChipTimer.stop();
+    fHideTimer.stop();
+    fRoad.reset();
 }
 
 void TScanStation::installHandlers()
@@ -76,31 +100,31 @@ void TScanStation::installHandlers()
     if (fServices.scanner) {
         fServices.scanner->SetOnGotData(
             [this](int32_t type, const uint8_t* data, int32_t length, int32_t, int32_t, int32_t, uintptr_t) {
-                fGuard(
+                guarded(
                     "scanner data", [&] { scannerGotData(type, data, length); }, true);
             });
         fServices.scanner->SetOnGotEvent([this](int32_t code) {
-            fGuard(
+            guarded(
                 "scanner event", [&] { scannerGotEvent(code); }, false);
         });
         fServices.scanner->SetOnGotError([this](int32_t code) {
-            fGuard(
+            guarded(
                 "scanner error", [&] { scannerGotError(code); }, false);
         });
     }
     if (IChipReadClient* chip = fServices.road.chip) {
         chip->setOnProgress([this](double overall, double step, const std::string& msg) {
-            fGuard(
+            guarded(
                 "chip progress", [&] { chipGotProgress(overall, step, msg); }, false);
         });
         chip->setOnResults([this](uint64_t readId, std::unique_ptr<IChipReadResult> result) {
-            fGuard(
+            guarded(
                 "chip result", [&] { chipGotResult(readId, std::move(result)); }, true);
         });
     }
     if (fServices.eid) {
         fServices.eid->SetOnEvent([this](TBrelmEIDReader*, uint32_t event, uint32_t, const char*, uint32_t) {
-            fGuard(
+            guarded(
                 "eid event", [&] { eidGotEvent(event); }, true);
         });
     }

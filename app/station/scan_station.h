@@ -1,11 +1,14 @@
 // The scan station: the program's clients joined to the scan road. It owns
-// the road and the services the road is given, takes the scanner's data
-// (decoded to MRZ text), events and errors, the chip reading client's results
-// and progress and the eID reader's events, and keeps the scanner connected
-// (TScannerLink). The view (the main window) only shows what the road decides.
+// the road and the services the road is given (its two timers included),
+// takes the scanner's data (decoded to MRZ text), events and errors, the chip
+// reading client's results and progress and the eID reader's events, and
+// keeps the scanner connected (TScannerLink). The program's start-up builds
+// it beside the clients; the view (the main window) starts it with itself as
+// the road's view and only shows what the road decides.
 //
-// Main thread only. Every client's handler runs through the owner's guard,
-// so no exception leaves it; a document's handler that fails ends in "error".
+// Main thread only. Every client's handler and every timer runs through the
+// slot guard (slot_guard.h), so no exception leaves it; a document's handler
+// that fails ends in "error".
 #pragma once
 
 #include <cstdint>
@@ -36,26 +39,28 @@ struct TScanStationServices {
     TScanRoadServices road;
 };
 
-// Runs `fn` so that nothing it throws escapes; `what` names it on the
-// console, and with `errorOnFailure` a failed document ends in "error".
-using TStationGuard =
-    std::function<void(const char* what, const std::function<void()>& fn, bool errorOnFailure)>;
-
 class TScanStation {
 public:
-    TScanStation(IScanView& view, TScanStationServices services, TStationGuard guard);
-    // Unhooks every client and disconnects the scanner: nothing may call
-    // back into a station that is going.
+    explicit TScanStation(TScanStationServices services);
+    // Stops the station.
     ~TScanStation();
     TScanStation(const TScanStation&) = delete;
     TScanStation& operator=(const TScanStation&) = delete;
 
-    // Hooks the clients' handlers and connects the scanner unit chosen last.
-    void start();
+    // Makes the road, which shows on `view`, hooks the clients' handlers and
+    // connects the scanner unit chosen last.
+    void start(IScanView& view);
+    // Unhooks every client, disconnects the scanner, stops the timers and
+    // drops the road: nothing may call back into a station or a view that
+    // is going. The view calls it before it goes.
+    void stop();
+    // The road, from start to stop.
     TScanRoad& road() { return *fRoad; }
     const TScanRoad& road() const { return *fRoad; }
     TScannerLink& scanner() { return fScanner; }
-    TProgSettings& settings() const { return fRoad->settings(); }
+    TProgSettings& settings() const { return fSettings; }
+    // The time a verdict stays on screen (also what tests look at).
+    TRoadTimer& hideTimer() { return fHideTimer; }
     // The statistics store is made after the window; until then verdicts
     // are not stored.
     void setStatsStore(TDMStats* stats) { fRecorder.setStore(stats); }
@@ -71,13 +76,18 @@ public:
 
 private:
     void installHandlers();
+    // Runs a handler so that nothing it throws escapes (the slot guard names
+    // it on the console); with `errorOnFailure` a failed document ends in
+    // "error".
+    void guarded(const char* what, const std::function<void()>& fn, bool errorOnFailure);
 
     TScanStationServices fServices;
-    TStationGuard fGuard;
+    TProgSettings& fSettings;
     TStatsRecorder fRecorder;
     TOutputPoster fPoster;
     TEidReaderControl fEid;
-    TChipReadTimer fChipTimer;
+    TRoadTimer fChipTimer;
+    TRoadTimer fHideTimer;
     TScannerLink fScanner;
     std::unique_ptr<TScanRoad> fRoad;
 };

@@ -26,8 +26,8 @@
 #include "app/lang/uBrelmMultiLanguageProvider.h"
 #include "app/settings/uProgSettings.h"
 #include "app/settings/uVerInfo.h"
+#include "app/station/slot_guard.h"
 #include "app/ui/dialog_support.h"
-#include "app/ui/slot_guard.h"
 #include "platform/app_folders.h"
 
 namespace velmora {

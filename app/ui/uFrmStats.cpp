@@ -29,9 +29,9 @@
 #include <stdexcept>
 
 #include "app/lang/uBrelmMultiLanguageProvider.h"
+#include "app/station/slot_guard.h"
 #include "app/stats/uDMStats.h"
 #include "app/ui/dialog_support.h"
-#include "app/ui/slot_guard.h"
 
 // Resources of a static library are registered by name from outside any
 // namespace.

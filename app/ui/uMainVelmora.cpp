@@ -21,12 +21,11 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWindow>
-#include <exception>
 
 #include "app/lang/uBrelmMultiLanguageProvider.h"
 #include "app/settings/uProgSettings.h"
-#include "app/ui/draw_helpers.h"
-#include "app/ui/slot_guard.h"
+#include "app/station/scan_station.h"
+#include "app/station/slot_guard.h"
 #include "app/ui/uBrelmCircularImage.h"
 #include "app/ui/uBrelmFlatColorButton.h"
 #include "app/ui/uBrelmOutlinedText.h"
@@ -78,60 +77,11 @@ QPixmap renderSvg(const QString& resource, QSize size)
 
 }  // namespace
 
-// ---- States, colours and the gender word ----
-
-TStateInfo MakeStateInfo(const std::string& id, const QColor& col1, const QColor& col2)
-{
-    TStateInfo info;
-    info.id = id;
-    info.col1 = col1;
-    info.col2 = col2;
-    if (IsDarkColor(col1)) {
-        info.colText = LightenColor(col1, 80);
-        info.colTextInv = DarkenColor(col1, 30);
-    } else {
-        info.colText = DarkenColor(col1, 80);
-        info.colTextInv = LightenColor(col2, 20);
-    }
-    return info;
-}
-
-std::map<std::string, TStateInfo> BuildStateTable(const QColor& buttonFace)
-{
-    std::map<std::string, TStateInfo> table;
-    const auto put = [&table](const TStateInfo& info) { table[info.id] = info; };
-    put(MakeStateInfo(RoadStateId(TRoadState::Waiting), DarkenColor(buttonFace, 20),
-                      LightenColor(buttonFace, 20)));
-    put(MakeStateInfo(RoadStateId(TRoadState::Scanning), QColor(206, 229, 227), QColor(231, 239, 239)));
-    put(MakeStateInfo(RoadStateId(TRoadState::AgeOk), QColor(105, 137, 56), QColor(143, 173, 117)));
-    put(MakeStateInfo(RoadStateId(TRoadState::AgeBetween), QColor(193, 149, 3), QColor(232, 214, 65)));
-    put(MakeStateInfo(RoadStateId(TRoadState::AgeFail), QColor(176, 45, 51), QColor(221, 82, 92)));
-    put(MakeStateInfo(RoadStateId(TRoadState::Error), QColor(57, 102, 137), QColor(116, 140, 172)));
-    return table;
-}
-
-QString GenderText(const std::string& gender)
-{
-    if (gender == "M" || gender == "m")
-        return GetLangText(QStringLiteral("gender-Male"), QStringLiteral("gender"), QStringLiteral("Man"));
-    if (gender == "F" || gender == "f")
-        return GetLangText(QStringLiteral("gender-Female"), QStringLiteral("gender"),
-                           QStringLiteral("Vrouw"));
-    return GetLangText(QStringLiteral("gender-unknown"), QStringLiteral("gender"),
-                       QStringLiteral("Onbekend"));
-}
-
 // ---- The window ----
 
-TFrmMainVelmora::TFrmMainVelmora(TMainVelmoraServices services, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), fServices(std::move(services))
+TFrmMainVelmora::TFrmMainVelmora(TScanStation& station, TMainVelmoraServices services, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), fStation(station), fServices(std::move(services))
 {
-    IScanView& view = *this;
-    fStation = std::make_unique<TScanStation>(
-        view, fServices.scan, [this](const char* what, const std::function<void()>& fn, bool errorOnFailure) {
-            guarded(what, fn, errorOnFailure);
-        });
-    fRoad = &fStation->road();
     initMainWindowResources();
     // The window hides to the notification area: closing a dialog while it
     // is hidden must not end the program; only "Sluiten" does.
@@ -151,12 +101,12 @@ TFrmMainVelmora::~TFrmMainVelmora()
     // station unhooks the clients).
     if (auto* lang = fServices.lang ? fServices.lang : LangProvider()) lang->SetOnChange({});
     fRoad = nullptr;
-    fStation.reset();
+    fStation.stop();
 }
 
 TProgSettings& TFrmMainVelmora::settings() const
 {
-    return fStation->settings();
+    return fStation.settings();
 }
 
 QString TFrmMainVelmora::langText(const QString& key, const QString& section, const QString& def) const
@@ -165,12 +115,10 @@ QString TFrmMainVelmora::langText(const QString& key, const QString& section, co
     return GetLangText(key, section, def);
 }
 
-void TFrmMainVelmora::guarded(const char* what, const std::function<void()>& fn, bool errorOnFailure)
+QString TFrmMainVelmora::genderWord(const std::string& code) const
 {
-    // A document whose handling failed still gets a verdict: "error".
-    guardSlot(what, fn, [this, errorOnFailure](const std::exception*) {
-        if (errorOnFailure) fRoad->gotoPage(TRoadState::Error);
-    });
+    const TGenderKey word = GenderKey(code);
+    return langText(word.key, QStringLiteral("gender"), word.builtIn);
 }
 
 void TFrmMainVelmora::buildActions()
@@ -181,11 +129,12 @@ void TFrmMainVelmora::buildActions()
     fAcSettings->setObjectName(QStringLiteral("acSettings"));
     fAcStats = new QAction(QStringLiteral("Statistics..."), this);
     fAcStats->setObjectName(QStringLiteral("acStats"));
-    connect(fAcClose, &QAction::triggered, this, [this] { guarded("close", [this] { acCloseExecute(); }); });
+    connect(fAcClose, &QAction::triggered, this,
+            [this] { guardSlot("close", [this] { acCloseExecute(); }); });
     connect(fAcSettings, &QAction::triggered, this,
-            [this] { guarded("settings", [this] { acSettingsExecute(); }); });
+            [this] { guardSlot("settings", [this] { acSettingsExecute(); }); });
     connect(fAcStats, &QAction::triggered, this,
-            [this] { guarded("statistics", [this] { acStatsExecute(); }); });
+            [this] { guardSlot("statistics", [this] { acStatsExecute(); }); });
 
     fTrayPopup = new QMenu(this);
     fTrayPopup->setObjectName(QStringLiteral("TrayPopup"));
@@ -226,7 +175,7 @@ void TFrmMainVelmora::buildControls()
     for (QPushButton* b : {fButton1, fButton2, fButton3}) b->setVisible(false);
     connect(fButton1, &QPushButton::clicked, fAcSettings, &QAction::trigger);
     connect(fButton3, &QPushButton::clicked, fAcStats, &QAction::trigger);
-    connect(fButton2, &QPushButton::clicked, this, [this] { guarded("step", [this] { Button2Click(); }); });
+    connect(fButton2, &QPushButton::clicked, this, [this] { guardSlot("step", [this] { Button2Click(); }); });
     fBtnClose = new TBrelmFlatColorButton(fPanel1);
     fBtnClose->setObjectName(QStringLiteral("btnClose"));
     fBtnClose->SetCaption(QStringLiteral("X"));
@@ -323,15 +272,10 @@ void TFrmMainVelmora::buildControls()
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    fDoneTimer = new QTimer(this);
-    fDoneTimer->setObjectName(QStringLiteral("doneTimer"));
-    fDoneTimer->setSingleShot(true);
-    connect(fDoneTimer, &QTimer::timeout, this,
-            [this] { guarded("hide timer", [this] { doneTimerTimer(); }); });
     fClockTimer = new QTimer(this);
     fClockTimer->setObjectName(QStringLiteral("Timer1"));
     fClockTimer->setInterval(1000);
-    connect(fClockTimer, &QTimer::timeout, this, [this] { guarded("clock", [this] { Timer1Timer(); }); });
+    connect(fClockTimer, &QTimer::timeout, this, [this] { guardSlot("clock", [this] { Timer1Timer(); }); });
     fClockTimer->start();
 
     fTrayIcon =
@@ -373,7 +317,8 @@ void TFrmMainVelmora::FormCreate()
     }
 
     fStateInfo = BuildStateTable(QApplication::palette().color(QPalette::Button));
-    fStation->start();
+    fStation.start(*this);
+    fRoad = &fStation.road();
     fRoad->gotoPage(TRoadState::Waiting);
     Timer1Timer();
     // The window first appears with a document; without a notification
@@ -419,6 +364,7 @@ void TFrmMainVelmora::showPlaceholder()
 
 void TFrmMainVelmora::showEmpty(TRoadState state)
 {
+    fShownGender.reset();
     showPlaceholder();
     fLblAge->SetCaption(state == TRoadState::Error ? QStringLiteral("X") : QStringLiteral("?"));
     fLblGender->SetCaption(QString());
@@ -426,6 +372,7 @@ void TFrmMainVelmora::showEmpty(TRoadState state)
 
 void TFrmMainVelmora::showVerdict(const TRoadVerdict& verdict, const std::string& genderText)
 {
+    fShownGender = verdict.gender;
     fLblGender->SetCaption(QString::fromStdString(genderText));
     fLblAge->setVisible(!settings().HideAge);
     fLblAge->SetCaption(QString::fromStdString(verdict.age));
@@ -472,19 +419,14 @@ void TFrmMainVelmora::bringForward()
     showFromTray();
 }
 
+void TFrmMainVelmora::sendBack()
+{
+    hideToTray();
+}
+
 std::string TFrmMainVelmora::genderText(const std::string& code)
 {
-    return GenderText(code).toStdString();
-}
-
-void TFrmMainVelmora::startHideTimer(int ms)
-{
-    fDoneTimer->start(ms);
-}
-
-void TFrmMainVelmora::stopHideTimer()
-{
-    fDoneTimer->stop();
+    return genderWord(code).toStdString();
 }
 
 // ---- Look, menu and timers ----
@@ -493,7 +435,7 @@ void TFrmMainVelmora::ActionListUpdate()
 {
     fAcStats->setVisible(true);
     const TProgSettings& s = settings();
-    const std::optional<std::string> name = fStation->scanner().connectedName();
+    const std::optional<std::string> name = fStation.scanner().connectedName();
     fLblScanner->setText(name ? QString::fromStdString(*name)
                               : langText(QStringLiteral("no-connection"), QStringLiteral("messages"),
                                          QStringLiteral("<geen verbinding>")));
@@ -507,13 +449,6 @@ void TFrmMainVelmora::Timer1Timer()
     const plat::DateParts p = plat::decodeDateTime(plat::now());
     const QDateTime now(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second));
     fLblTime->setText(QLocale().toString(now, QStringLiteral("dd MMM, hh:mm")));
-}
-
-void TFrmMainVelmora::doneTimerTimer()
-{
-    fDoneTimer->stop();
-    fRoad->gotoPage(TRoadState::Waiting);
-    hideToTray();
 }
 
 void TFrmMainVelmora::Button2Click()
@@ -600,8 +535,8 @@ void TFrmMainVelmora::acCloseExecute()
 void TFrmMainVelmora::acSettingsExecute()
 {
     if (!fServices.runSettingsDialog) return;
-    const TScannerChoice before = fStation->scanner().choice();
-    if (fServices.runSettingsDialog(this) == 1) fStation->scanner().reconnectAfterSettings(before);
+    const TScannerChoice before = fStation.scanner().choice();
+    if (fServices.runSettingsDialog(this) == 1) fStation.scanner().reconnectAfterSettings(before);
     ActionListUpdate();
 }
 
@@ -615,6 +550,11 @@ void TFrmMainVelmora::languageChanged(const QString& display, const QString& fil
     console((display + QStringLiteral(" - ") + file).toStdString());
     if (auto* lang = fServices.lang ? fServices.lang : LangProvider())
         lang->LoadActions({fAcClose, fAcSettings, fAcStats}, QString::fromLatin1(kFormSection));
+    // Every word on screen follows at once: the scanner line and the
+    // shown verdict's gender.
+    if (!fRoad) return;  // before the first page
+    ActionListUpdate();
+    if (fShownGender) fLblGender->SetCaption(genderWord(*fShownGender));
 }
 
 }  // namespace velmora

@@ -5,14 +5,14 @@
 //
 // The window only shows: widgets and layout, the pictures, the actions and
 // the tray menu, the notification area and visibility, dragging, the clock,
-// the look of a state and the word for a gender. It is the scan road's view
-// (IScanView); its scan station (app/station/scan_station.h) joins the
-// clients to the road.
+// the look of a state and the words of the language shown. It is the scan
+// road's view (IScanView): it starts the scan station it is given
+// (app/station/scan_station.h, which joins the clients to the road and owns
+// the road's timers) with itself as the view, and stops it when it goes.
 //
 // Main thread only; no exception leaves a handler.
 #pragma once
 
-#include <QColor>
 #include <QImage>
 #include <QPixmap>
 #include <QPoint>
@@ -21,12 +21,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/station/scan_road.h"
-#include "app/station/scan_station.h"
+#include "app/ui/state_look.h"
 
 class QAction;
 class QLabel;
@@ -41,32 +41,14 @@ class TBrelmCircularImage;
 class TBrelmFlatColorButton;
 class TBrelmMultiLanguageProvider;
 class TBrelmOutlinedText;
-
-// ---- The states' colours and the gender word (no window needed) ----
-
-struct TStateInfo {
-    std::string id;
-    QColor col1;        // background
-    QColor col2;        // close button
-    QColor colText;     // texts
-    QColor colTextInv;  // outlines and the photo's edge
-};
-
-// The text colours follow from the background: light text on a dark one.
-TStateInfo MakeStateInfo(const std::string& id, const QColor& col1, const QColor& col2);
-// The six states; "waiting" derives from the system button-face colour.
-std::map<std::string, TStateInfo> BuildStateTable(const QColor& buttonFace);
-
-// M, F (any case) or anything else as the language's gender text.
-QString GenderText(const std::string& gender);
+class TScanStation;
+struct TProgSettings;
 
 // ---- The window ----
 
-// What the window works with. Pointers are not owned and must outlive the
-// window; a null service is simply not used.
+// What the window works with besides its scan station. Pointers are not
+// owned and must outlive the window; a null service is simply not used.
 struct TMainVelmoraServices {
-    // The clients and the road's services, for the window's scan station.
-    TScanStationServices scan;
     TBrelmMultiLanguageProvider* lang = nullptr;  // the global provider when null
     // The settings dialog, shown modally; gives its result (1 = OK).
     std::function<int(QWidget* parent)> runSettingsDialog;
@@ -82,14 +64,14 @@ struct TMainVelmoraServices {
 class TFrmMainVelmora : public QWidget, private IScanView {
     Q_OBJECT
 public:
-    explicit TFrmMainVelmora(TMainVelmoraServices services, QWidget* parent = nullptr);
+    // `station` (not started) must outlive the window; the window starts it
+    // and stops it again when it goes.
+    TFrmMainVelmora(TScanStation& station, TMainVelmoraServices services, QWidget* parent = nullptr);
     ~TFrmMainVelmora() override;
 
     // Shows state `aPage` (an id of MainStateIds(); other texts are ignored);
     // the empty text evaluates the held results and shows the verdict,
-    // recording and posting the outcome document. The statistics store is
-    // made after the window; until then verdicts are not stored.
-    void setStatsStore(TDMStats* stats) { fStation->setStatsStore(stats); }
+    // recording and posting the outcome document.
     void gotoPage(const std::string& aPage);
     void updateScreenState(const std::string& aPage);
     // The shown state's position in MainStateIds(), -1 for none.
@@ -97,7 +79,7 @@ public:
     const TStateInfo& activeState() const { return fActiveState; }
     const std::map<std::string, TStateInfo>& stateTable() const { return fStateInfo; }
     // The clients joined to the road this window shows.
-    TScanStation& station() { return *fStation; }
+    TScanStation& station() { return fStation; }
 
     void ActionListUpdate();
     void languageChanged(const QString& display, const QString& file);
@@ -109,7 +91,6 @@ public:
 
     // What tests and the start-up look at.
     bool trayInUse() const { return fTrayInUse; }
-    QTimer* doneTimer() const { return fDoneTimer; }
     QTimer* clockTimer() const { return fClockTimer; }
     QSystemTrayIcon* trayIcon() const { return fTrayIcon; }
     QMenu* trayPopup() const { return fTrayPopup; }
@@ -140,7 +121,6 @@ private:
     void acCloseExecute();
     void acSettingsExecute();
     void acStatsExecute();
-    void doneTimerTimer();
     void showPlaceholder();
     TProgSettings& settings() const;
 
@@ -150,15 +130,17 @@ private:
     void showVerdict(const TRoadVerdict& verdict, const std::string& genderText) override;
     void showState(TRoadState state) override;
     void bringForward() override;
+    void sendBack() override;
     std::string genderText(const std::string& code) override;
-    void startHideTimer(int ms) override;
-    void stopHideTimer() override;
     QString langText(const QString& key, const QString& section, const QString& def) const;
-    void guarded(const char* what, const std::function<void()>& fn, bool errorOnFailure = false);
+    QString genderWord(const std::string& code) const;
 
+    TScanStation& fStation;
     TMainVelmoraServices fServices;
-    std::unique_ptr<TScanStation> fStation;
     TScanRoad* fRoad = nullptr;  // the station's road, whose pages the window shows
+    // The gender code of the verdict on screen, so a language switch can
+    // give its word anew; none without a verdict.
+    std::optional<std::string> fShownGender;
 
     std::map<std::string, TStateInfo> fStateInfo;
     TStateInfo fActiveState;
@@ -192,7 +174,6 @@ private:
     QAction* fAcStats = nullptr;
     QMenu* fTrayPopup = nullptr;
     QSystemTrayIcon* fTrayIcon = nullptr;
-    QTimer* fDoneTimer = nullptr;
     QTimer* fClockTimer = nullptr;
 };
 

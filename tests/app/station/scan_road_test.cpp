@@ -20,19 +20,26 @@ using velmora::TRoadState;
 
 namespace {
 
+// A road timer that keeps the time it runs for; none when stopped.
+struct RecordedTimer : velmora::IRoadTimer {
+    std::optional<int> ms;
+    void start(int time) override { ms = time; }
+    void stop() override { ms.reset(); }
+};
+
 // What the road made happen: what a window would have shown, and what its
 // services recorded, posted, timed and switched.
 struct RecordedEffects : velmora::IScanView,
                          velmora::IScanRecorder,
                          velmora::IOutcomePoster,
                          velmora::INfcPreferences,
-                         velmora::IChipReadTimer,
                          velmora::IEidReaderControl {
     std::optional<TRoadState> state;
     std::string age, gender;  // the age and gender labels
     velmora::TPhotoSource photo = velmora::TPhotoSource::Placeholder;
     int forward = 0;
-    std::optional<int> hideTimerMs, chipTimerMs;
+    int back = 0;
+    RecordedTimer hideTimer, chipTimer;
     std::vector<velmora::TScanOutcome> rows;
     std::vector<std::string> posts;
     bool eidConnected = true;
@@ -53,14 +60,11 @@ struct RecordedEffects : velmora::IScanView,
     }
     void showState(TRoadState s) override { state = s; }
     void bringForward() override { ++forward; }
+    void sendBack() override { ++back; }
     std::string genderText(const std::string& code) override { return "gender " + code; }
-    void startHideTimer(int ms) override { hideTimerMs = ms; }
-    void stopHideTimer() override { hideTimerMs.reset(); }
     void addScan(const velmora::TScanOutcome& outcome) override { rows.push_back(outcome); }
     void post(const std::string& json) override { posts.push_back(json); }
     std::vector<std::string> nfcPreferences() override { return {"reader picc"}; }
-    void startChipTimer(int ms) override { chipTimerMs = ms; }
-    void stopChipTimer() override { chipTimerMs.reset(); }
     bool stopEidReader() override
     {
         eidConnected = false;
@@ -89,7 +93,8 @@ struct RoadRig {
                                               .recorder = &fx,
                                               .poster = &fx,
                                               .nfc = &fx,
-                                              .chipTimer = &fx,
+                                              .chipTimer = &fx.chipTimer,
+                                              .hideTimer = &fx.hideTimer,
                                               .eid = &fx})
     {
         roadSettings(settings);
@@ -126,7 +131,7 @@ struct RoadRig {
         ASSERT_TRUE(road.chipReadPending());
         EXPECT_EQ(fx.state, TRoadState::Scanning);
         EXPECT_FALSE(fx.eidConnected);
-        EXPECT_EQ(fx.chipTimerMs, 30000);
+        EXPECT_EQ(fx.chipTimer.ms, 30000);
         ASSERT_EQ(chip.reads.back().dev, kNfcReader);
     }
 };
@@ -175,7 +180,26 @@ TEST(ScanRoadChipRead, ReadThatFailsToStartGivesTheEidReaderBack)
     EXPECT_THROW(rig.layDocument(kDutchLicence), std::runtime_error);
     EXPECT_TRUE(rig.fx.eidConnected);
     EXPECT_FALSE(rig.road.chipReadPending());
-    EXPECT_FALSE(rig.fx.chipTimerMs.has_value());
+    EXPECT_FALSE(rig.fx.chipTimer.ms.has_value());
+}
+
+// After a verdict the hide delay runs; a new document stops it. When it
+// runs out the road shows "waiting" and the view goes back.
+TEST(ScanRoadHideDelay, RunsAfterAVerdictAndSendsTheViewBack)
+{
+    RoadRig rig;
+    rig.layDocument(kAdult);
+    EXPECT_EQ(rig.fx.hideTimer.ms, 5000);
+    rig.road.scannerEvent(velmora::kScannerEventScanning);
+    EXPECT_FALSE(rig.fx.hideTimer.ms.has_value());
+    rig.road.mrzText(kAdult);
+    ASSERT_EQ(rig.fx.state, TRoadState::AgeOk);
+    EXPECT_EQ(rig.fx.back, 0);
+    rig.road.hideDelayEnded();
+    EXPECT_EQ(rig.fx.state, TRoadState::Waiting);
+    EXPECT_EQ(rig.fx.age, "?");
+    EXPECT_EQ(rig.fx.back, 1);
+    EXPECT_FALSE(rig.fx.hideTimer.ms.has_value());
 }
 
 const std::string kMinor = passport("100304", 'M', "300101");    // 14
@@ -269,12 +293,12 @@ TEST_P(ScanRoadTable, EndsInTheVerdictWithOneRowAndOnePost)
     EXPECT_EQ(velmora::RoadStateId(*rig.fx.state), velmora::RoadStateId(road.state));
     EXPECT_GE(rig.fx.forward, 1);
     EXPECT_FALSE(rig.road.chipReadPending());
-    EXPECT_FALSE(rig.fx.chipTimerMs.has_value());
+    EXPECT_FALSE(rig.fx.chipTimer.ms.has_value());
     EXPECT_TRUE(rig.fx.eidConnected);
     EXPECT_EQ(rig.fx.age, road.age);
     const std::string gender = std::string("gender ") + road.gender;
     EXPECT_EQ(rig.fx.gender, gender);
-    EXPECT_EQ(rig.fx.hideTimerMs, 5000);
+    EXPECT_EQ(rig.fx.hideTimer.ms, 5000);
 
     ASSERT_EQ(rig.fx.rows.size(), 1u);
     const velmora::TScanOutcome& row = rig.fx.rows[0];

@@ -22,6 +22,7 @@
 #include "app/lang/uBrelmMultiLanguageProvider.h"
 #include "app/output/uOutputSending.h"
 #include "app/settings/uProgSettings.h"
+#include "app/station/scan_station.h"
 #include "app/stats/uDMStats.h"
 #include "app/ui/uMainVelmora.h"
 #include "mrz_client/uLintaraHandler.h"
@@ -122,6 +123,7 @@ struct Rig {
     int settingsRuns = 0;
     int statsRuns = 0;
     std::function<int()> settingsDialog = [] { return 0; };
+    std::unique_ptr<velmora::TScanStation> scanStation;
     std::unique_ptr<velmora::TFrmMainVelmora> window;
 
     explicit Rig(const RigOptions& o = {})
@@ -150,15 +152,18 @@ struct Rig {
         oo.url = [url] { return url; };
         output = std::make_unique<velmora::TXMLService>(oo);
 
+        velmora::TScanStationServices scan;
+        scan.scanner = scanner.get();
+        scan.eid = eid.get();
+        scan.stats = stats.get();
+        scan.output = output.get();
+        scan.road.mrz = mrz.get();
+        scan.road.chip = &chip;
+        scan.road.settings = &settings;
+        scan.road.chipReadTimeoutMs = o.chipTimeoutMs;
+        scanStation = std::make_unique<velmora::TScanStation>(scan);
+
         velmora::TMainVelmoraServices s;
-        s.scan.scanner = scanner.get();
-        s.scan.eid = eid.get();
-        s.scan.stats = stats.get();
-        s.scan.output = output.get();
-        s.scan.road.mrz = mrz.get();
-        s.scan.road.chip = &chip;
-        s.scan.road.settings = &settings;
-        s.scan.road.chipReadTimeoutMs = o.chipTimeoutMs;
         if (!o.realQuit) s.quit = [this] { ++quits; };
         s.runStatsWindow = [this](QWidget*) { ++statsRuns; };
         s.runSettingsDialog = [this](QWidget*) {
@@ -170,7 +175,7 @@ struct Rig {
         s.debuggerAttached = o.debugger;
         s.lang = o.lang;
         settings.LangID = o.langId;
-        window = std::make_unique<velmora::TFrmMainVelmora>(s);
+        window = std::make_unique<velmora::TFrmMainVelmora>(*scanStation, s);
         eid->connect();
     }
 
@@ -187,8 +192,8 @@ struct Rig {
         sims().QVSIM_WaitIdle(10000);
     }
     // The clients' side of the window, and the road it shows.
-    velmora::TScanStation& station() { return window->station(); }
-    velmora::TScanRoad& road() { return window->station().road(); }
+    velmora::TScanStation& station() { return *scanStation; }
+    velmora::TScanRoad& road() { return scanStation->road(); }
     std::string state() const { return window->activeState().id; }
     bool waitState(const std::string& id)
     {

@@ -100,7 +100,7 @@ TEST_P(ScanRoad, EndsInTheVerdictWithOneRowAndOnePost)
     EXPECT_EQ(rig.window->ageLabel()->Caption().toStdString(), road.age);
     EXPECT_EQ(rig.window->ageLabel()->FontColor(), rig.window->stateTable().at(road.state).colText);
     EXPECT_EQ(rig.window->genderLabel()->Caption().toStdString(), road.gender);
-    EXPECT_TRUE(rig.window->doneTimer()->isActive());
+    EXPECT_TRUE(rig.station().hideTimer().isActive());
 
     const std::vector<StatsRow> rows = rig.rows();
     ASSERT_EQ(rows.size(), 1u);

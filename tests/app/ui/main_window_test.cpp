@@ -18,6 +18,7 @@
 #include "app/ui/uBrelmFlatColorButton.h"
 #include "app/ui/uBrelmOutlinedText.h"
 #include "main_window_rig.h"
+#include "tests/support/qstring_print.h"
 
 using namespace mainwin_test;
 
@@ -331,16 +332,16 @@ TEST(MainWindowLook, HideTimerReturnsToWaitingAndHides)
     rig.layDocument(passport("800101", 'F', "300101"));
     ASSERT_TRUE(rig.waitState("ageok"));
     ASSERT_TRUE(rig.window->isVisible());
-    ASSERT_TRUE(rig.window->doneTimer()->isActive());
-    EXPECT_EQ(rig.window->doneTimer()->interval(), 7000);
-    rig.window->doneTimer()->start(0);  // let it fire now
+    ASSERT_TRUE(rig.station().hideTimer().isActive());
+    EXPECT_EQ(rig.station().hideTimer().interval(), 7000);
+    rig.station().hideTimer().start(0);  // let it fire now
     ASSERT_TRUE(pumpUntil([&] { return !rig.window->isVisible(); }));
     EXPECT_EQ(rig.state(), "waiting");
 
     // AutoHide off: no timer after a verdict.
     rig.settings.AutoHide = false;
     rig.station().handleMrzText(passport("800101", 'F', "300101"));
-    EXPECT_FALSE(rig.window->doneTimer()->isActive());
+    EXPECT_FALSE(rig.station().hideTimer().isActive());
 }
 
 TEST(MainWindowLook, LanguageChangeRenamesTheActions)
@@ -357,6 +358,36 @@ TEST(MainWindowLook, LanguageChangeRenamesTheActions)
     EXPECT_EQ(rig.window->acClose()->text(), QStringLiteral("Quit"));
     EXPECT_EQ(rig.window->acSettings()->text(), QStringLiteral("Settings..."));
     EXPECT_EQ(rig.window->acStats()->text(), QStringLiteral("Statistics..."));
+}
+
+// A language switch changes every word on screen at once: the shown
+// verdict's gender word and the scanner line as well as the menu.
+TEST(MainWindowLook, LanguageSwitchChangesTheWordsOnScreenAtOnce)
+{
+    clients_test::TempDir dir("langs");
+    const std::pair<const char*, const char*> files[] = {
+        {"nl_NL.lng", "[languageinfo]\ndisplayname=Nederlands\ncode=nl_NL\n"},
+        {"en_UK.lng",
+         "[languageinfo]\ndisplayname=English\ncode=en_UK\n[gender]\ngender-Female=Female\n"
+         "[messages]\nno-connection=<no connection>\n[FrmMainVelmora]\nacClose.caption=Quit\n"},
+    };
+    for (const auto& [name, text] : files) {
+        QFile file(QString::fromStdString(dir.path() + "/" + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    velmora::TBrelmMultiLanguageProvider lang(QString::fromStdString(dir.path()));
+    Rig rig({.connectScanner = false, .lang = &lang, .langId = "nl_NL"});
+    rig.station().handleMrzText(kAdult);
+    ASSERT_EQ(rig.state(), "ageok");
+    EXPECT_EQ(rig.window->genderLabel()->Caption(), QStringLiteral("Vrouw"));
+    EXPECT_EQ(rig.window->scannerLabel()->text(), QStringLiteral("<geen verbinding>"));
+
+    lang.SetLangFromCode(QStringLiteral("en_UK"));
+    EXPECT_EQ(rig.window->genderLabel()->Caption(), QStringLiteral("Female"));
+    EXPECT_EQ(rig.window->scannerLabel()->text(), QStringLiteral("<no connection>"));
+    EXPECT_EQ(rig.window->acClose()->text(), QStringLiteral("Quit"));
+    EXPECT_EQ(rig.window->ageLabel()->Caption(), QStringLiteral("44"));
 }
 
 // Console lines name events and counts only: never the MRZ (the chip's

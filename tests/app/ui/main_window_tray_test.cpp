@@ -24,7 +24,7 @@ TEST(MainWindowTray, WithoutTrayHostTheWindowStaysReachable)
     EXPECT_FALSE(rig.window->trayInUse());
     EXPECT_TRUE(rig.window->isVisible());
     EXPECT_EQ(rig.window->actions(), rig.window->trayPopup()->actions());
-    rig.window->doneTimer()->start(0);
+    rig.station().hideTimer().start(0);
     ASSERT_TRUE(pumpUntil([&] { return rig.window->isMinimized(); })) << "the hide timer did not minimise it";
     EXPECT_TRUE(rig.window->isVisible());
 }
@@ -47,8 +47,8 @@ TEST(MainWindowTray, LivesInTheTray)
     rig.layDocument(passport("800101", 'F', "300101"));
     ASSERT_TRUE(rig.waitState("ageok"));
     EXPECT_TRUE(rig.window->isVisible());
-    ASSERT_TRUE(rig.window->doneTimer()->isActive());
-    rig.window->doneTimer()->start(0);
+    ASSERT_TRUE(rig.station().hideTimer().isActive());
+    rig.station().hideTimer().start(0);
     ASSERT_TRUE(pumpUntil([&] { return !rig.window->isVisible(); }));
     EXPECT_EQ(rig.state(), "waiting");
 

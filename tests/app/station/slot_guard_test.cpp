@@ -1,7 +1,7 @@
 // The slot guard: a slot's exception stays in the slot, the console sink
 // says where and what was caught (never a text that may quote a document),
-// and the window's own answer gets the exception.
-#include "app/ui/slot_guard.h"
+// and the caller's own answer gets the exception.
+#include "app/station/slot_guard.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

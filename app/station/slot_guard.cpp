@@ -1,4 +1,4 @@
-#include "app/ui/slot_guard.h"
+#include "app/station/slot_guard.h"
 
 #include "mrz_client/library_loader.h"
 #include "platform/export_guard.h"

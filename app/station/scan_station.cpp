@@ -7,6 +7,7 @@
 #include "app/clients/uQuorvixHandler.h"
 #include "app/settings/uProgSettings.h"
 #include "platform/console.h"
+#include "platform/export_guard.h"
 
 namespace velmora {
 
@@ -54,6 +55,7 @@ TScanStation::~TScanStation()
         try {
             fServices.scanner->disconnect();
         } catch (...) {
+            plat::reportCaughtException("scanner disconnect at station end");
         }
     }
     if (IChipReadClient* chip = fServices.road.chip) {

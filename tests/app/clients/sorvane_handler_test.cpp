@@ -232,7 +232,7 @@ TEST_F(ChipClient, AnAnswerBrokenInAHoldersNameLeavesNoByteOfItOnTheConsole)
     ASSERT_TRUE(delivered);
     EXPECT_EQ(said, "chip result failed: " + typeName(typeid(nlohmann::json::parse_error)) +
                         "\nchip result receiver failed: std::runtime_error\n");
-    for (const char* part : {"ERIKSSON", "ANNA"}) EXPECT_EQ(said.find(part), std::string::npos) << said;
+    for (const char* name : {"ERIKSSON", "ANNA"}) EXPECT_EQ(said.find(name), std::string::npos) << said;
 }
 
 TEST_F(ChipClient, FailedInitRegistersNoCallbacksAndShowsUnknownVersion)

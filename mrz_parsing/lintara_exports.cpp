@@ -213,6 +213,7 @@ int32_t parseLocked(const char* data, int32_t length)
             return lsOK;
         }
     } catch (...) {
+        plat::reportCaughtException("MRZ parse");
         gLibrary.currentParser.reset();
     }
     setThreadResult(mrzDocumentText(noParserErrorJson()));

@@ -66,6 +66,7 @@ std::string caughtExceptionLine(std::string_view where)
     } catch (const std::exception& e) {
         if (messageAllowed(typeid(e))) line += std::string(": ") + e.what();
     } catch (...) {
+        // Silent: a type that is no std::exception has no text; its name is in the line.
     }
     return line;
 }
@@ -75,7 +76,7 @@ void reportCaughtException(std::string_view where) noexcept
     try {
         consoleLine(caughtExceptionLine(where));
     } catch (...) {
-        // Out of memory while saying so: the boundary answers all the same.
+        // Silent: saying so failed (out of memory); the boundary answers all the same.
     }
 }
 

@@ -4,6 +4,8 @@
 #include <QThread>
 #include <utility>
 
+#include "platform/export_guard.h"
+
 namespace velmora {
 
 TMainThreadPost::TMainThreadPost() : fReceiver(std::make_unique<QObject>()) {}
@@ -27,6 +29,7 @@ void TMainThreadPost::post(std::function<void()> fn)
                 fn();
             } catch (...) {
                 // Nothing may leave an event handler; the delivery is lost.
+                plat::reportCaughtException("main-thread delivery");
             }
         },
         Qt::QueuedConnection);

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/console.h"
+#include "platform/export_guard.h"
 #include "platform/json_text.h"
 
 namespace velmora {
@@ -132,6 +133,7 @@ std::vector<TBrelmEIDDataELement> ParseEIDCardData(std::string_view document)
             }
         }
     } catch (...) {
+        plat::reportCaughtException("eID card data");
         return {};
     }
     return elements;
@@ -191,6 +193,7 @@ int32_t ZEPH_STDCALL TBrelmEIDReader::EidEventCallBack(void* userData, uint32_t 
         });
     } catch (...) {
         // Nothing may unwind into the library's thread.
+        plat::reportCaughtException("eID event callback");
     }
     return 0;
 }
@@ -317,6 +320,7 @@ void TBrelmEIDReader::fromJSON(const std::string& aJson)
             fDataElementList.push_back(std::move(e));
         }
     } catch (...) {
+        plat::reportCaughtException("eID element list");
         fDataElementList.clear();
     }
 }

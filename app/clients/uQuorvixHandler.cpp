@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/settings/uProgSettings.h"
+#include "platform/export_guard.h"
 
 namespace velmora {
 
@@ -108,6 +109,7 @@ void QV_STDCALL TScannerDeviceEngineHandler::dataCallBack(int32_t, int32_t dataT
         });
     } catch (...) {
         // Nothing may unwind into the library's thread.
+        plat::reportCaughtException("scanner data callback");
     }
 }
 
@@ -117,6 +119,7 @@ void QV_STDCALL TScannerDeviceEngineHandler::eventCallBack(int32_t, int32_t even
         auto* self = static_cast<TScannerDeviceEngineHandler*>(userData);
         if (self) self->fPost.post([self, eventCode] { self->gotEvent(eventCode); });
     } catch (...) {
+        plat::reportCaughtException("scanner event callback");
     }
 }
 
@@ -126,6 +129,7 @@ void QV_STDCALL TScannerDeviceEngineHandler::errorCallBack(int32_t, int32_t erro
         auto* self = static_cast<TScannerDeviceEngineHandler*>(userData);
         if (self) self->fPost.post([self, errorCode] { self->gotError(errorCode); });
     } catch (...) {
+        plat::reportCaughtException("scanner error callback");
     }
 }
 
@@ -141,6 +145,7 @@ void QV_STDCALL TScannerDeviceEngineHandler::enumCallBack(int32_t idx, int32_t c
         self->fScanners.push_back(record);
         if (self->useCB) self->useCB(self, idx, count, record);
     } catch (...) {
+        plat::reportCaughtException("scanner list callback");
     }
 }
 

@@ -6,6 +6,7 @@
 #include "app/settings/uProgSettings.h"
 #include "platform/app_folders.h"
 #include "platform/console.h"
+#include "platform/export_guard.h"
 
 namespace velmora {
 
@@ -92,6 +93,7 @@ void KOVA_CALL TSorvaneHandler::progressCallBack(double overall, double step, co
             [self, overall, step, copy = std::move(copy)] { self->gotProgress(overall, step, copy); });
     } catch (...) {
         // Nothing may cross back into the library.
+        plat::reportCaughtException("chip read progress callback");
     }
 }
 
@@ -104,6 +106,7 @@ void KOVA_CALL TSorvaneHandler::resultCallBack(const char* scanJson, int32_t sca
                                : std::string();
         self->fMsgWnd.post([self, copy = std::move(copy)] { self->gotResult(copy); });
     } catch (...) {
+        plat::reportCaughtException("chip read result callback");
     }
 }
 
@@ -126,15 +129,14 @@ void TSorvaneHandler::gotResult(const std::string& document)
     std::unique_ptr<TSorvaneResult> result;
     try {
         result = std::make_unique<TSorvaneResult>(document, TChipChecksRequired{read.csca});
-    } catch (const std::exception& e) {
-        plat::consoleLine(std::string("Res Create Exp : ") + e.what());
+    } catch (...) {
+        // The text of a parse error quotes the chip's answer: the type only.
+        plat::reportCaughtException("chip result");
     }
     try {
         FOnKOVAResults(this, read.id, std::move(result));
-    } catch (const std::exception& e) {
-        plat::consoleLine(std::string("HUH ??? call error") + e.what());
     } catch (...) {
-        plat::consoleLine("HUH ??? call error");
+        plat::reportCaughtException("chip result receiver");
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/settings/uProgSettings.h"
 #include "platform/code_page.h"
+#include "platform/export_guard.h"
 
 namespace velmora {
 
@@ -245,10 +246,12 @@ bool TXMLSendThread::start(std::unique_ptr<TXMLSendThread> thread)
             all.add({std::move(t), control});
         } catch (...) {
             // Not kept for joining: it still ends by itself.
+            plat::reportCaughtException("output thread bookkeeping");
             if (t.joinable()) t.detach();
         }
         return true;
     } catch (...) {
+        plat::reportCaughtException("output thread start");
         --g_running;
         return false;
     }
@@ -268,6 +271,7 @@ void TXMLSendThread::run()
         if (fRefWND->alive && fRefWND->onPosted) fRefWND->onPosted(out);
     } catch (...) {
         // A thread's top frame: a failure here only loses the notification.
+        plat::reportCaughtException("output thread");
     }
 }
 
@@ -389,6 +393,7 @@ void TXMLService::SendDoc(const std::string& doc, const std::string& senddata, c
                 try {
                     t->url = fOptions.url ? fOptions.url() : std::string();
                 } catch (...) {
+                    plat::reportCaughtException("output URL setting");
                     t->url.clear();
                 }
                 t->settings = fOptions.post;
@@ -403,6 +408,7 @@ void TXMLService::SendDoc(const std::string& doc, const std::string& senddata, c
         }
     } catch (...) {
         // Sending never disturbs the caller; the document is dropped.
+        plat::reportCaughtException("output sending");
     }
 }
 

@@ -15,6 +15,8 @@
 
 #include "platform/app_folders.h"
 #include "platform/atomic_file.h"
+#include "platform/console.h"
+#include "platform/export_guard.h"
 #include "platform/registry_store.h"
 
 namespace velmora {
@@ -303,10 +305,13 @@ TSettingsLifetime::TSettingsLifetime()
 
 TSettingsLifetime::~TSettingsLifetime()
 {
+    // Nothing may leave a destructor; a save that fails says so.
     try {
-        (void)SaveSettings(ProgSettings());
+        if (!SaveSettings(ProgSettings()))
+            plat::consoleLine("settings save at exit failed: " +
+                              plat::RegistryKey::filePathFor(kVelmoraSettingsKey));
     } catch (...) {
-        // Saving is silent by design; nothing may leave a destructor.
+        plat::reportCaughtException("settings save at exit");
     }
 }
 

@@ -70,7 +70,8 @@ std::string AutoStartEntryPath();
 
 // Loads the global record when made and saves it when destroyed: the program
 // holds one for the whole run, so every way out of the event loop (the
-// close command, SIGTERM, SIGINT) passes through the save.
+// close command, SIGTERM, SIGINT) passes through the save. A save that
+// fails says so on the console (the key's file, or the type it caught).
 class TSettingsLifetime {
 public:
     TSettingsLifetime();

@@ -8,6 +8,7 @@
 #include "app/settings/uProgSettings.h"
 #include "app/station/slot_guard.h"
 #include "platform/console.h"
+#include "platform/export_guard.h"
 
 namespace velmora {
 
@@ -83,6 +84,7 @@ void TScanStation::stop()
         try {
             fServices.scanner->disconnect();
         } catch (...) {
+            plat::reportCaughtException("scanner disconnect at station end");
         }
     }
     if (IChipReadClient* chip = fServices.road.chip) {

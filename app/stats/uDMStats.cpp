@@ -12,6 +12,7 @@
 #include "app/lang/uBrelmMultiLanguageProvider.h"
 #include "app/settings/uProgSettings.h"
 #include "platform/app_folders.h"
+#include "platform/export_guard.h"
 #include "platform/json_text.h"
 
 namespace velmora {
@@ -549,6 +550,7 @@ void TDMStats::fail(std::string_view action, const std::exception& e)
             fOptions.onError(fLastError);
         } catch (...) {
             // The error display must not turn a failed call into a crash.
+            plat::reportCaughtException("statistics error display");
         }
     }
 }

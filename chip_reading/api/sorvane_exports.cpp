@@ -26,7 +26,6 @@
 #include "mrz_client/library_loader.h"
 #include "mrz_client/own_file_loader.h"
 #include "mrz_client/uLintaraHandler.h"
-#include "platform/console.h"
 #include "platform/export_guard.h"
 
 namespace sorvane {
@@ -175,8 +174,8 @@ void makeMrzClient(TLibraryState& s)
 {
     try {
         s.mrz = std::make_unique<lintara::TLintaraHandler>();
-    } catch (const std::exception& e) {
-        plat::consoleLine(e.what());
+    } catch (...) {
+        plat::reportCaughtException("MRZ library binding");
     }
 }
 

@@ -145,6 +145,7 @@ void TDLLManager::relayProgress(const std::string& title, double overall, double
         fn(overall, step, title.c_str(), static_cast<int32_t>(title.size()), data);
     } catch (...) {
         // A host callback's exception never crosses into the read.
+        plat::reportCaughtException("host progress callback");
     }
 }
 
@@ -161,6 +162,7 @@ void TDLLManager::deliverResult(const std::string& text)
     try {
         fn(text.c_str(), static_cast<int32_t>(text.size()), data);
     } catch (...) {
+        plat::reportCaughtException("host result callback");
     }
 }
 

@@ -11,6 +11,7 @@
 #include "mrz_parsing/MrzICAODate.h"
 #include "mrz_parsing/uCountryInfo.h"
 #include "platform/date_text.h"
+#include "platform/export_guard.h"
 #include "platform/json_text.h"
 
 namespace sorvane {
@@ -455,6 +456,7 @@ std::string chipResultDocumentText(const TScanSessionResult* result, const TMrzP
         TScanSessionResultHelper helper(*result, parser);
         return helper.asJSONText(false);
     } catch (...) {
+        plat::reportCaughtException("chip result document");
         return errorDocument();
     }
 }

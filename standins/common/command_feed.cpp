@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/export_guard.h"
+
 namespace standin {
 
 namespace {
@@ -214,7 +216,7 @@ void CommandFeed::runLine(const std::string& line)
     try {
         handler_(line);
     } catch (...) {
-        std::fprintf(stderr, "stand-in: command failed\n");
+        plat::reportCaughtException("stand-in command");
     }
 }
 

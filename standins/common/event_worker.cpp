@@ -4,6 +4,8 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/export_guard.h"
+
 namespace standin {
 
 namespace {
@@ -42,6 +44,7 @@ void EventWorker::start()
                 task();
             } catch (...) {
                 // A host callback that throws must not end the thread.
+                plat::reportCaughtException("stand-in event callback");
             }
             task = nullptr;  // release what the task captured outside the lock
             lock.lock();

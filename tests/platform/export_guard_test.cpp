@@ -3,11 +3,7 @@
 // texts quote no input.
 #include "platform/export_guard.h"
 
-#include <cxxabi.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <cstdlib>
 
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -15,7 +11,12 @@
 #include <string>
 #include <typeinfo>
 
+#include "tests/support/console_capture.h"
+
 namespace {
+
+using test_support::consoleOf;
+using test_support::typeName;
 
 constexpr const char* kMrz = "P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<";
 
@@ -27,25 +28,6 @@ struct EPlainText : std::runtime_error {
 struct EDerivedText : EPlainText {
     using EPlainText::EPlainText;
 };
-
-// The name the compiler gives a type, as a reader of the line sees it.
-std::string typeName(const std::type_info& type)
-{
-    int status = 0;
-    char* text = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string name = text ? text : type.name();
-    std::free(text);
-    return name;
-}
-
-// What the console sink said while `f` ran.
-std::string consoleOf(const std::function<void()>& f)
-{
-    setenv("BRELM_CONSOLE", "1", 1);
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
 
 }  // namespace
 

@@ -8,17 +8,23 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include "app/clients/uSorvaneHandler.h"
 #include "app/settings/uProgSettings.h"
 #include "clients_test_util.h"
 #include "mrz_client/library_loader.h"
+#include "tests/support/console_capture.h"
 
 using namespace velmora;
 using namespace clients_test;
+using test_support::consoleOf;
+using test_support::typeName;
 
 namespace {
 
@@ -203,6 +209,30 @@ TEST_F(ChipClient, UnparsableResultReachesTheReceiverAsNoneAndAThrowingReceiverI
     ASSERT_TRUE(pumpUntil([&] { return calls == 1; }));
     ASSERT_EQ(handler.doReadSession("MRZ", "R").answer, 0) << "the client goes on after a failing receiver";
     ASSERT_TRUE(pumpUntil([&] { return calls == 2; }));
+}
+
+// A chip answer that breaks off in the middle of the holder's name, and a
+// receiver whose error quotes the name: the console says where and which
+// type, and holds no byte of the name.
+TEST_F(ChipClient, AnAnswerBrokenInAHoldersNameLeavesNoByteOfItOnTheConsole)
+{
+    const std::string broken = R"({"iserror":false,"scan":{"chipdata":{"surname":"ERIKSSON<<ANNA)";
+    kova->configure("R", broken.c_str(), 1, 0);
+    TSorvaneHandler handler(options());
+    int calls = 0;
+    handler.setOnResults([&](uint64_t, std::unique_ptr<IChipReadResult> result) {
+        ++calls;
+        EXPECT_EQ(result, nullptr);
+        throw std::runtime_error("no verdict for ERIKSSON<<ANNA");
+    });
+    bool delivered = false;
+    const std::string said = consoleOf([&] {
+        delivered = handler.doReadSession("MRZ", "R").answer == 0 && pumpUntil([&] { return calls == 1; });
+    });
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(said, "chip result failed: " + typeName(typeid(nlohmann::json::parse_error)) +
+                        "\nchip result receiver failed: std::runtime_error\n");
+    for (const char* name : {"ERIKSSON", "ANNA"}) EXPECT_EQ(said.find(name), std::string::npos) << said;
 }
 
 TEST_F(ChipClient, FailedInitRegistersNoCallbacksAndShowsUnknownVersion)

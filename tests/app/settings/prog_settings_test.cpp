@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <variant>
@@ -18,6 +19,7 @@
 #include "platform/app_folders.h"
 #include "platform/registry_store.h"
 #include "tests/platform/no_home.h"
+#include "tests/support/console_capture.h"
 
 namespace fs = std::filesystem;
 
@@ -340,6 +342,23 @@ TEST_F(SettingsTest, LifetimeLoadsAtStartAndSavesAtExit)
     EXPECT_EQ(stored.LangID, "en_UK");
     EXPECT_EQ(stored.Hidedelay, 12);
     EXPECT_TRUE(stored.keepstats);
+}
+
+// A save at exit that cannot write says so on the console, with the file it
+// could not write; one that can says nothing.
+TEST_F(SettingsTest, LifetimeSaysSoWhenTheSaveAtExitFails)
+{
+    std::ofstream(base_ + "/blocked") << "x";
+    for (const bool blocked : {true, false}) {
+        SCOPED_TRACE(blocked ? "the config folder is a file" : "the key can be written");
+        setenv("XDG_CONFIG_HOME", (base_ + "/config").c_str(), 1);
+        std::optional<velmora::TSettingsLifetime> life;
+        life.emplace();
+        if (blocked) setenv("XDG_CONFIG_HOME", (base_ + "/blocked").c_str(), 1);
+        const std::string file = plat::RegistryKey::filePathFor(velmora::kVelmoraSettingsKey);
+        const std::string said = test_support::consoleOf([&] { life.reset(); });
+        EXPECT_EQ(said, blocked ? "settings save at exit failed: " + file + "\n" : "");
+    }
 }
 
 TEST_F(SettingsTest, DataFolderIsCreatedBelowTheDataHome)

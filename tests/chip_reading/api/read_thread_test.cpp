@@ -17,6 +17,7 @@
 #include "chip_reading/api/uDLLManager.h"
 #include "chip_reading/session/uProgressHandler.h"
 #include "mrz_client/uLintaraHandler.h"
+#include "tests/support/console_capture.h"
 
 using namespace sorvane;
 
@@ -119,22 +120,30 @@ struct Host {
     std::vector<std::string> titles;
     std::thread::id callbackThread;
     std::function<void()> inResult;
+    // Each callback throws once it has taken what it was given.
+    std::atomic<bool> callbacksThrow{false};
 
     static void onResult(const char* text, int32_t length, void* user)
     {
         auto* h = static_cast<Host*>(user);
         if (h->inResult) h->inResult();
-        std::lock_guard<std::mutex> lock(h->m);
-        h->results.emplace_back(text, static_cast<std::size_t>(length));
-        h->callbackThread = std::this_thread::get_id();
-        h->cv.notify_all();
+        {
+            std::lock_guard<std::mutex> lock(h->m);
+            h->results.emplace_back(text, static_cast<std::size_t>(length));
+            h->callbackThread = std::this_thread::get_id();
+            h->cv.notify_all();
+        }
+        if (h->callbacksThrow) throw std::runtime_error("host fails on " + kPassportMrz);
     }
     static void onProgress(double overall, double, const char* msg, int32_t length, void* user)
     {
         auto* h = static_cast<Host*>(user);
-        std::lock_guard<std::mutex> lock(h->m);
-        h->overall.push_back(overall);
-        h->titles.emplace_back(msg, static_cast<std::size_t>(length));
+        {
+            std::lock_guard<std::mutex> lock(h->m);
+            h->overall.push_back(overall);
+            h->titles.emplace_back(msg, static_cast<std::size_t>(length));
+        }
+        if (h->callbacksThrow) throw std::runtime_error("host fails on " + kPassportMrz);
     }
     std::size_t waitResults(std::size_t n)
     {
@@ -247,6 +256,25 @@ TEST(ReadThread, AFailingReadIsSaidInTheConsoleWithoutTheTextItQuoted)
     const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_EQ(kErrorDocument, rig.host.results[0]);
     EXPECT_NE(std::string::npos, said.find("read thread failed: std::runtime_error\n")) << said;
+    EXPECT_EQ(std::string::npos, said.find("ERIKSSON")) << said;
+}
+
+// Host callbacks that throw: each is said by where and type, never the text,
+// and the read thread goes on to the next read.
+TEST(ReadThread, HostCallbacksThatThrowAreSaidByTypeAndTheThreadLivesOn)
+{
+    Rig rig;
+    rig.host.callbacksThrow = true;
+    const std::string said = test_support::consoleOf([&] {
+        ASSERT_EQ(TQueueResult::Queued, rig.manager->doRead(kPassportMrz, "Reader A"));
+        rig.host.waitResults(1);
+        ASSERT_EQ(TQueueResult::Queued, queueWhenIdle(*rig.manager, kPassportMrz, "Reader A"));
+        rig.host.waitResults(2);
+        rig.manager->stop();
+    });
+    EXPECT_EQ(2, rig.script.sessions.load());
+    EXPECT_NE(std::string::npos, said.find("host progress callback failed: std::runtime_error\n")) << said;
+    EXPECT_NE(std::string::npos, said.find("host result callback failed: std::runtime_error\n")) << said;
     EXPECT_EQ(std::string::npos, said.find("ERIKSSON")) << said;
 }
 

@@ -234,7 +234,7 @@ void TScanRoad::mrzText(const std::string& text)
     TChipReadStart start;
     try {
         start = fServices.chip->doReadSession(parsedText, dev);
-    } catch (...) {  // rethrown: the handler's guard reports it and shows "error"
+    } catch (...) {  // passed on: the handler's guard reports it and shows "error"
         endChipRead();
         throw;
     }

@@ -24,10 +24,10 @@
 #include "chip_reading/api/uDLLManager.h"
 #include "chip_reading/result/uCardFileDisector.h"
 #include "mrz_client/library_loader.h"
-#include "mrz_client/own_file_loader.h"
 #include "mrz_client/uLintaraHandler.h"
 #include "platform/console.h"
 #include "platform/export_guard.h"
+#include "platform/own_file_loader.h"
 
 namespace sorvane {
 namespace {
@@ -84,7 +84,7 @@ constexpr std::array<TConfigSetting, 7> kPrivacySettings = {
 struct TLibraryState {
     std::mutex life;
     std::shared_ptr<TDLLManager> manager;
-    lintara::TOwnFileLoader ownFile;
+    plat::OwnFileLoader ownFile;
     std::unique_ptr<lintara::TLintaraHandler> mrz;
 };
 

@@ -11,14 +11,14 @@
 
 #include <string>
 
-namespace lintara {
+namespace plat {
 
-class TOwnFileLoader {
+class OwnFileLoader {
 public:
-    TOwnFileLoader() = default;
-    ~TOwnFileLoader();
-    TOwnFileLoader(const TOwnFileLoader&) = delete;
-    TOwnFileLoader& operator=(const TOwnFileLoader&) = delete;
+    OwnFileLoader() = default;
+    ~OwnFileLoader();
+    OwnFileLoader(const OwnFileLoader&) = delete;
+    OwnFileLoader& operator=(const OwnFileLoader&) = delete;
 
     // Takes the reference to the shared library that holds addressInModule.
     // False when the address lies in the program itself (nothing to hold) or
@@ -28,14 +28,14 @@ public:
     // Drops the reference (the library stays mapped: see above).
     void release();
 
-    bool isLoaded() const { return fHandle != nullptr; }
-    const std::string& path() const { return fPath; }
-    const std::string& lastError() const { return fLastError; }
+    bool isLoaded() const { return handle_ != nullptr; }
+    const std::string& path() const { return path_; }
+    const std::string& lastError() const { return lastError_; }
 
 private:
-    void* fHandle = nullptr;
-    std::string fPath;
-    std::string fLastError;
+    void* handle_ = nullptr;
+    std::string path_;
+    std::string lastError_;
 };
 
-}  // namespace lintara
+}  // namespace plat

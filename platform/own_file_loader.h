@@ -4,22 +4,19 @@
 //
 // The file is found by absolute path from an address inside the library
 // (dladdr), never by a bare name the search path could redirect, and only
-// the copy already in the process is referenced (RTLD_NOLOAD). The
-// reference is also marked RTLD_NODELETE: releasing it from the library's
-// own exit-time destructors can then never unmap the code that is running.
+// the copy already in the process is referenced (DynamicLibrary::openLoaded:
+// RTLD_NOLOAD, and RTLD_NODELETE so that releasing it from the library's own
+// exit-time destructors can never unmap the code that is running).
 #pragma once
 
 #include <string>
+
+#include "platform/dynamic_library.h"
 
 namespace plat {
 
 class OwnFileLoader {
 public:
-    OwnFileLoader() = default;
-    ~OwnFileLoader();
-    OwnFileLoader(const OwnFileLoader&) = delete;
-    OwnFileLoader& operator=(const OwnFileLoader&) = delete;
-
     // Takes the reference to the shared library that holds addressInModule.
     // False when the address lies in the program itself (nothing to hold) or
     // the library cannot be referenced; lastError() then says why. Loading
@@ -28,13 +25,12 @@ public:
     // Drops the reference (the library stays mapped: see above).
     void release();
 
-    bool isLoaded() const { return handle_ != nullptr; }
-    const std::string& path() const { return path_; }
+    bool isLoaded() const { return library_.isOpen(); }
+    const std::string& path() const { return library_.path(); }
     const std::string& lastError() const { return lastError_; }
 
 private:
-    void* handle_ = nullptr;
-    std::string path_;
+    DynamicLibrary library_;
     std::string lastError_;
 };
 

@@ -73,7 +73,7 @@ void TLibraryLoader::release()
 bool TLibraryLoader::holdOwnFile(const void* addressInModule)
 {
     std::lock_guard<std::mutex> guard(fMutex);
-    if (!fOwnFile) fOwnFile = std::make_unique<TOwnFileLoader>();
+    if (!fOwnFile) fOwnFile = std::make_unique<plat::OwnFileLoader>();
     if (fOwnFile->load(addressInModule)) return true;
     fLastError = fOwnFile->lastError();
     return false;

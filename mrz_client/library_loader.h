@@ -16,8 +16,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "mrz_client/own_file_loader.h"
 #include "platform/dynamic_library.h"
+#include "platform/own_file_loader.h"
 
 namespace lintara {
 
@@ -93,7 +93,7 @@ private:
     mutable std::mutex fMutex;
     std::string fFolder;
     plat::DynamicLibrary fLibrary;
-    std::unique_ptr<TOwnFileLoader> fOwnFile;
+    std::unique_ptr<plat::OwnFileLoader> fOwnFile;
     std::string fLastError;
 };
 

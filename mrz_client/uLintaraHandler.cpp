@@ -339,13 +339,13 @@ TLintaraHandler::TLintaraHandler()
     BindLintaraFunctions();
     fFn = lintaraFunctions();
     const TLintaraFunctions& fn = fFn;
-    fDidInit = fn.MRZ_Init() == 0;
+    fDidInit = fn.MRZ_Init() == MRZ_STATUS_OK;
 
     int32_t length = 0;
-    if (fn.MRZ_Version(nullptr, &length) == 0 && length > 0) {
+    if (fn.MRZ_Version(nullptr, &length) == MRZ_STATUS_OK && length > 0) {
         std::string version(static_cast<size_t>(length), '\0');
         int32_t copied = length;
-        if (fn.MRZ_Version(version.data(), &copied) == 0) {
+        if (fn.MRZ_Version(version.data(), &copied) == MRZ_STATUS_OK) {
             version.resize(static_cast<size_t>(std::clamp(copied, 0, length)));
             fVersion = std::move(version);
         }
@@ -374,7 +374,7 @@ int32_t TLintaraHandler::LastParseResult() const
 bool TLintaraHandler::getParam(int32_t id) const
 {
     int32_t value = 0;
-    return fFn.MRZ_GetParam(id, &value) == 0 && value != 0;
+    return fFn.MRZ_GetParam(id, &value) == MRZ_STATUS_OK && value != 0;
 }
 
 void TLintaraHandler::setParam(int32_t id, bool value)
@@ -404,10 +404,10 @@ std::unique_ptr<TLintaraResult> TLintaraHandler::ParseMRZ(const std::string& mrz
 
     fLastRes.clear();
     int32_t size = 0;
-    if (fn.MRZ_GetResult(nullptr, &size) != 0 || size < 0) return nullptr;
+    if (fn.MRZ_GetResult(nullptr, &size) != MRZ_STATUS_OK || size < 0) return nullptr;
     fLastRes.assign(static_cast<size_t>(size), '\0');
     int32_t copied = size;
-    if (fn.MRZ_GetResult(fLastRes.data(), &copied) != 0) {
+    if (fn.MRZ_GetResult(fLastRes.data(), &copied) != MRZ_STATUS_OK) {
         fLastRes.clear();
         return nullptr;
     }

@@ -148,8 +148,9 @@ class TLintaraHandler {
 public:
     // Binds the library's functions (raises ELibraryLoadError when the
     // library or a function is missing), initialises it and reads its
-    // version. Only the client whose MRZ_Init answered 0 sets the parameters
-    // and later calls MRZ_Done; a later client parses through that state.
+    // version. Only the client whose MRZ_Init answered MRZ_STATUS_OK sets the
+    // parameters and later calls MRZ_Done; a later client parses through
+    // that state.
     TLintaraHandler();
     ~TLintaraHandler();
     TLintaraHandler(const TLintaraHandler&) = delete;

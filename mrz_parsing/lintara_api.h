@@ -1,9 +1,7 @@
 /* The exported functions of the MRZ parsing library (liblintara.so).
  *
- * Every function returns a 32-bit status: 0 success, 1 not initialised,
- * 2 already initialised (MRZ_Init), 4 bad argument, 5 invalid characters,
- * 6 empty text, 7 lines of different lengths, 8 no document parser accepts
- * the text (MRZ_Parse), 999 not implemented.
+ * Every function returns a 32-bit status, one of the MRZ_STATUS_ values
+ * below (MRZ_STATUS_OK on success).
  *
  * Out-texts follow the two-call protocol: with no buffer only the full byte
  * length is stored; with a buffer at most *length bytes are copied, no zero
@@ -30,6 +28,19 @@ extern "C" {
 
 /* The library's file name; hosts load it from their own folder. */
 #define LINTARA_FILE_NAME "liblintara.so"
+
+/* The statuses the exports answer. */
+enum {
+    MRZ_STATUS_OK = 0,
+    MRZ_STATUS_NOT_INITIALISED = 1,
+    MRZ_STATUS_ALREADY_INITIALISED = 2, /* MRZ_Init */
+    MRZ_STATUS_BAD_ARGUMENT = 4,
+    MRZ_STATUS_INVALID_CHARS = 5, /* MRZ_Parse: a character outside the MRZ alphabet */
+    MRZ_STATUS_EMPTY = 6,         /* MRZ_Parse: no text */
+    MRZ_STATUS_LINE_LENGTHS = 7,  /* MRZ_Parse: lines of different lengths */
+    MRZ_STATUS_NO_PARSER = 8,     /* MRZ_Parse: no document parser accepts the text */
+    MRZ_STATUS_NOT_IMPLEMENTED = 999
+};
 
 LINTARA_API int32_t BRELM_STDCALL MRZ_Init(void);
 LINTARA_API int32_t BRELM_STDCALL MRZ_Done(void);

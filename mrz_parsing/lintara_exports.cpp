@@ -8,13 +8,13 @@
 #include <optional>
 #include <string>
 
-#include "mrz_client/own_file_loader.h"
 #include "mrz_parsing/MrzBaseParser.h"
 #include "mrz_parsing/MrzICAODate.h"
 #include "mrz_parsing/MrzParserHandler.h"
 #include "mrz_parsing/MrzSettings.h"
 #include "platform/export_guard.h"
 #include "platform/json_text.h"
+#include "platform/own_file_loader.h"
 
 namespace lintara {
 
@@ -128,7 +128,7 @@ public:
     std::unique_ptr<TMrzParserHandler> handler;
     // Bumped by MRZ_Done: every thread's result text counts as empty after it.
     uint64_t generation = 1;
-    TOwnFileLoader ownFile;
+    plat::OwnFileLoader ownFile;
 };
 
 TLintaraLibrary gLibrary;

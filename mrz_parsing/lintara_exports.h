@@ -20,17 +20,17 @@ inline constexpr const char* kLintaraVersion = "1.0.1b";
 // kMaxMrzTextLength bytes only.
 inline constexpr int32_t kMaxMrzTextLength = 1024;
 
-// Statuses of the exports.
+// Statuses of the exports: the public MRZ_STATUS_ values (lintara_api.h).
 enum TLintaraStatus : int32_t {
-    lsOK = 0,
-    lsNotInitialised = 1,
-    lsAlreadyInitialised = 2,
-    lsBadArgument = 4,
-    lsInvalidChars = 5,
-    lsEmpty = 6,
-    lsLineLengths = 7,
-    lsNoParser = 8,
-    lsNotImplemented = 999,
+    lsOK = MRZ_STATUS_OK,
+    lsNotInitialised = MRZ_STATUS_NOT_INITIALISED,
+    lsAlreadyInitialised = MRZ_STATUS_ALREADY_INITIALISED,
+    lsBadArgument = MRZ_STATUS_BAD_ARGUMENT,
+    lsInvalidChars = MRZ_STATUS_INVALID_CHARS,
+    lsEmpty = MRZ_STATUS_EMPTY,
+    lsLineLengths = MRZ_STATUS_LINE_LENGTHS,
+    lsNoParser = MRZ_STATUS_NO_PARSER,
+    lsNotImplemented = MRZ_STATUS_NOT_IMPLEMENTED,
 };
 
 // {"valid": false, "errorcode", "errormsg", "data"}: data is the

@@ -31,6 +31,19 @@ DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept
 
 bool DynamicLibrary::open(const std::string& absolutePath)
 {
+    return openWith(absolutePath, RTLD_NOW | RTLD_LOCAL, "unknown error");
+}
+
+bool DynamicLibrary::openLoaded(const std::string& absolutePath)
+{
+    return openWith(absolutePath, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD | RTLD_NODELETE,
+                    absolutePath + ": not loaded in this process");
+}
+
+// `failure` is the error text when the system gives none (RTLD_NOLOAD of a
+// library that is not loaded).
+bool DynamicLibrary::openWith(const std::string& absolutePath, int flags, const std::string& failure)
+{
     close();
     lastError_.clear();
     if (absolutePath.empty() || absolutePath.front() != '/') {
@@ -38,10 +51,10 @@ bool DynamicLibrary::open(const std::string& absolutePath)
         return false;
     }
     ::dlerror();
-    handle_ = ::dlopen(absolutePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle_ = ::dlopen(absolutePath.c_str(), flags);
     if (!handle_) {
         const char* e = ::dlerror();
-        lastError_ = e ? e : "unknown error";
+        lastError_ = e ? e : failure;
         return false;
     }
     path_ = absolutePath;

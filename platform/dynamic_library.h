@@ -19,6 +19,11 @@ public:
     // Opens the library at an absolute path; false (and lastError()) when it
     // cannot be loaded or the path is not absolute.
     bool open(const std::string& absolutePath);
+    // Takes one more reference to the library at an absolute path that is
+    // already in the process (RTLD_NOLOAD), never loading a copy; the
+    // library then stays mapped until the process ends (RTLD_NODELETE), even
+    // when the last reference is closed from its own exit-time code.
+    bool openLoaded(const std::string& absolutePath);
     void close();
     bool isOpen() const { return handle_ != nullptr; }
 
@@ -37,6 +42,8 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    bool openWith(const std::string& absolutePath, int flags, const std::string& failure);
+
     void* handle_ = nullptr;
     std::string path_;
     std::string lastError_;

@@ -29,9 +29,10 @@ public:
     virtual QImage firstPhotoAsJPEG() const = 0;
 };
 
-// A queued read: the library's answer (0: queued, anything else: refused,
-// e.g. 8 while a read is running or 4 for an unknown reader) and, when
-// queued, the number its result will carry.
+// A queued read: the library's answer (KOVA_STATUS_OK: queued, anything else:
+// refused, e.g. KOVA_STATUS_BUSY while a read is running or
+// KOVA_STATUS_UNKNOWN_READER for an unknown reader) and, when queued, the
+// number its result will carry.
 struct TChipReadStart {
     int32_t answer = 0;
     uint64_t readId = 0;

@@ -207,7 +207,7 @@ TChipReadStart TSorvaneHandler::doReadSession(const std::string& aMrz, const std
     TChipReadStart start;
     start.answer = fFn.KOVA_ReadNFC(aMrz.data(), static_cast<int32_t>(aMrz.size()), aDev.data(),
                                     static_cast<int32_t>(aDev.size()));
-    if (start.answer == 0) {
+    if (start.answer == KOVA_STATUS_OK) {
         start.readId = ++fLastReadId;
         fPendingReads.push_back({start.readId, csca});
     }

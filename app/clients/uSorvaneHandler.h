@@ -54,8 +54,8 @@ inline constexpr const char* kTrustStoreContainer = "cscamaster.vyq";
 class TSorvaneHandler : public IChipReadClient {
 public:
     // Binds the library (ELibraryLoadError when it or a function is
-    // missing), then KOVA_Init; only after it answered 0 the versions are
-    // read and the callbacks registered.
+    // missing), then KOVA_Init; only after it answered KOVA_STATUS_OK the
+    // versions are read and the callbacks registered.
     explicit TSorvaneHandler(TSorvaneHandlerOptions options = {});
     // Drops deliveries on their way, then KOVA_Done after a good KOVA_Init.
     ~TSorvaneHandler() override;

@@ -14,15 +14,20 @@ bool isSeparator(QChar c)
     return !((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'));
 }
 
-QString borkWord(const QString& w)
+// Appends the word's pseudo-language form to out. The word is a view and the
+// letter rules compare in place: no string is made per letter, so a long text
+// costs one growing result and nothing else.
+void borkWord(QStringView w, QString& out)
 {
-    if (w.compare(QStringLiteral("bork"), Qt::CaseInsensitive) == 0) return w;
+    if (w.compare(QLatin1String("bork"), Qt::CaseInsensitive) == 0) {
+        out += w;
+        return;
+    }
     const qsizetype n = w.size();
-    auto at = [&](qsizetype i, const char* s) {
-        const qsizetype len = static_cast<qsizetype>(qstrlen(s));
-        return i + len <= n && w.mid(i, len) == QLatin1String(s);
+    auto at = [&](qsizetype i, const char* text) {
+        const QLatin1String s(text);
+        return i + s.size() <= n && w.sliced(i, s.size()) == s;
     };
-    QString out;
     bool iDone = false;
     qsizetype i = 0;
     while (i < n) {
@@ -115,7 +120,6 @@ QString borkWord(const QString& w)
         }
         ++i;
     }
-    return out;
 }
 
 }  // namespace
@@ -129,7 +133,7 @@ QString BorkText(const QString& text)
     while (start < n) {
         qsizetype end = start;
         while (end < n && !isSeparator(text[end])) ++end;
-        out += borkWord(text.mid(start, end - start));
+        borkWord(QStringView(text).sliced(start, end - start), out);
         if (end < n) {
             lastSeparator = text[end];
             out += lastSeparator;

@@ -1,9 +1,6 @@
 /* The exported functions of the chip reading library (libsorvane.so).
  *
- * Statuses: 0 success, 1 not initialised, 2 already initialised (KOVA_Init),
- * 4 no such reader, 5 unknown setting number or a setting of another type,
- * 6 unknown data-group family, 7 bad argument, 8 a read is in progress (also
- * KOVA_Done called on the read thread, from inside a callback). Three
+ * Statuses: the KOVA_STATUS_ values below (KOVA_STATUS_OK on success). Three
  * functions answer a value instead: KOVA_DeviceCount (0 when not
  * initialised), KOVA_ConfigNamesCount (-1) and KOVA_GetDGsSupported (0).
  *
@@ -15,15 +12,16 @@
  * no zero is written, and *length becomes the number copied. Immediate-copy
  * out-texts (KOVA_GETConfigAsRawStringByName, KOVA_GetConfigNameByIDX,
  * KOVA_GetDGDesc) need a buffer and copy at most *length bytes; a *length of
- * 0 or less copies nothing and stays as it is. A missing length is 7.
+ * 0 or less copies nothing and stays as it is. A missing length is
+ * KOVA_STATUS_BAD_ARGUMENT.
  *
  * Callbacks get zero-terminated texts whose length excludes the zero; a text
  * is valid only during the call. Progress and read results come on the
  * library's read thread (KOVA_ParseMRZ's result on the caller's thread,
  * before it returns). After a callback is set to none, one call already
  * under way may still finish: free its user data only after KOVA_Done.
- * Each read KOVA_ReadNFC accepted (0) gets exactly one result callback,
- * unless KOVA_Done comes before the read thread took it up. */
+ * Each read KOVA_ReadNFC accepted (KOVA_STATUS_OK) gets exactly one result
+ * callback, unless KOVA_Done comes before the read thread took it up. */
 #ifndef BRELM_SORVANE_API_H
 #define BRELM_SORVANE_API_H
 
@@ -41,6 +39,20 @@ extern "C" {
 
 /* The library's file name; hosts load it from their own folder. */
 #define SORVANE_FILE_NAME "libsorvane.so"
+
+/* The statuses the exports answer. */
+enum {
+    KOVA_STATUS_OK = 0,
+    KOVA_STATUS_NOT_INITIALISED = 1,
+    KOVA_STATUS_ALREADY_INITIALISED = 2, /* KOVA_Init */
+    KOVA_STATUS_UNKNOWN_READER = 4,
+    KOVA_STATUS_UNKNOWN_SETTING = 5, /* an unknown setting number, or a setting of another type */
+    KOVA_STATUS_UNKNOWN_FAMILY = 6,  /* an unknown data-group family */
+    KOVA_STATUS_BAD_ARGUMENT = 7,
+    /* A read is in progress; also KOVA_Done called on the read thread, from
+     * inside a callback. */
+    KOVA_STATUS_BUSY = 8
+};
 
 typedef void(KOVA_CALL* TCB_KOVA_Progress)(double overall, double step, const char* msg, int32_t msgLength,
                                            void* userData);

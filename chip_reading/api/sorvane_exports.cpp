@@ -24,23 +24,24 @@
 #include "chip_reading/api/uDLLManager.h"
 #include "chip_reading/result/uCardFileDisector.h"
 #include "mrz_client/library_loader.h"
-#include "mrz_client/own_file_loader.h"
 #include "mrz_client/uLintaraHandler.h"
 #include "platform/export_guard.h"
+#include "platform/own_file_loader.h"
 
 namespace sorvane {
 namespace {
 
 constexpr const char* kVersion = "1.1.3alpha";
 
-constexpr int32_t ksOK = 0;
-constexpr int32_t ksNotInitialised = 1;
-constexpr int32_t ksAlreadyInitialised = 2;
-constexpr int32_t ksUnknownReader = 4;
-constexpr int32_t ksUnknownSetting = 5;
-constexpr int32_t ksUnknownFamily = 6;
-constexpr int32_t ksBadArgument = 7;
-constexpr int32_t ksBusy = 8;
+// The public statuses (sorvane_api.h) by the short names used here.
+constexpr int32_t ksOK = KOVA_STATUS_OK;
+constexpr int32_t ksNotInitialised = KOVA_STATUS_NOT_INITIALISED;
+constexpr int32_t ksAlreadyInitialised = KOVA_STATUS_ALREADY_INITIALISED;
+constexpr int32_t ksUnknownReader = KOVA_STATUS_UNKNOWN_READER;
+constexpr int32_t ksUnknownSetting = KOVA_STATUS_UNKNOWN_SETTING;
+constexpr int32_t ksUnknownFamily = KOVA_STATUS_UNKNOWN_FAMILY;
+constexpr int32_t ksBadArgument = KOVA_STATUS_BAD_ARGUMENT;
+constexpr int32_t ksBusy = KOVA_STATUS_BUSY;
 
 constexpr int32_t kFamilyICAO = 1;
 constexpr int32_t kFamilyEUDL = 2;
@@ -83,7 +84,7 @@ constexpr std::array<TConfigSetting, 7> kPrivacySettings = {
 struct TLibraryState {
     std::mutex life;
     std::shared_ptr<TDLLManager> manager;
-    lintara::TOwnFileLoader ownFile;
+    plat::OwnFileLoader ownFile;
     std::unique_ptr<lintara::TLintaraHandler> mrz;
 };
 
@@ -237,8 +238,9 @@ int32_t KOVA_Done(void)
             if (s.manager->onReadThread()) return ksBusy;
             m = std::move(s.manager);
         }
-        // Exports from now on (a callback's too) answer 1; the read under way
-        // ends with its callback before stop returns.
+        // Exports from now on (a callback's too) answer
+        // KOVA_STATUS_NOT_INITIALISED; the read under way ends with its
+        // callback before stop returns.
         m->stop();
         return ksOK;
     });

@@ -44,12 +44,12 @@ int32_t copyOut(const std::string& text, char* buffer, int32_t* length)
         static_cast<int32_t>(std::min<size_t>(text.size(), std::numeric_limits<int32_t>::max()));
     if (!buffer) {
         *length = full;
-        return 0;
+        return MRZ_STATUS_OK;
     }
     const int32_t n = std::max(0, std::min(full, *length));
     if (n > 0) std::memcpy(buffer, text.data(), static_cast<size_t>(n));
     *length = n;
-    return 0;
+    return MRZ_STATUS_OK;
 }
 
 }  // namespace
@@ -60,25 +60,25 @@ int32_t MRZ_Init(void)
 {
     std::lock_guard<std::mutex> g(state().lock);
     record("Init");
-    if (state().initialised) return 2;
+    if (state().initialised) return MRZ_STATUS_ALREADY_INITIALISED;
     state().initialised = true;
-    return 0;
+    return MRZ_STATUS_OK;
 }
 
 int32_t MRZ_Done(void)
 {
     std::lock_guard<std::mutex> g(state().lock);
     record("Done");
-    if (!state().initialised) return 1;
+    if (!state().initialised) return MRZ_STATUS_NOT_INITIALISED;
     state().initialised = false;
-    return 0;
+    return MRZ_STATUS_OK;
 }
 
 int32_t MRZ_Version(char* buffer, int32_t* length)
 {
     std::lock_guard<std::mutex> g(state().lock);
     record(buffer ? "Version buffer" : "Version length");
-    if (state().versionAnswer != 0) return state().versionAnswer;
+    if (state().versionAnswer != MRZ_STATUS_OK) return state().versionAnswer;
     return copyOut(kFakeLintaraVersion, buffer, length);
 }
 
@@ -94,7 +94,7 @@ int32_t MRZ_GetResult(char* buffer, int32_t* length)
 {
     std::lock_guard<std::mutex> g(state().lock);
     record(buffer ? "GetResult buffer" : "GetResult length");
-    if (state().getResultAnswer != 0) return state().getResultAnswer;
+    if (state().getResultAnswer != MRZ_STATUS_OK) return state().getResultAnswer;
     return copyOut(state().result, buffer, length);
 }
 
@@ -103,7 +103,7 @@ int32_t MRZ_SetParam(int32_t id, int32_t value)
     std::lock_guard<std::mutex> g(state().lock);
     record("SetParam " + std::to_string(id) + " " + std::to_string(value));
     state().params[id] = value;
-    return 0;
+    return MRZ_STATUS_OK;
 }
 
 #ifndef FAKE_PARTIAL
@@ -111,33 +111,33 @@ int32_t MRZ_GetParam(int32_t id, int32_t* value)
 {
     std::lock_guard<std::mutex> g(state().lock);
     record("GetParam " + std::to_string(id));
-    if (state().getParamAnswer != 0) return state().getParamAnswer;
+    if (state().getParamAnswer != MRZ_STATUS_OK) return state().getParamAnswer;
     *value = state().params[id];
-    return 0;
+    return MRZ_STATUS_OK;
 }
 #endif
 
 int32_t MRZ_SetParamValue(int32_t, int32_t)
 {
-    return 0;
+    return MRZ_STATUS_OK;
 }
 int32_t MRZ_GetParamValue(int32_t, int32_t*)
 {
-    return 0;
+    return MRZ_STATUS_OK;
 }
 int32_t MRZ_ConfigNamesCount(void)
 {
-    return 999;
+    return MRZ_STATUS_NOT_IMPLEMENTED;
 }
 int32_t MRZ_GetConfigNameByIDX(int32_t, char*, int32_t*)
 {
-    return 999;
+    return MRZ_STATUS_NOT_IMPLEMENTED;
 }
 
 #ifndef FAKE_PARTIAL
 int32_t MRZ_GETConfigAsRawStringByName(const char*, int32_t, char*, int32_t*)
 {
-    return 999;
+    return MRZ_STATUS_NOT_IMPLEMENTED;
 }
 #endif
 

@@ -68,7 +68,7 @@ TEST_F(LintaraHandlerCalls, TheFirstClientInitialisesAndSetsTheParameters)
 
 TEST_F(LintaraHandlerCalls, AFailedVersionCallLeavesTheVersionEmpty)
 {
-    fake->setAnswers(1, 0, 0, 0);
+    fake->setAnswers(MRZ_STATUS_NOT_INITIALISED, MRZ_STATUS_OK, MRZ_STATUS_OK, MRZ_STATUS_OK);
     lintara::TLintaraHandler h;
     EXPECT_EQ(h.Version(), "");
     EXPECT_TRUE(h.DidInit());
@@ -101,10 +101,10 @@ TEST_F(LintaraHandlerCalls, TheResultIsTheDocumentWhateverTheParseAnswered)
     const std::string doc =
         R"({"valid": false, "errorcode": 400, "errormsg": "No suitable parser available", "data": null})";
     fake->setResult(doc);
-    fake->setAnswers(0, 8, 0, 0);
+    fake->setAnswers(MRZ_STATUS_OK, MRZ_STATUS_NO_PARSER, MRZ_STATUS_OK, MRZ_STATUS_OK);
     const auto result = h->ParseMRZ("ABC");
     ASSERT_NE(result, nullptr);
-    EXPECT_EQ(h->LastParseResult(), 8);
+    EXPECT_EQ(h->LastParseResult(), MRZ_STATUS_NO_PARSER);
     EXPECT_EQ(result->ErrorCode(), 400);
     EXPECT_EQ(result->ErrorMessage(), "No suitable parser available");
     EXPECT_EQ(nlohmann::ordered_json::parse(h->ParseMRZToJSON("ABC")), nlohmann::ordered_json::parse(doc));
@@ -119,9 +119,9 @@ TEST_F(LintaraHandlerCalls, TheResultIsTheDocumentWhateverTheParseAnswered)
 TEST_F(LintaraHandlerCalls, NoResultTextGivesNoResult)
 {
     auto h = client();
-    fake->setAnswers(0, 1, 1, 0);
+    fake->setAnswers(MRZ_STATUS_OK, MRZ_STATUS_NOT_INITIALISED, MRZ_STATUS_NOT_INITIALISED, MRZ_STATUS_OK);
     EXPECT_EQ(h->ParseMRZ("ABC"), nullptr);
-    EXPECT_EQ(h->LastParseResult(), 1);
+    EXPECT_EQ(h->LastParseResult(), MRZ_STATUS_NOT_INITIALISED);
     EXPECT_EQ(h->ParseMRZToJSON("ABC"), "{}");
 }
 
@@ -132,10 +132,13 @@ TEST_F(LintaraHandlerCalls, ParametersAreReadAndWrittenThroughTheLibrary)
         int32_t answer, value;
         bool expected;
     };
-    const std::vector<Case> cases = {
-        {0, -1, true}, {0, 1, true}, {0, 0, false}, {4, -1, false}, {1, 0, false}};
+    const std::vector<Case> cases = {{MRZ_STATUS_OK, -1, true},
+                                     {MRZ_STATUS_OK, 1, true},
+                                     {MRZ_STATUS_OK, 0, false},
+                                     {MRZ_STATUS_BAD_ARGUMENT, -1, false},
+                                     {MRZ_STATUS_NOT_INITIALISED, 0, false}};
     for (const auto& c : cases) {
-        fake->setAnswers(0, 0, 0, c.answer);
+        fake->setAnswers(MRZ_STATUS_OK, MRZ_STATUS_OK, MRZ_STATUS_OK, c.answer);
         for (int32_t id : {1, 2, 3}) fake->setParamValue(id, c.value);
         EXPECT_EQ(h->DoNonZeroFiller(), c.expected) << c.answer << " " << c.value;
         EXPECT_EQ(h->DoCorrector(), c.expected) << c.answer << " " << c.value;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""scripts/check-catches on small trees: what it lets pass and what fails.
+"""scripts/check-catches.py on small trees: what it lets pass and what fails.
 
-  python3 tests/scripts/check_catches_test.py <path of scripts/check-catches>"""
+  python3 tests/scripts/check_catches_test.py <path of scripts/check-catches.py>"""
 import pathlib
 import subprocess
 import sys

@@ -115,15 +115,15 @@ void run()
 
 int32_t twoCall(const std::string& text, char* buffer, int32_t* length)
 {
-    if (!length) return 7;
+    if (!length) return KOVA_STATUS_BAD_ARGUMENT;
     if (!buffer) {
         *length = int32_t(text.size());
-        return 0;
+        return KOVA_STATUS_OK;
     }
     const int32_t n = std::max<int32_t>(0, std::min<int32_t>(*length, int32_t(text.size())));
     std::memcpy(buffer, text.data(), size_t(n));
     *length = n;
-    return 0;
+    return KOVA_STATUS_OK;
 }
 
 }  // namespace
@@ -166,12 +166,12 @@ KOVA_EXPORT int32_t KOVA_Init(const char* host, int32_t hostLen)
     std::lock_guard<std::mutex> g(s.m);
     readEnv(s);
     logCall(s, "KOVA_Init(" + std::string(host ? host : "", host ? size_t(std::max(0, hostLen)) : 0) + ")");
-    if (s.init) return 2;
-    if (s.initAnswer != 0) return s.initAnswer;
+    if (s.init) return KOVA_STATUS_ALREADY_INITIALISED;
+    if (s.initAnswer != KOVA_STATUS_OK) return s.initAnswer;
     s.init = true;
     s.stop = false;
     s.worker = std::thread(run);
-    return 0;
+    return KOVA_STATUS_OK;
 }
 
 KOVA_EXPORT int32_t KOVA_Done()
@@ -181,7 +181,7 @@ KOVA_EXPORT int32_t KOVA_Done()
     {
         std::lock_guard<std::mutex> g(s.m);
         logCall(s, "KOVA_Done()");
-        if (!s.init) return 1;
+        if (!s.init) return KOVA_STATUS_NOT_INITIALISED;
         s.init = false;
         s.stop = true;
         s.progress = nullptr;
@@ -192,14 +192,14 @@ KOVA_EXPORT int32_t KOVA_Done()
     if (worker.joinable()) worker.join();
     std::lock_guard<std::mutex> g(s.m);
     s.busy = s.queued = false;
-    return 0;
+    return KOVA_STATUS_OK;
 }
 
 #define KOVA_GUARD(text)                \
     State& s = st();                    \
     std::lock_guard<std::mutex> g(s.m); \
     logCall(s, text);                   \
-    if (!s.init) return 1;
+    if (!s.init) return KOVA_STATUS_NOT_INITIALISED;
 
 KOVA_EXPORT int32_t KOVA_Version(char* buffer, int32_t* length)
 {
@@ -226,11 +226,11 @@ KOVA_EXPORT int32_t KOVA_DeviceName(int32_t index, char* buffer, int32_t* length
 {
     State& s = st();
     std::lock_guard<std::mutex> g(s.m);
-    if (!s.init) return 1;
-    if (!length) return 7;
+    if (!s.init) return KOVA_STATUS_NOT_INITIALISED;
+    if (!length) return KOVA_STATUS_BAD_ARGUMENT;
     if (index < 0 || index >= int32_t(s.devices.size())) {
         *length = 0;
-        return 4;
+        return KOVA_STATUS_UNKNOWN_READER;
     }
     return twoCall(s.devices[size_t(index)], buffer, length);
 }
@@ -239,105 +239,106 @@ KOVA_EXPORT int32_t KOVA_SetProgressCallBack(TCB_KOVA_Progress cb, void* userDat
     KOVA_GUARD("KOVA_SetProgressCallBack");
     s.progress = cb;
     s.progressData = userData;
-    return 0;
+    return KOVA_STATUS_OK;
 }
 KOVA_EXPORT int32_t KOVA_SetNFCResultCallBack(TCB_KOVA_NFCResults cb, void* userData)
 {
     KOVA_GUARD("KOVA_SetNFCResultCallBack");
     s.results = cb;
     s.resultsData = userData;
-    return 0;
+    return KOVA_STATUS_OK;
 }
 KOVA_EXPORT int32_t KOVA_SETConfigBool(int32_t id, int32_t value)
 {
     KOVA_GUARD("KOVA_SETConfigBool(" + std::to_string(id) + "," + std::to_string(value) + ")");
     if (id >= 1 && id <= 5) s.bools[id] = value ? -1 : 0;
-    return 0;
+    return KOVA_STATUS_OK;
 }
 KOVA_EXPORT int32_t KOVA_SETConfigInt(int32_t id, int32_t value)
 {
     KOVA_GUARD("KOVA_SETConfigInt(" + std::to_string(id) + "," + std::to_string(value) + ")");
     if (id >= 0 && id < 64) s.ints[id] = value;
-    return 0;
+    return KOVA_STATUS_OK;
 }
 KOVA_EXPORT int32_t KOVA_GETConfigBool(int32_t id, int32_t* value)
 {
     KOVA_GUARD("KOVA_GETConfigBool");
-    if (!value) return 7;
+    if (!value) return KOVA_STATUS_BAD_ARGUMENT;
     *value = (id >= 1 && id <= 5) ? s.bools[id] : 0;
-    return 0;
+    return KOVA_STATUS_OK;
 }
 KOVA_EXPORT int32_t KOVA_GETConfigInt(int32_t id, int32_t* value)
 {
     KOVA_GUARD("KOVA_GETConfigInt");
-    if (!value) return 7;
+    if (!value) return KOVA_STATUS_BAD_ARGUMENT;
     *value = (id >= 0 && id < 64) ? s.ints[id] : 0;
-    return 0;
+    return KOVA_STATUS_OK;
 }
 KOVA_EXPORT int32_t KOVA_PrivacyAllowAll()
 {
     KOVA_GUARD("KOVA_PrivacyAllowAll()");
-    return 0;
+    return KOVA_STATUS_OK;
 }
 KOVA_EXPORT int32_t KOVA_PrivacyAllowNone()
 {
     KOVA_GUARD("KOVA_PrivacyAllowNone()");
-    return 0;
+    return KOVA_STATUS_OK;
 }
 KOVA_EXPORT int32_t KOVA_SetReadDG(int32_t, int32_t, int32_t)
 {
     KOVA_GUARD("KOVA_SetReadDG");
-    return 0;
+    return KOVA_STATUS_OK;
 }
 KOVA_EXPORT int32_t KOVA_GetReadDG(int32_t, int32_t, int32_t* value)
 {
     KOVA_GUARD("KOVA_GetReadDG");
     if (value) *value = 0;
-    return 0;
+    return KOVA_STATUS_OK;
 }
 KOVA_EXPORT int32_t KOVA_ParseMRZ(const char*, int32_t, TCB_KOVA_NFCResults, void*)
 {
     KOVA_GUARD("KOVA_ParseMRZ");
-    return 0;
+    return KOVA_STATUS_OK;
 }
 KOVA_EXPORT int32_t KOVA_ReadNFC(const char* mrz, int32_t mrzLen, const char* reader, int32_t readerLen)
 {
     KOVA_GUARD("KOVA_ReadNFC(" +
                std::string(reader ? reader : "", reader ? size_t(std::max(0, readerLen)) : 0) + ")");
-    if (!mrz || mrzLen <= 0 || !reader || readerLen <= 0) return 7;
+    if (!mrz || mrzLen <= 0 || !reader || readerLen <= 0) return KOVA_STATUS_BAD_ARGUMENT;
     const std::string name(reader, size_t(readerLen));
-    if (std::find(s.devices.begin(), s.devices.end(), name) == s.devices.end()) return 4;
-    if (s.busy) return 8;
+    if (std::find(s.devices.begin(), s.devices.end(), name) == s.devices.end())
+        return KOVA_STATUS_UNKNOWN_READER;
+    if (s.busy) return KOVA_STATUS_BUSY;
     s.busy = s.queued = true;
     s.cv.notify_all();
-    return 0;
+    return KOVA_STATUS_OK;
 }
 KOVA_EXPORT int32_t KOVA_SetAgeSmartMode(int32_t flag)
 {
     KOVA_GUARD("KOVA_SetAgeSmartMode(" + std::to_string(flag) + ")");
     s.ageSmart = flag ? -1 : 0;
-    return 0;
+    return KOVA_STATUS_OK;
 }
 KOVA_EXPORT int32_t KOVA_GetAgeSmartMode(int32_t* value)
 {
     KOVA_GUARD("KOVA_GetAgeSmartMode");
-    if (!value) return 7;
+    if (!value) return KOVA_STATUS_BAD_ARGUMENT;
     *value = s.ageSmart;
-    return 0;
+    return KOVA_STATUS_OK;
 }
 KOVA_EXPORT int32_t KOVA_SetAccessMode(int32_t mode)
 {
     KOVA_GUARD("KOVA_SetAccessMode(" + std::to_string(mode) + ")");
-    if (mode != 1 && mode != 2) return 7;
+    if (mode != 1 && mode != 2) return KOVA_STATUS_BAD_ARGUMENT;
     s.accessMode = mode;
-    return 0;
+    return KOVA_STATUS_OK;
 }
 KOVA_EXPORT int32_t KOVA_GetAccessMode(int32_t* mode)
 {
     KOVA_GUARD("KOVA_GetAccessMode");
-    if (!mode) return 7;
+    if (!mode) return KOVA_STATUS_BAD_ARGUMENT;
     *mode = s.accessMode;
-    return 0;
+    return KOVA_STATUS_OK;
 }
 KOVA_EXPORT int32_t KOVA_ConfigNamesCount()
 {
@@ -346,12 +347,12 @@ KOVA_EXPORT int32_t KOVA_ConfigNamesCount()
 KOVA_EXPORT int32_t KOVA_GETConfigAsRawStringByName(const char*, int32_t, char*, int32_t*)
 {
     KOVA_GUARD("KOVA_GETConfigAsRawStringByName");
-    return 7;
+    return KOVA_STATUS_BAD_ARGUMENT;
 }
 KOVA_EXPORT int32_t KOVA_GetConfigNameByIDX(int32_t, char*, int32_t*)
 {
     KOVA_GUARD("KOVA_GetConfigNameByIDX");
-    return 7;
+    return KOVA_STATUS_BAD_ARGUMENT;
 }
 KOVA_EXPORT int32_t KOVA_GetDGsSupported(int32_t family)
 {
@@ -361,5 +362,5 @@ KOVA_EXPORT int32_t KOVA_GetDGDesc(int32_t, int32_t, char*, int32_t* length)
 {
     KOVA_GUARD("KOVA_GetDGDesc");
     if (length) *length = 0;
-    return 0;
+    return KOVA_STATUS_OK;
 }

@@ -123,7 +123,7 @@ TEST_F(ChipClient, ReadSessionSetsTheReadSettingsWithTheIntegrityChecksOn)
         TSorvaneHandler handler(options(c.photo, c.trustStore));
         kova->clearLog();
         const TChipReadStart start = handler.doReadSession("P<UTOERIKSSON", "Alpha Reader 1");
-        EXPECT_EQ(start.answer, 0);
+        EXPECT_EQ(start.answer, KOVA_STATUS_OK);
         EXPECT_EQ(callLog(*kova), c.expected);
     }
 }
@@ -144,9 +144,9 @@ TEST_F(ChipClient, ResultsArriveOnTheMainThreadInReadOrderAndRefusedReadsGetNone
     const TChipReadStart first = handler.doReadSession("MRZ", "Beta Reader 0");
     const TChipReadStart busy = handler.doReadSession("MRZ", "Beta Reader 0");
     const TChipReadStart unknown = handler.doReadSession("MRZ", "No Such Reader");
-    EXPECT_EQ(first.answer, 0);
-    EXPECT_EQ(busy.answer, 8);
-    EXPECT_EQ(unknown.answer, 4);
+    EXPECT_EQ(first.answer, KOVA_STATUS_OK);
+    EXPECT_EQ(busy.answer, KOVA_STATUS_BUSY);
+    EXPECT_EQ(unknown.answer, KOVA_STATUS_UNKNOWN_READER);
     ASSERT_TRUE(pumpUntil([&] { return got.size() == 1; }));
     const TChipReadStart second = handler.doReadSession("MRZ", "Beta Reader 0");
     ASSERT_TRUE(pumpUntil([&] { return got.size() == 2; }));
@@ -178,7 +178,7 @@ TEST_F(ChipClient, EachResultIsJudgedWithTheTrustStoreOfItsOwnRead)
             valid[readId] = result->IsValid();
         });
         const TChipReadStart first = handler.doReadSession("MRZ", "R");
-        ASSERT_EQ(first.answer, 0);
+        ASSERT_EQ(first.answer, KOVA_STATUS_OK);
         trustStore = !firstWithTrustStore;
         // The library is busy until it has answered the first read; its
         // result waits, undelivered, for the main thread.
@@ -187,8 +187,8 @@ TEST_F(ChipClient, EachResultIsJudgedWithTheTrustStoreOfItsOwnRead)
         do {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             second = handler.doReadSession("MRZ", "R");
-        } while (second.answer == 8);
-        ASSERT_EQ(second.answer, 0);
+        } while (second.answer == KOVA_STATUS_BUSY);
+        ASSERT_EQ(second.answer, KOVA_STATUS_OK);
         ASSERT_TRUE(pumpUntil([&] { return valid.size() == 2; }));
         EXPECT_EQ(valid[first.readId], !firstWithTrustStore);
         EXPECT_EQ(valid[second.readId], firstWithTrustStore);
@@ -205,9 +205,10 @@ TEST_F(ChipClient, UnparsableResultReachesTheReceiverAsNoneAndAThrowingReceiverI
         EXPECT_EQ(result, nullptr);
         throw std::runtime_error("receiver fails");
     });
-    ASSERT_EQ(handler.doReadSession("MRZ", "R").answer, 0);
+    ASSERT_EQ(handler.doReadSession("MRZ", "R").answer, KOVA_STATUS_OK);
     ASSERT_TRUE(pumpUntil([&] { return calls == 1; }));
-    ASSERT_EQ(handler.doReadSession("MRZ", "R").answer, 0) << "the client goes on after a failing receiver";
+    ASSERT_EQ(handler.doReadSession("MRZ", "R").answer, KOVA_STATUS_OK)
+        << "the client goes on after a failing receiver";
     ASSERT_TRUE(pumpUntil([&] { return calls == 2; }));
 }
 
@@ -237,10 +238,10 @@ TEST_F(ChipClient, AnAnswerBrokenInAHoldersNameLeavesNoByteOfItOnTheConsole)
 
 TEST_F(ChipClient, FailedInitRegistersNoCallbacksAndShowsUnknownVersion)
 {
-    kova->configure("R", "{}", 1, 2);
+    kova->configure("R", "{}", 1, KOVA_STATUS_ALREADY_INITIALISED);
     TSorvaneHandler handler(options());
     EXPECT_FALSE(handler.InitOK());
-    EXPECT_EQ(handler.InitError(), 2);
+    EXPECT_EQ(handler.InitError(), KOVA_STATUS_ALREADY_INITIALISED);
     EXPECT_EQ(handler.version(), "?");
     EXPECT_EQ(handler.dumpinfo(), "Did Init : 0\r\nInit Err: 2Ver : ?");
     EXPECT_EQ(callLog(*kova).find("CallBack"), std::string::npos);
@@ -270,7 +271,7 @@ TEST_F(ChipClient, DestroyingDuringAReadEndsWithoutDeliveringIntoTheGoneHandler)
         Watchdog dog("chip client shut-down during a read");
         TSorvaneHandler handler(options());
         handler.setOnResults([&](uint64_t, std::unique_ptr<IChipReadResult>) { ++calls; });
-        ASSERT_EQ(handler.doReadSession("MRZ", "R").answer, 0);
+        ASSERT_EQ(handler.doReadSession("MRZ", "R").answer, KOVA_STATUS_OK);
     }
     pumpFor(std::chrono::milliseconds(50));
     EXPECT_EQ(calls, 0);

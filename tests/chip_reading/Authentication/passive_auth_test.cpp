@@ -519,12 +519,52 @@ TEST(PassiveAuth, ComAgainstSodLists)
     }
 }
 
+namespace {
+
+// Sets the container constant in the chip library's settings for one test
+// and leaves the settings as it found them: the test home outlives a run.
+class ScopedContainerConstant {
+public:
+    explicit ScopedContainerConstant(const std::string& value)
+        : hadKey_(plat::RegistryKey::keyExists(kSorvaneRegistryKey))
+    {
+        auto key = plat::RegistryKey::open(kSorvaneRegistryKey, true);
+        if (!key) return;
+        hadValue_ = key->readString(kContainerConstantValue, old_);
+        written_ = key->writeString(kContainerConstantValue, value);
+    }
+    ~ScopedContainerConstant()
+    {
+        if (!hadKey_) {
+            plat::RegistryKey::deleteKey(kSorvaneRegistryKey);
+            return;
+        }
+        auto key = plat::RegistryKey::open(kSorvaneRegistryKey, true);
+        if (!key) return;
+        if (hadValue_)
+            key->writeString(kContainerConstantValue, old_);
+        else
+            key->deleteValue(kContainerConstantValue);
+    }
+    ScopedContainerConstant(const ScopedContainerConstant&) = delete;
+    ScopedContainerConstant& operator=(const ScopedContainerConstant&) = delete;
+
+    bool written() const { return written_; }
+
+private:
+    bool hadKey_;
+    bool hadValue_ = false;
+    bool written_ = false;
+    std::string old_;
+};
+
+}  // namespace
+
 TEST(PassiveAuth, TrustStoreSettingsComeFromTheRegistryAndStandardFolders)
 {
     EXPECT_TRUE(TTrustStoreSettings::standard().fileConstant.empty());  // no constant built in
-    auto key = plat::RegistryKey::open(kSorvaneRegistryKey, true);
-    ASSERT_TRUE(key.has_value());
-    ASSERT_TRUE(key->writeString(kContainerConstantValue, authtest::kTestConstant));
+    const ScopedContainerConstant constant(authtest::kTestConstant);
+    ASSERT_TRUE(constant.written());
     const TTrustStoreSettings settings = TTrustStoreSettings::standard();
     EXPECT_EQ(settings.fileConstant, authtest::kTestConstant);
     EXPECT_EQ(settings.containerPath, plat::executableDir() + "/cscamaster.vyq");

@@ -2,7 +2,7 @@
 """Checks that every catch in the product code says what it caught, through
 the one reporting function.
 
-  python3 scripts/check-catches [-v] [--root FOLDER]
+  python3 scripts/check-catches.py [-v] [--root FOLDER]
 
 Product code is app/, chip_reading/, mrz_parsing/, mrz_client/, platform/ and
 standins/ (.h and .cpp files). It fails (exit status 1), printing each place,

@@ -4,22 +4,19 @@
 //
 // The file is found by absolute path from an address inside the library
 // (dladdr), never by a bare name the search path could redirect, and only
-// the copy already in the process is referenced (RTLD_NOLOAD). The
-// reference is also marked RTLD_NODELETE: releasing it from the library's
-// own exit-time destructors can then never unmap the code that is running.
+// the copy already in the process is referenced (DynamicLibrary::openLoaded:
+// RTLD_NOLOAD, and RTLD_NODELETE so that releasing it from the library's own
+// exit-time destructors can never unmap the code that is running).
 #pragma once
 
 #include <string>
 
-namespace lintara {
+#include "platform/dynamic_library.h"
 
-class TOwnFileLoader {
+namespace plat {
+
+class OwnFileLoader {
 public:
-    TOwnFileLoader() = default;
-    ~TOwnFileLoader();
-    TOwnFileLoader(const TOwnFileLoader&) = delete;
-    TOwnFileLoader& operator=(const TOwnFileLoader&) = delete;
-
     // Takes the reference to the shared library that holds addressInModule.
     // False when the address lies in the program itself (nothing to hold) or
     // the library cannot be referenced; lastError() then says why. Loading
@@ -28,14 +25,13 @@ public:
     // Drops the reference (the library stays mapped: see above).
     void release();
 
-    bool isLoaded() const { return fHandle != nullptr; }
-    const std::string& path() const { return fPath; }
-    const std::string& lastError() const { return fLastError; }
+    bool isLoaded() const { return library_.isOpen(); }
+    const std::string& path() const { return library_.path(); }
+    const std::string& lastError() const { return lastError_; }
 
 private:
-    void* fHandle = nullptr;
-    std::string fPath;
-    std::string fLastError;
+    DynamicLibrary library_;
+    std::string lastError_;
 };
 
-}  // namespace lintara
+}  // namespace plat

@@ -30,9 +30,9 @@ constexpr int32_t kTrue = -1;
 std::string twoCallText(int32_t (*fn)(char*, int32_t*))
 {
     int32_t len = 0;
-    if (fn(nullptr, &len) != 0 || len <= 0) return {};
+    if (fn(nullptr, &len) != KOVA_STATUS_OK || len <= 0) return {};
     std::string text(static_cast<size_t>(len), '\0');
-    if (fn(text.data(), &len) != 0) return {};
+    if (fn(text.data(), &len) != KOVA_STATUS_OK) return {};
     text.resize(static_cast<size_t>(std::max<int32_t>(0, std::min<int32_t>(len, int32_t(text.size())))));
     return text;
 }
@@ -58,7 +58,7 @@ TSorvaneHandler::TSorvaneHandler(TSorvaneHandlerOptions options) : fOptions(std:
     BindSorvaneFunctions();
     fFn = sorvaneFunctions();
     fInitError = fFn.KOVA_Init(fOptions.host.data(), static_cast<int32_t>(fOptions.host.size()));
-    fInitOK = fInitError == 0;
+    fInitOK = fInitError == KOVA_STATUS_OK;
     if (!fInitOK) {
         fVersion = "?";
         return;
@@ -168,9 +168,9 @@ void TSorvaneHandler::reloadDevs()
     const int32_t n = fFn.KOVA_DeviceCount();
     for (int32_t i = 0; i < n; ++i) {
         int32_t len = 0;
-        if (fFn.KOVA_DeviceName(i, nullptr, &len) != 0 || len < 0) continue;
+        if (fFn.KOVA_DeviceName(i, nullptr, &len) != KOVA_STATUS_OK || len < 0) continue;
         std::string name(static_cast<size_t>(len), '\0');
-        if (len > 0 && fFn.KOVA_DeviceName(i, name.data(), &len) != 0) continue;
+        if (len > 0 && fFn.KOVA_DeviceName(i, name.data(), &len) != KOVA_STATUS_OK) continue;
         name.resize(static_cast<size_t>(std::max<int32_t>(0, std::min<int32_t>(len, int32_t(name.size())))));
         fDevices.push_back(std::move(name));
     }

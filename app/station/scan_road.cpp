@@ -11,6 +11,7 @@
 #include "app/clients/uQuorvixHandler.h"
 #include "app/clients/uScanEIDResultHandler.h"
 #include "app/settings/uProgSettings.h"
+#include "chip_reading/api/sorvane_api.h"
 #include "mrz_client/uLintaraHandler.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -238,7 +239,7 @@ void TScanRoad::mrzText(const std::string& text)
         endChipRead();
         throw;
     }
-    if (start.answer != 0) {
+    if (start.answer != KOVA_STATUS_OK) {
         console("NFC read refused : " + std::to_string(start.answer));
         endChipRead();
         updateScreenState(std::nullopt);

@@ -188,7 +188,7 @@ void TDLLManager::execute()
             }
             deliverResult(text);
             lock.lock();
-            // Only now: a ReadNFC from inside the result callback answers 8.
+            // Only now: a ReadNFC from inside the result callback answers KOVA_STATUS_BUSY.
             fReadRunning = false;
             if (fStop) break;
             fWake.wait_for(lock, kIdlePoll, [this] { return fStop; });

@@ -1,7 +1,6 @@
 #include "chip_reading/image/image_codecs.h"
 
 #include <algorithm>
-#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +19,6 @@
 namespace sorvane {
 
 namespace {
-
-std::atomic<uint64_t> gDecodeCount{0};
 
 // ---------------------------------------------------------------------------
 // JPEG
@@ -129,7 +126,7 @@ bool runJpegDecode(JpegDecodeJob& job)
         job.allocFailed = true;
     }
     if (job.allocFailed) {
-        job.out->error = "out of memory";
+        job.out->error = kOutOfMemoryText;
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -376,14 +373,8 @@ bool hasJpeg2000Signature(std::span<const uint8_t> data)
     return isJpeg2000Codestream(data);
 }
 
-uint64_t imageDecodeCount()
-{
-    return gDecodeCount.load();
-}
-
 TDecodedImage decodeJpeg(std::span<const uint8_t> data)
 {
-    ++gDecodeCount;
     TDecodedImage result;
     if (data.empty()) {
         result.error = "no JPEG data";
@@ -422,7 +413,6 @@ std::vector<uint8_t> encodeJpeg(const TBitmap& bitmap, int quality)
 
 TDecodedImage decodeJpeg2000(std::span<const uint8_t> data)
 {
-    ++gDecodeCount;
     TDecodedImage result;
     if (data.size() < 4) {
         result.error = "no JPEG 2000 data";
@@ -450,7 +440,7 @@ TDecodedImage decodeJpeg2000(std::span<const uint8_t> data)
     OpjStream stream;
     stream.p = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
     if (!stream.p) {
-        result.error = "out of memory";
+        result.error = kOutOfMemoryText;
         return result;
     }
     opj_stream_set_user_data(stream.p, &reader, nullptr);

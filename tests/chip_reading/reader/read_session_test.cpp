@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "chip_reading/image/image_codecs.h"
+#include "chip_reading/image/picture_process.h"
 #include "chip_reading/reader/uEUDLReader.h"
 #include "chip_reading/reader/uPassportReader.h"
 #include "chip_reading/result/uScanSessionResultDataHelper.h"

@@ -170,7 +170,7 @@ bool readAnswer(const std::vector<uint8_t>& bytes, uint64_t maxPixels, bool comp
     const bool withPixels = result == TPictureAnswerResult::ok || result == TPictureAnswerResult::damaged;
     if (withPixels && pixels > maxPixels && pixels <= kMaxImagePixels) {
         out.result = TImageDecodeResult::overBudget;
-        out.error = "over the pixels left to decode in this read";
+        out.error = "over the pixels the read may still decode";
         return true;
     }
     if (!complete) return false;
@@ -283,11 +283,13 @@ TDecodedImage decodeInPictureHelper(TPictureKind kind, std::span<const uint8_t> 
                     if (errno == EAGAIN || errno == EINTR) continue;
                     break;
                 }
-                if (in.size() + static_cast<std::size_t>(r) > answerLimit) {
+                // What fits is kept: its header may say why it is too long.
+                const std::size_t fits = std::min<std::size_t>(static_cast<std::size_t>(r), answerLimit - in.size());
+                in.insert(in.end(), buffer, buffer + fits);
+                if (fits < static_cast<std::size_t>(r)) {
                     tooLong = true;
                     break;
                 }
-                in.insert(in.end(), buffer, buffer + r);
             }
         }
     }

@@ -58,7 +58,8 @@ bool limitResources()
 }
 
 // Everything else ends the process (SIGSYS): reading the request, writing
-// the answer, memory that is never executable, the end.
+// the answer, memory that is never executable, futex (the C++ runtime's
+// once-only set-up, as when the first exception is thrown), the end.
 bool installFilter()
 {
     scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_KILL_PROCESS);
@@ -70,7 +71,7 @@ bool installFilter()
               seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(mprotect), 1,
                                SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) == 0;
     for (const int call : {SCMP_SYS(brk), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(madvise),
-                           SCMP_SYS(rt_sigreturn), SCMP_SYS(exit), SCMP_SYS(exit_group)})
+                           SCMP_SYS(futex), SCMP_SYS(rt_sigreturn), SCMP_SYS(exit), SCMP_SYS(exit_group)})
         ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 0) == 0;
     ok = ok && seccomp_load(ctx) == 0;
     seccomp_release(ctx);
@@ -100,7 +101,8 @@ TPictureAnswerResult resultOf(const TDecodedImage& image)
         case TImageDecodeResult::damaged:
             return TPictureAnswerResult::damaged;
         default:
-            return image.error == kOutOfMemoryText ? TPictureAnswerResult::memory : TPictureAnswerResult::failed;
+            return image.error.find("memory") != std::string::npos ? TPictureAnswerResult::memory
+                                                                    : TPictureAnswerResult::failed;
     }
 }
 

@@ -97,16 +97,17 @@ const TDecodedImage& TImageInfo::decoded() const
         copy.image.result = TImageDecodeResult::skipped;
         copy.image.error = "not decoded: the read's time limit has passed";
     } else if (tPictureGroup && tPictureGroup->fLeft <= 0) {
-        copy.image = notDecoded(TImageDecodeResult::overBudget,
-                                "over the " + std::to_string(kMaxPicturesPerGroup) +
-                                    " pictures a data group may decode");
+        copy.image =
+            notDecoded(TImageDecodeResult::overBudget, "over the " + std::to_string(kMaxPicturesPerGroup) +
+                                                           " pictures a data group may decode");
     } else if (tPictureGroup && TClock::now() >= tPictureGroup->fDeadline) {
-        copy.image = notDecoded(TImageDecodeResult::overBudget,
-                                "past the " + std::to_string(kPictureGroupTimeMs) +
-                                    " ms a data group may spend decoding");
+        copy.image =
+            notDecoded(TImageDecodeResult::overBudget, "past the " + std::to_string(kPictureGroupTimeMs) +
+                                                           " ms a data group may spend decoding");
     } else if (tPixelsLeft == 0) {
-        copy.image = notDecoded(TImageDecodeResult::overBudget,
-                                "over the " + std::to_string(kMaxPixelsPerRead) + " pixels a read may decode");
+        copy.image =
+            notDecoded(TImageDecodeResult::overBudget,
+                       "over the " + std::to_string(kMaxPixelsPerRead) + " pixels a read may decode");
     } else {
         // The smallest of the picture's own limit, the read's and the data
         // group's time.
@@ -116,8 +117,9 @@ const TDecodedImage& TImageInfo::decoded() const
             deadline = std::min(deadline, tPictureGroup->fDeadline);
             --tPictureGroup->fLeft;
         }
-        copy.image = decodeInPictureHelper(mimetype == kMimeJpeg ? TPictureKind::jpeg : TPictureKind::jpeg2000,
-                                           stream, deadline, tPixelsLeft);
+        copy.image =
+            decodeInPictureHelper(mimetype == kMimeJpeg ? TPictureKind::jpeg : TPictureKind::jpeg2000, stream,
+                                  deadline, tPixelsLeft);
         const TBitmap& bitmap = copy.image.bitmap;
         tPixelsLeft -= std::min<uint64_t>(tPixelsLeft, uint64_t{bitmap.width} * bitmap.height);
         if (!bitmap.empty()) copy.jpeg = encodeJpeg(bitmap);
@@ -208,7 +210,8 @@ void addImageDecodeFault(TTagLDSFile& file, const TImageInfo& image, std::string
             return;
         case TImageDecodeState::undecodable:
             if (image.decodeResult() == TImageDecodeResult::stopped)
-                file.addError(lfeReadError, prefix + " %d does not decode: the picture decoder " + image.decodeReason(),
+                file.addError(lfeReadError,
+                              prefix + " %d does not decode: the picture decoder " + image.decodeReason(),
                               index, 0);
             else
                 file.addError(lfeReadError, prefix + " %d does not decode", index, 0);

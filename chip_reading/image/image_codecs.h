@@ -45,11 +45,11 @@ struct TJPEGImage {
 
 // How far a stream decoded.
 enum class TImageDecodeResult {
-    ok,       // decoded cleanly
-    damaged,  // decoded, but the decoder stepped over corrupt or missing data
-    failed,   // not decoded: broken, unsupported or too large
-    skipped,  // not decoded: the read's time limit had passed
-    stopped,  // not decoded: the decoder crashed, hit a limit or answered nonsense (error says which)
+    ok,          // decoded cleanly
+    damaged,     // decoded, but the decoder stepped over corrupt or missing data
+    failed,      // not decoded: broken, unsupported or too large
+    skipped,     // not decoded: the read's time limit had passed
+    stopped,     // not decoded: the decoder crashed, hit a limit or answered nonsense (error says which)
     overBudget,  // not decoded: over the pictures or pixels a data group or read may decode
 };
 

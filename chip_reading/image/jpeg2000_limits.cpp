@@ -87,11 +87,11 @@ struct CodingStyle {
 // order of the segments and on the decoder, so each one is counted as if it
 // were the one used.
 struct Declarations {
-    std::vector<CodingStyle> allComponents;                      // COD
-    std::vector<std::pair<uint32_t, CodingStyle>> oneComponent;  // COC: component, style
-    uint32_t layers = 0;                                         // the most a COD asks for
-    uint64_t progressionChanges = 0;                             // POC entries
-    uint32_t bitPlanes = 0;                                      // the most a QCD gives a sub-band
+    std::vector<CodingStyle> allComponents;                         // COD
+    std::vector<std::pair<uint32_t, CodingStyle>> oneComponent;     // COC: component, style
+    uint32_t layers = 0;                                            // the most a COD asks for
+    uint64_t progressionChanges = 0;                                // POC entries
+    uint32_t bitPlanes = 0;                                         // the most a QCD gives a sub-band
     std::vector<std::pair<uint32_t, uint32_t>> componentBitPlanes;  // QCC: component, bit-planes
 };
 
@@ -101,7 +101,7 @@ struct Grid {
     int64_t tileX0 = 0, tileY0 = 0, tileW = 0, tileH = 0;
     uint64_t tilesAcross = 0, tilesDown = 0;
     std::vector<std::pair<uint32_t, uint32_t>> subsampling;  // per component
-    std::vector<uint32_t> precision;                          // bits a sample, per component
+    std::vector<uint32_t> precision;                         // bits a sample, per component
     uint64_t tiles() const { return tilesAcross * tilesDown; }
 };
 
@@ -439,7 +439,8 @@ bool walkBoxes(std::span<const uint8_t> data, bool top, TJpeg2000Stream& out)
         } else if (!top && type == kPaletteBox && body.size() >= 3) {
             out.paletteChannels = std::max<uint32_t>(out.paletteChannels, body[2]);
         } else if (!top && type == kMappingBox) {
-            out.mappedChannels = std::max<uint32_t>(out.mappedChannels, static_cast<uint32_t>(body.size() / 4));
+            out.mappedChannels =
+                std::max<uint32_t>(out.mappedChannels, static_cast<uint32_t>(body.size() / 4));
         } else if (!top && type == kDefinitionBox && body.size() >= 2) {
             out.definedChannels =
                 std::max<uint32_t>(out.definedChannels, static_cast<uint32_t>(readBigEndian(body, 0, 2)));
@@ -541,7 +542,8 @@ bool jpeg2000WithinLimits(std::span<const uint8_t> codestream, std::string& erro
             bitPlanes = std::max(bitPlanes, d.bitPlanes);
             for (const auto& [index, planes] : d.componentBitPlanes)
                 if (index == c) bitPlanes = std::max(bitPlanes, planes);
-            for (const CodingStyle& style : d.allComponents) resolutions = std::max(resolutions, style.resolutions);
+            for (const CodingStyle& style : d.allComponents)
+                resolutions = std::max(resolutions, style.resolutions);
             for (const auto& [index, style] : d.oneComponent)
                 if (index == c) resolutions = std::max(resolutions, style.resolutions);
         };

@@ -175,8 +175,8 @@ bool readAnswer(const std::vector<uint8_t>& bytes, uint64_t maxPixels, bool comp
     }
     if (!complete) return false;
     if (withPixels ? (pixels == 0 || pixels > std::min(maxPixels, kMaxImagePixels))
-                   : (pixels != 0 || (result != TPictureAnswerResult::failed &&
-                                      result != TPictureAnswerResult::memory)))
+                   : (pixels != 0 ||
+                      (result != TPictureAnswerResult::failed && result != TPictureAnswerResult::memory)))
         return false;
     if (bytes.size() != sizeof head + head.errorSize + pixels * 3) return false;
     const auto* text = reinterpret_cast<const char*>(bytes.data() + sizeof head);
@@ -273,7 +273,8 @@ TDecodedImage decodeInPictureHelper(TPictureKind kind, std::span<const uint8_t> 
             if (requestWrite.fd >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
                 const ssize_t w = write(requestWrite.fd, out.data() + written, out.size() - written);
                 if (w > 0) written += static_cast<std::size_t>(w);
-                if ((w < 0 && errno != EAGAIN && errno != EINTR) || written == out.size()) requestWrite.reset();
+                if ((w < 0 && errno != EAGAIN && errno != EINTR) || written == out.size())
+                    requestWrite.reset();
             }
             if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
                 uint8_t buffer[64 * 1024];
@@ -284,7 +285,8 @@ TDecodedImage decodeInPictureHelper(TPictureKind kind, std::span<const uint8_t> 
                     break;
                 }
                 // What fits is kept: its header may say why it is too long.
-                const std::size_t fits = std::min<std::size_t>(static_cast<std::size_t>(r), answerLimit - in.size());
+                const std::size_t fits =
+                    std::min<std::size_t>(static_cast<std::size_t>(r), answerLimit - in.size());
                 in.insert(in.end(), buffer, buffer + fits);
                 if (fits < static_cast<std::size_t>(r)) {
                     tooLong = true;
@@ -298,8 +300,7 @@ TDecodedImage decodeInPictureHelper(TPictureKind kind, std::span<const uint8_t> 
     if (timedOut || tooLong) kill(pid, SIGKILL);
     int status = 0;
     const bool killed = reap(pid, deadline, status) || timedOut;
-    if (killed && !tooLong)
-        return stopped("ran past its time limit and was stopped");
+    if (killed && !tooLong) return stopped("ran past its time limit and was stopped");
     if (WIFSIGNALED(status) && !tooLong) return stopped(signalText(WTERMSIG(status)));
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
         return stopped("ended without an answer (status " + std::to_string(WEXITSTATUS(status)) + ")");

@@ -38,7 +38,8 @@ sorvane::TDecodedImage decode(sorvane::TPictureKind kind, std::span<const uint8_
             break;
         }
         default:
-            return kind == sorvane::TPictureKind::jpeg ? sorvane::decodeJpeg(data) : sorvane::decodeJpeg2000(data);
+            return kind == sorvane::TPictureKind::jpeg ? sorvane::decodeJpeg(data)
+                                                       : sorvane::decodeJpeg2000(data);
     }
     return {};
 }

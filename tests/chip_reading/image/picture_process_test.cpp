@@ -36,7 +36,8 @@ public:
     MisbehavingHelper()
     {
         setPictureHelperPath(
-            (std::filesystem::path(pictureHelperPath()).parent_path() / "misbehaving-picture-helper").string());
+            (std::filesystem::path(pictureHelperPath()).parent_path() / "misbehaving-picture-helper")
+                .string());
     }
     ~MisbehavingHelper() { setPictureHelperPath({}); }
     MisbehavingHelper(const MisbehavingHelper&) = delete;
@@ -61,7 +62,8 @@ TEST(PictureHelper, DecodesAsTheCodecsDoInItsOwnProcess)
 {
     const Bytes jpeg = chipfix::makeJpeg(20, 10);
     const Bytes jp2 = chipfix::makeJpeg2000(16, 8, chipfix::J2kKind::jp2Rgb8);
-    for (const auto& [kind, data] : {std::pair{TPictureKind::jpeg, jpeg}, std::pair{TPictureKind::jpeg2000, jp2}}) {
+    for (const auto& [kind, data] :
+         {std::pair{TPictureKind::jpeg, jpeg}, std::pair{TPictureKind::jpeg2000, jp2}}) {
         const TDecodedImage here = kind == TPictureKind::jpeg ? decodeJpeg(data) : decodeJpeg2000(data);
         const TDecodedImage there = decodeSoon(kind, data);
         ASSERT_EQ(there.result, TImageDecodeResult::ok) << there.error;
@@ -141,7 +143,8 @@ TEST(PictureHelper, ADataGroupOverItsBudgetKeepsTheRestAsBytes)
     face.imageData = chipfix::makeJpeg(20, 10);
     const std::vector<chipfix::FaceSpec> faces(kMaxPicturesPerGroup + 3, face);
     const uint64_t before = imageDecodeCount();
-    const auto dg2 = TICAODG2File::Create(chipfix::faceDataGroup({chipfix::bioTemplate(chipfix::facialRecord(faces))}));
+    const auto dg2 =
+        TICAODG2File::Create(chipfix::faceDataGroup({chipfix::bioTemplate(chipfix::facialRecord(faces))}));
     EXPECT_EQ(imageDecodeCount() - before, static_cast<uint64_t>(kMaxPicturesPerGroup));
     const auto images = dg2->faceImages();
     ASSERT_EQ(images.size(), faces.size());
@@ -151,9 +154,10 @@ TEST(PictureHelper, ADataGroupOverItsBudgetKeepsTheRestAsBytes)
         EXPECT_EQ(images[i]->asJpeg() != nullptr, decoded) << i;
         EXPECT_EQ(images[i]->imageBytes, face.imageData);
         if (!decoded)
-            want.push_back("Face image %d is not decoded: over the 4 pictures a data group may decode  - "
-                           "(TICAODG2File) " +
-                           std::to_string(i));
+            want.push_back(
+                "Face image %d is not decoded: over the 4 pictures a data group may decode  - "
+                "(TICAODG2File) " +
+                std::to_string(i));
     }
     EXPECT_EQ(messages(*dg2), want);
     // Asked again later, they stay undecoded.

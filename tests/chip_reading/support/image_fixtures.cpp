@@ -461,7 +461,8 @@ Bytes inJp2(const Bytes& codestream, uint32_t width, uint32_t height, uint16_t c
             for (uint32_t c = 0; c < extras.paletteChannels; ++c) pclr.push_back(static_cast<uint8_t>(e + c));
         putBox(header, "pclr", pclr);
         Bytes cmap;
-        for (uint32_t c = 0; c < extras.paletteChannels; ++c) cmap.insert(cmap.end(), {0x00, 0x00, 0x01, static_cast<uint8_t>(c)});
+        for (uint32_t c = 0; c < extras.paletteChannels; ++c)
+            cmap.insert(cmap.end(), {0x00, 0x00, 0x01, static_cast<uint8_t>(c)});
         putBox(header, "cmap", cmap);
     }
     Bytes b;

@@ -46,6 +46,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -576,6 +577,18 @@ bool processCost(const Bytes& face)
         here.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         there.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
     }
+    // A new process touches all its memory afresh, where this process
+    // reuses pages it has touched before: what that costs on this machine
+    // explains most of the difference.
+    const auto touch0 = std::chrono::steady_clock::now();
+    {
+        constexpr std::size_t kBytes = 16u << 20;
+        std::unique_ptr<volatile char[]> fresh(new volatile char[kBytes]);
+        for (std::size_t i = 0; i < kBytes; i += 4096) fresh[i] = 1;
+    }
+    const double touchMsPerMb =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - touch0).count() / 16;
+    std::printf("  fresh memory on this machine: %.2f ms a MB touched\n", touchMsPerMb);
     const double cost = medianMs(there) - medianMs(here);
     std::printf(
         "  plain face, median of %d: in-process %.1f ms, in the helper %.1f ms: the process costs %.1f ms "

@@ -43,6 +43,7 @@ thread_local std::optional<TImageDecodeDeadline::TTimePoint> tDecodeDeadline;
 // Outside a read, each picture may have as many pixels as a picture may.
 thread_local uint64_t tPixelsLeft = kMaxImagePixels;
 thread_local TImagePictureGroup* tPictureGroup = nullptr;
+thread_local TImageDecodeDeadline* tReadScope = nullptr;
 
 TDecodedImage notDecoded(TImageDecodeResult why, std::string reason)
 {
@@ -55,16 +56,24 @@ TDecodedImage notDecoded(TImageDecodeResult why, std::string reason)
 }  // namespace
 
 TImageDecodeDeadline::TImageDecodeDeadline(std::optional<TTimePoint> deadline)
-    : fOuter(tDecodeDeadline), fOuterPixels(tPixelsLeft)
+    : fOuter(tDecodeDeadline), fOuterPixels(tPixelsLeft), fOuterScope(tReadScope)
 {
     tDecodeDeadline = deadline;
     tPixelsLeft = kMaxPixelsPerRead;
+    tReadScope = this;
 }
 
 TImageDecodeDeadline::~TImageDecodeDeadline()
 {
     tDecodeDeadline = fOuter;
     tPixelsLeft = fOuterPixels;
+    tReadScope = fOuterScope;
+}
+
+std::vector<TPictureIssue> TImageDecodeDeadline::takeIssues()
+{
+    if (!tReadScope) return {};
+    return std::exchange(tReadScope->fIssues, {});
 }
 
 TImagePictureGroup::TImagePictureGroup()
@@ -202,26 +211,35 @@ void addImageDecodeFault(TTagLDSFile& file, const TImageInfo& image, std::string
                          int32_t typeNumber)
 {
     const std::string prefix(kind);
+    std::string format;
+    int32_t p2 = 0;
     switch (image.decodeState()) {
         case TImageDecodeState::decoded:
             return;
         case TImageDecodeState::damaged:
-            file.addError(lfeReadError, prefix + " %d is damaged", index, 0);
-            return;
+            format = prefix + " %d is damaged";
+            break;
         case TImageDecodeState::undecodable:
-            if (image.decodeResult() == TImageDecodeResult::stopped)
-                file.addError(lfeReadError,
-                              prefix + " %d does not decode: the picture decoder " + image.decodeReason(),
-                              index, 0);
-            else
-                file.addError(lfeReadError, prefix + " %d does not decode", index, 0);
-            return;
+            format = image.decodeResult() == TImageDecodeResult::stopped
+                         ? prefix + " %d does not decode: the picture decoder " + image.decodeReason()
+                         : prefix + " %d does not decode";
+            break;
         case TImageDecodeState::notDecoded:
-            if (image.decodeResult() == TImageDecodeResult::overBudget)
-                file.addError(lfeReadError, prefix + " %d is not decoded: " + image.decodeReason(), index, 0);
-            else
-                file.addError(lfeReadError, prefix + " %d of type %d is not decoded", index, typeNumber);
-            return;
+            if (image.decodeResult() == TImageDecodeResult::overBudget) {
+                format = prefix + " %d is not decoded: " + image.decodeReason();
+            } else {
+                format = prefix + " %d of type %d is not decoded";
+                p2 = typeNumber;
+            }
+            break;
+    }
+    file.addError(lfeReadError, format, index, p2);
+    if (tReadScope) {
+        std::string text = format;
+        text.replace(text.find("%d"), 2, std::to_string(index));
+        if (const std::size_t at = text.find("%d"); at != std::string::npos)
+            text.replace(at, 2, std::to_string(p2));
+        tReadScope->fIssues.push_back({std::move(text), index});
     }
 }
 

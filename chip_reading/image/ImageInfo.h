@@ -110,6 +110,14 @@ private:
 // one for its session time limit, so a hostile picture cannot keep a read
 // past that limit, nor start its decode once the read is over. Scopes nest;
 // no deadline (nullopt) lifts an outer one for the scope.
+// A picture's fault as the read reports it: the text with the picture's
+// index filled in ("Face image 0 does not decode: the picture decoder
+// crashed (signal 4, Illegal instruction)"), and the index.
+struct TPictureIssue {
+    std::string text;
+    int32_t index = 0;
+};
+
 class TImageDecodeDeadline {
 public:
     using TTimePoint = std::chrono::steady_clock::time_point;
@@ -120,10 +128,18 @@ public:
 
     // Whether this thread's deadline has passed.
     static bool passed();
+    // The picture faults that addImageDecodeFault noted on this thread
+    // since the innermost scope began, taken out of it (none outside a
+    // scope): the read reports them as its own issues.
+    static std::vector<TPictureIssue> takeIssues();
 
 private:
+    friend void addImageDecodeFault(TTagLDSFile& file, const TImageInfo& image, std::string_view kind,
+                                    int32_t index, int32_t typeNumber);
     std::optional<TTimePoint> fOuter;
     uint64_t fOuterPixels;
+    TImageDecodeDeadline* fOuterScope;
+    std::vector<TPictureIssue> fIssues;
 };
 
 // While one lives, the images that TImageInfo decodes on this thread count

@@ -231,7 +231,7 @@ Bytes htFaceGroup()
     return chipfix::faceDataGroup({chipfix::bioTemplate(chipfix::facialRecord({face}))});
 }
 
-// 600 faces, each an 82-byte JPEG 2000 header of a 4 x 4-block picture: the
+// 400 faces, each a 98-byte JPEG 2000 header of a 4 x 4-block picture: the
 // first four go to the decoder (and are refused), the rest are kept as
 // bytes.
 Bytes manyFacesGroup()
@@ -240,15 +240,15 @@ Bytes manyFacesGroup()
     face.imageDataType = 1;
     face.imageData = chipfix::j2kHeaderOnly(chipfix::j2kPicture(480, 640, 3, {5, 2, 1, 1}));
     return chipfix::faceDataGroup(
-        {chipfix::bioTemplate(chipfix::facialRecord(std::vector<chipfix::FaceSpec>(600, face)))});
+        {chipfix::bioTemplate(chipfix::facialRecord(std::vector<chipfix::FaceSpec>(400, face)))});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faces, ExportsHostileFace,
-    ::testing::Values(HostileFace{"HighThroughputBlocks", htFaceGroup(), "Face image %d does not decode"},
+    ::testing::Values(HostileFace{"HighThroughputBlocks", htFaceGroup(), "DG2: Face image 0 does not decode"},
                       HostileFace{
-                          "SixHundredFaces", manyFacesGroup(),
-                          "Face image %d is not decoded: over the 4 pictures a data group may decode"}),
+                          "FourHundredFaces", manyFacesGroup(),
+                          "DG2: Face image 399 is not decoded: over the 4 pictures a data group may decode"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExportsLicenceRead, ALicenceWithBap)

@@ -1,12 +1,14 @@
 // misbehaving-picture-helper: the picture helper's life (limits, filter,
 // request, answer) around a decode that misbehaves on purpose, chosen by the
 // picture's first byte; any other picture is decoded as the real helper
-// does. The tests start it in place of sorvane-pictures.
+// does. Started under a name ending in "crashing-picture-helper" it crashes
+// on every picture. The tests start it in place of sorvane-pictures.
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "chip_reading/image/image_codecs.h"
@@ -14,8 +16,11 @@
 
 namespace {
 
+bool gAlwaysCrash = false;
+
 sorvane::TDecodedImage decode(sorvane::TPictureKind kind, std::span<const uint8_t> data)
 {
+    if (gAlwaysCrash) __builtin_trap();
     switch (data.empty() ? 0 : data[0]) {
         case 'C':  // crashes
             __builtin_trap();
@@ -48,5 +53,6 @@ sorvane::TDecodedImage decode(sorvane::TPictureKind kind, std::span<const uint8_
 
 int main(int argc, char** argv)
 {
+    gAlwaysCrash = argc > 0 && std::string_view(argv[0]).ends_with("crashing-picture-helper");
     _exit(sorvane::runPictureHelper(decode, argc, argv));
 }

@@ -631,6 +631,22 @@ int writeSeeds(const std::filesystem::path& dir)
     small.tileDataBytes = kTileDataBytes;
     write("read_dg2_twenty_j2k_faces", dataGroup2(std::vector<Bytes>(20, chipfix::j2kHeaderOnly(small)), 1));
     write("read_dg7_twenty_jpeg_images", dataGroup7(std::vector<Bytes>(20, chipfix::makeJpeg(16, 16))));
+    // A palette of 255 channels with few entries, in a JP2 file and a face.
+    chipfix::Jp2Extras palette;
+    palette.paletteChannels = 255;
+    palette.paletteEntries = 4;
+    const Bytes paletteFile =
+        chipfix::inJp2(chipfix::makeJpeg2000(16, 16, chipfix::J2kKind::j2kRgb8), 16, 16, 3, palette);
+    write("read_JP2_palette_255_channels", paletteFile);
+    write("read_DG2_palette_255_channels", dataGroup2({paletteFile}, 1));
+    // Full-size JPEG faces cut after their first data, twenty in a face group.
+    const Bytes full = chipfix::makeJpeg(1448, 1448, 10);
+    std::size_t sos = 0;
+    for (std::size_t i = 0; i + 1 < full.size(); ++i)
+        if (full[i] == 0xFF && full[i + 1] == 0xDA) sos = i;
+    Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(sos + 40));
+    cut.insert(cut.end(), {0xFF, 0xD9});
+    write("read_dg2_twenty_cut_jpeg_faces", dataGroup2(std::vector<Bytes>(20, cut), 0));
     return 0;
 }
 

@@ -339,7 +339,7 @@ struct ReadOutcome {
     double helperMb = 0;  // the largest peak of its helpers
     int pictures = 0;
     int decoded = 0;
-    std::string issue;  // the first issue, or the refusal
+    std::string note;  // the first fault noted, or the refusal
 };
 
 Bytes dataGroup2(const std::vector<Bytes>& pictures, uint8_t imageDataType)
@@ -487,7 +487,7 @@ ReadOutcome readInChild(const ReadCase& c)
                 o.pictures = 1;
                 o.decoded = state == sorvane::TImageDecodeState::decoded ||
                             state == sorvane::TImageDecodeState::damaged;
-                o.issue = info.decodeReason();
+                o.note = info.decodeReason();
             } else {
                 std::unique_ptr<sorvane::TTagLDSFile> file;
                 std::vector<const sorvane::TImageInfo*> images;
@@ -502,9 +502,9 @@ ReadOutcome readInChild(const ReadCase& c)
                 }
                 o.pictures = static_cast<int>(images.size());
                 for (const auto* image : images) o.decoded += image->asJpeg() != nullptr;
-                if (!file->Errors().empty()) o.issue = file->Errors().front().msg;
+                if (!file->Errors().empty()) o.note = file->Errors().front().msg;
                 if (!images.empty() && !images.front()->decodeReason().empty())
-                    o.issue += " [" + images.front()->decodeReason() + "]";
+                    o.note += " [" + images.front()->decodeReason() + "]";
             }
         }
         o.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -514,7 +514,7 @@ ReadOutcome readInChild(const ReadCase& c)
         o.helperMb = static_cast<double>(children.ru_maxrss) / 1024.0;
         std::string line = std::to_string(o.ms) + " " + std::to_string(o.hostMb) + " " +
                            std::to_string(o.helperMb) + " " + std::to_string(o.pictures) + " " +
-                           std::to_string(o.decoded) + " " + o.issue.substr(0, 160);
+                           std::to_string(o.decoded) + " " + o.note.substr(0, 160);
         (void)!write(fds[1], line.data(), line.size());
         _exit(0);
     }
@@ -531,9 +531,9 @@ ReadOutcome readInChild(const ReadCase& c)
     if (std::sscanf(text.c_str(), "%lf %lf %lf %d %d %n", &o.ms, &o.hostMb, &o.helperMb, &o.pictures,
                     &o.decoded, &used) >= 5) {
         o.ended = WIFEXITED(status);
-        o.issue = text.substr(static_cast<std::size_t>(used));
+        o.note = text.substr(static_cast<std::size_t>(used));
     } else {
-        o.issue = "the library's process ended abnormally";
+        o.note = "the library's process ended abnormally";
     }
     return o;
 }
@@ -547,7 +547,7 @@ bool printRead(const ReadCase& c, bool hostile)
     if (!hostile) ok = ok && o.decoded == o.pictures && o.pictures > 0;
     std::printf("  %-56s %-3s %7zu B  %4d/%-4d %8.1f ms  host %6.1f MB  helper %6.1f MB  %-4s %s\n",
                 c.name.c_str(), formName(c.form), c.data.size(), o.decoded, o.pictures, o.ms, o.hostMb,
-                o.helperMb, ok ? "ok" : "FAIL", o.issue.c_str());
+                o.helperMb, ok ? "ok" : "FAIL", o.note.c_str());
     return ok;
 }
 

@@ -70,10 +70,10 @@ TImageDecodeDeadline::~TImageDecodeDeadline()
     tReadScope = fOuterScope;
 }
 
-std::vector<TPictureIssue> TImageDecodeDeadline::takeIssues()
+std::vector<TPictureFault> TImageDecodeDeadline::takeFaults()
 {
     if (!tReadScope) return {};
-    return std::exchange(tReadScope->fIssues, {});
+    return std::exchange(tReadScope->fFaults, {});
 }
 
 TImagePictureGroup::TImagePictureGroup()
@@ -239,7 +239,7 @@ void addImageDecodeFault(TTagLDSFile& file, const TImageInfo& image, std::string
         text.replace(text.find("%d"), 2, std::to_string(index));
         if (const std::size_t at = text.find("%d"); at != std::string::npos)
             text.replace(at, 2, std::to_string(p2));
-        tReadScope->fIssues.push_back({std::move(text), index});
+        tReadScope->fFaults.push_back({std::move(text), index});
     }
 }
 

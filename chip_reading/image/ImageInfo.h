@@ -22,12 +22,12 @@ namespace sorvane {
 
 // A data group decodes at most this many of its pictures (real documents
 // carry one face, or a few), and spends at most kPictureGroupTimeMs on
-// them; the others are kept as bytes, with an issue that says so.
+// them; the others are kept as bytes, with a note that says so.
 inline constexpr int kMaxPicturesPerGroup = 4;
 inline constexpr int kPictureGroupTimeMs = 3000;
 // A read decodes at most this many pixels over all its pictures (four of
 // the largest a picture may have); a picture over what is left is kept as
-// bytes, with an issue.
+// bytes, with a note.
 inline constexpr uint64_t kMaxPixelsPerRead = 4 * kMaxImagePixels;
 
 inline constexpr std::string_view kMimeJpeg = "image/jpeg";
@@ -113,7 +113,7 @@ private:
 // A picture's fault as the read reports it: the text with the picture's
 // index filled in ("Face image 0 does not decode: the picture decoder
 // crashed (signal 4, Illegal instruction)"), and the index.
-struct TPictureIssue {
+struct TPictureFault {
     std::string text;
     int32_t index = 0;
 };
@@ -130,8 +130,8 @@ public:
     static bool passed();
     // The picture faults that addImageDecodeFault noted on this thread
     // since the innermost scope began, taken out of it (none outside a
-    // scope): the read reports them as its own issues.
-    static std::vector<TPictureIssue> takeIssues();
+    // scope): the read reports them in its result document.
+    static std::vector<TPictureFault> takeFaults();
 
 private:
     friend void addImageDecodeFault(TTagLDSFile& file, const TImageInfo& image, std::string_view kind,
@@ -139,7 +139,7 @@ private:
     std::optional<TTimePoint> fOuter;
     uint64_t fOuterPixels;
     TImageDecodeDeadline* fOuterScope;
-    std::vector<TPictureIssue> fIssues;
+    std::vector<TPictureFault> fFaults;
 };
 
 // While one lives, the images that TImageInfo decodes on this thread count

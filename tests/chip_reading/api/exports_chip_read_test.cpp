@@ -170,17 +170,17 @@ void capture(const char* text, int32_t length, void* user)
 
 // A hostile face in DG2: high-throughput code-blocks (which overflow a
 // buffer in the platform's decoder) or hundreds of faces. The read goes on
-// to a result document with DG1's data and an issue for the picture, and
+// to a result document with DG1's data and a fault reported for the picture, and
 // leaves no picture helper behind.
 struct HostileFace {
     const char* name;
     Bytes dg2;
-    const char* issue;
+    const char* fault;  // a text of the fault the document reports
 };
 
 class ExportsHostileFace : public ::testing::TestWithParam<HostileFace> {};
 
-TEST_P(ExportsHostileFace, AHostileFaceIsAnIssueAndTheReadGoesOn)
+TEST_P(ExportsHostileFace, AHostileFaceIsReportedAndTheReadGoesOn)
 {
     const SorvaneLib& k = sorvane();
     ASSERT_TRUE(k.ok()) << k.error;
@@ -211,10 +211,10 @@ TEST_P(ExportsHostileFace, AHostileFaceIsAnIssueAndTheReadGoesOn)
     EXPECT_FALSE(doc.contains("iserror"));
     EXPECT_NE(std::string::npos, text.find("ERIKSSON"));
     EXPECT_EQ(doc["scan"]["readdgs"], nlohmann::ordered_json::array({1, 2}));
-    bool issue = false;
+    bool reported = false;
     for (const auto& i : doc["issues"])
-        issue = issue || i.value("desc", "").find(GetParam().issue) != std::string::npos;
-    EXPECT_TRUE(issue) << doc["issues"].dump().substr(0, 2000);
+        reported = reported || i.value("desc", "").find(GetParam().fault) != std::string::npos;
+    EXPECT_TRUE(reported) << doc["issues"].dump().substr(0, 2000);
     ASSERT_FALSE(doc["photos"].empty());
     EXPECT_EQ(doc["photos"][0].value("data", "?"), "");
 }

@@ -1,6 +1,6 @@
 // Pictures decoded in the helper process: what it gives back, what a helper
 // that crashes, overruns its memory or its time, breaks its system-call
-// filter or answers nonsense gives (an issue with its reason, and the next
+// filter or answers nonsense gives (a fault with its reason, and the next
 // picture decodes), the budgets of a data group and a read, and that no
 // helper process is left behind.
 #include <gtest/gtest.h>
@@ -113,8 +113,8 @@ TEST(PictureHelper, AHelperThatFailsGivesItsReasonAndTheNextPictureDecodes)
 }
 
 // A face data group whose helper crashes on one face: that face gets an
-// issue with the reason, the others decode.
-TEST(PictureHelper, ACrashedDecodeIsAnIssueOfItsPictureOnly)
+// fault with the reason, the others decode.
+TEST(PictureHelper, ACrashedDecodeIsReportedForItsPictureOnly)
 {
     const MisbehavingHelper misbehaving;
     chipfix::FaceSpec face;
@@ -128,15 +128,15 @@ TEST(PictureHelper, ACrashedDecodeIsAnIssueOfItsPictureOnly)
     EXPECT_NE(images[0]->asJpeg(), nullptr);
     EXPECT_EQ(images[1]->asJpeg(), nullptr);
     EXPECT_NE(images[2]->asJpeg(), nullptr);
-    const std::vector<std::string> issues = messages(*dg2);
-    ASSERT_EQ(issues.size(), 1u);
-    EXPECT_EQ(issues[0].rfind("Face image %d does not decode: the picture decoder crashed (signal 4", 0), 0u)
-        << issues[0];
-    EXPECT_EQ(issues[0].substr(issues[0].size() - 2), " 1");
+    const std::vector<std::string> faults = messages(*dg2);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].rfind("Face image %d does not decode: the picture decoder crashed (signal 4", 0), 0u)
+        << faults[0];
+    EXPECT_EQ(faults[0].substr(faults[0].size() - 2), " 1");
 }
 
 // Thousands of faces may be declared; a data group decodes a handful and
-// keeps the others as bytes, each with an issue.
+// keeps the others as bytes, each with a note.
 TEST(PictureHelper, ADataGroupOverItsBudgetKeepsTheRestAsBytes)
 {
     chipfix::FaceSpec face;

@@ -439,10 +439,10 @@ TEST(ReadSession, DecodesEachPictureOnceForTheReadAndItsDocument)
     EXPECT_EQ(3u, imageDecodeCount() - before);
 }
 
-// A picture helper that crashes on every picture: each picture is an issue
+// A picture helper that crashes on every picture: each picture is reported
 // of the read's document with the reason, DG1's data and the other files
 // stay, and no helper is left.
-TEST(ReadSession, APictureDecoderThatCrashesIsAnIssueAndTheReadGoesOn)
+TEST(ReadSession, APictureDecoderThatCrashesIsReportedAndTheReadGoesOn)
 {
     const test_support::TempDir dir{"crashing-helper"};
     const std::filesystem::path helper = std::filesystem::path(dir.path()) / "crashing-picture-helper";
@@ -459,10 +459,10 @@ TEST(ReadSession, APictureDecoderThatCrashesIsAnIssueAndTheReadGoesOn)
     const auto doc = helperDoc.asJSON(true);
     EXPECT_NE(doc["scan"]["chipmrz"].get<std::string>().find("ERIKSSON"), std::string::npos);
     std::vector<std::string> pictures;
-    for (const auto& issue : doc["issues"]) {
-        const std::string desc = issue["desc"];
+    for (const auto& entry : doc["issues"]) {
+        const std::string desc = entry["desc"];
         if (desc.find("picture decoder") != std::string::npos) pictures.push_back(desc);
-        EXPECT_FALSE(issue["breaks"].get<bool>() && desc.find("picture") != std::string::npos) << desc;
+        EXPECT_FALSE(entry["breaks"].get<bool>() && desc.find("picture") != std::string::npos) << desc;
     }
     ASSERT_EQ(pictures.size(), 3u) << doc["issues"].dump();
     EXPECT_NE(pictures[0].find("DG2: Face image 0 does not decode: the picture decoder crashed (signal 4"),

@@ -14,16 +14,30 @@
 //    in the ways real encoders do: layers, code-block sizes, precincts,
 //    tiles, progression orders, reversible and irreversible. Each must
 //    decode.
-// Exit status 0 when both hold.
+//  - the read's path: each hostile class (high-throughput blocks, a JP2
+//    palette, a short codestream box with a tile-part after it, bit-planes
+//    and coding passes, many pictures in one data group) bare, in a JP2
+//    file, in a DG2 and in a DG7, and the real encodings (16 x 16 precincts
+//    among them), through the chip library's picture holder as a read
+//    decodes it: in the helper process, within the group and read budgets.
+//    Printed: time, the peak memory of the library's process and of the
+//    helper. Each hostile input must be refused or ended within 1 s a
+//    picture and 3 s a data group, the helper within 256 MB, the library's
+//    process never over 300 MB; each real encoding must decode;
+//  - the cost of the helper process for a plain face against the
+//    in-process decode, measured in the same run (goal: within 15 ms).
+// Exit status 0 when all hold.
 //
 // Usage: bench_chip_images [--timeout seconds] [--memory-cap MB] [--tile-data bytes]
 //        bench_chip_images --write-seeds fuzz/corpus/chip_images
 //          (writes the hostile streams as the fuzz target's seeds)
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -32,12 +46,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "chip_reading/icao/ICAODG2File.h"
+#include "chip_reading/icao/ICAODG7File.h"
+#include "chip_reading/image/ImageInfo.h"
 #include "chip_reading/image/image_codecs.h"
+#include "chip_reading/image/picture_process.h"
 #include "tests/chip_reading/support/image_fixtures.h"
 
 using chipfix::Bytes;
@@ -273,6 +292,12 @@ std::vector<Stream> realEncodings(const std::filesystem::path& dir, bool& encode
          "-I -r 160,80,40,30,20,15,10,8 -c [64,64] -t 256,256", "jp2"},
         {"7 resolution levels, SOP and EPH", "-n 7 -SOP -EPH", "j2k"},
         {"3 resolution levels", "-n 3", "j2k"},
+        {"precincts 16x16 (halved below), 5 levels", "-c [16,16] -n 5", "j2k"},
+        {"precincts 16x16 (halved below), 5 levels, in JP2", "-c [16,16] -n 5", "jp2"},
+        {"precincts 16x16 at every level, 16x16 blocks",
+         "-c [16,16],[16,16],[16,16],[16,16],[16,16],[16,16] -b 16,16", "j2k"},
+        {"precincts 16x16 at every level, 3 layers",
+         "-c [16,16],[16,16],[16,16],[16,16],[16,16],[16,16] -r 20,10,5", "j2k"},
     };
     std::vector<Stream> out;
     int index = 0;
@@ -290,8 +315,291 @@ std::vector<Stream> realEncodings(const std::filesystem::path& dir, bool& encode
     return out;
 }
 
-// The hostile streams as fuzz seeds (fuzz/corpus/chip_images), and one in a
-// face data group.
+// ---------------------------------------------------------------------------
+// The read's path
+
+constexpr double kPictureMs = 1000;
+constexpr double kGroupMs = 3000;
+constexpr double kHostMb = 300;
+constexpr double kHelperMb = 256;
+
+enum class Form { raw, jp2, dg2, dg7 };
+
+struct ReadCase {
+    std::string name;
+    Form form;
+    Bytes data;
+    bool jpeg = false;  // JPEG (else JPEG 2000) for the raw and JP2 forms
+};
+
+struct ReadOutcome {
+    bool ended = false;  // the child answered
+    double ms = 0;
+    double hostMb = 0;    // the peak resident memory of the library's process
+    double helperMb = 0;  // the largest peak of its helpers
+    int pictures = 0;
+    int decoded = 0;
+    std::string note;  // the first fault noted, or the refusal
+};
+
+Bytes dataGroup2(const std::vector<Bytes>& pictures, uint8_t imageDataType)
+{
+    std::vector<chipfix::FaceSpec> faces;
+    for (const Bytes& p : pictures) {
+        chipfix::FaceSpec face;
+        face.imageDataType = imageDataType;
+        face.imageData = p;
+        faces.push_back(face);
+    }
+    return chipfix::faceDataGroup({chipfix::bioTemplate(chipfix::facialRecord(faces))});
+}
+
+Bytes dataGroup7(const std::vector<Bytes>& pictures)
+{
+    Bytes inner = chipfix::tlv(0x02, {static_cast<uint8_t>(std::min<std::size_t>(pictures.size(), 255))});
+    for (const Bytes& p : pictures) {
+        const Bytes image = chipfix::tlv(0x5F40, p);
+        inner.insert(inner.end(), image.begin(), image.end());
+    }
+    return chipfix::tlv(0x67, inner);
+}
+
+// The picture in each form a chip gives it; the JPEG 2000 ones in a JP2
+// file inside the data groups.
+std::vector<ReadCase> inEveryForm(const std::string& name, const Bytes& codestream, const Bytes& jp2)
+{
+    std::vector<ReadCase> out;
+    if (!codestream.empty()) out.push_back({name, Form::raw, codestream});
+    out.push_back({name, Form::jp2, jp2});
+    out.push_back({name, Form::dg2, dataGroup2({jp2}, 1)});
+    out.push_back({name, Form::dg7, dataGroup7({jp2})});
+    return out;
+}
+
+std::vector<ReadCase> hostileReads()
+{
+    std::vector<ReadCase> out;
+    const auto add = [&](std::vector<ReadCase> more) { out.insert(out.end(), more.begin(), more.end()); };
+    J2kCoding ht{5, 6, 15, 1};
+    ht.blockStyle = 0x40;
+    {
+        // HT blocks on component 0, a COC giving the others plain ones.
+        J2kHeaderLayout h = chipfix::j2kPicture(480, 640, 3, ht);
+        h.coc = J2kCoding{5, 6, 15, 1};
+        h.tileDataBytes = kTileDataBytes;
+        const Bytes cs = chipfix::j2kHeaderOnly(h);
+        add(inEveryForm("high-throughput code-blocks", cs, chipfix::inJp2(cs, 480, 640, 3)));
+    }
+    {
+        const Bytes cs = chipfix::makeJpeg2000(64, 64, chipfix::J2kKind::j2kRgb8);
+        chipfix::Jp2Extras palette;
+        palette.paletteChannels = 255;
+        palette.paletteEntries = 1024;
+        add(inEveryForm("JP2 palette, 255 channels x 1024 entries", {},
+                        chipfix::inJp2(cs, 64, 64, 3, palette)));
+        palette.paletteChannels = 4;
+        add(inEveryForm("JP2 palette, 4 channels x 1024 entries", {},
+                        chipfix::inJp2(cs, 64, 64, 3, palette)));
+    }
+    {
+        // The box ends after the first tile-part; a tile-part of 4 x 4
+        // blocks in 2 x 2 precincts follows it.
+        const J2kHeaderLayout h = chipfix::withParts(
+            chipfix::j2kPicture(1448, 1448, 3),
+            {chipfix::j2kTilePart(std::nullopt), chipfix::j2kTilePart(J2kCoding{5, 2, 1, 1})});
+        const Bytes cs = chipfix::j2kHeaderOnly(h);
+        std::size_t second = 0;
+        for (std::size_t i = 0, seen = 0; i + 1 < cs.size(); ++i)
+            if (cs[i] == 0xFF && cs[i + 1] == 0x90 && ++seen == 2) second = i;
+        chipfix::Jp2Extras shortBox;
+        shortBox.codestreamBoxLength = static_cast<uint32_t>(second + 8);
+        const Bytes inBox(cs.begin(), cs.begin() + static_cast<std::ptrdiff_t>(second));
+        shortBox.afterCodestream.assign(cs.begin() + static_cast<std::ptrdiff_t>(second), cs.end());
+        add(inEveryForm("short codestream box, hostile tile-part after it", {},
+                        chipfix::inJp2(inBox, 1448, 1448, 3, shortBox)));
+    }
+    {
+        J2kHeaderLayout h = chipfix::j2kPicture(1448, 1448, 4);
+        h.guardBits = 7;
+        h.exponent = 24;
+        h.tileDataBytes = kTileDataBytes;
+        const Bytes cs = chipfix::j2kHeaderOnly(h);
+        add(inEveryForm("30 bit-planes, 88 passes, 1448x1448x4", cs, chipfix::inJp2(cs, 1448, 1448, 4)));
+        h.exponent = 11;  // 17 bit-planes: as many as 8-bit samples in 5 levels may have
+        const Bytes most = chipfix::j2kHeaderOnly(h);
+        add(inEveryForm("17 bit-planes, 49 passes, 1448x1448x4", most, chipfix::inJp2(most, 1448, 1448, 4)));
+    }
+    {
+        // A 1448 x 1448 JPEG cut after its first bytes of data: each decodes
+        // (damaged) at full size.
+        const Bytes full = chipfix::makeJpeg(1448, 1448, 10);
+        std::size_t sos = 0;
+        for (std::size_t i = 0; i + 1 < full.size(); ++i)
+            if (full[i] == 0xFF && full[i + 1] == 0xDA) sos = i;
+        Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(sos + 40));
+        cut.insert(cut.end(), {0xFF, 0xD9});
+        out.push_back({"378 faces, each a " + std::to_string(cut.size()) + "-byte 1448x1448 JPEG", Form::dg2,
+                       dataGroup2(std::vector<Bytes>(378, cut), 0)});
+        out.push_back({"255 displayed images, each the same JPEG", Form::dg7,
+                       dataGroup7(std::vector<Bytes>(255, cut))});
+        J2kHeaderLayout small = chipfix::j2kPicture(1448, 1448, 1);
+        small.tileDataBytes = kTileDataBytes;
+        const Bytes cs = chipfix::j2kHeaderOnly(small);
+        out.push_back({"574 faces, each a " + std::to_string(cs.size()) + "-byte JPEG 2000", Form::dg2,
+                       dataGroup2(std::vector<Bytes>(574, cs), 1)});
+    }
+    return out;
+}
+
+const char* formName(Form f)
+{
+    switch (f) {
+        case Form::raw:
+            return "raw";
+        case Form::jp2:
+            return "JP2";
+        case Form::dg2:
+            return "DG2";
+        case Form::dg7:
+            return "DG7";
+    }
+    return "";
+}
+
+// Runs the case in a child, as a read would: a read's time limit scope, the
+// data group parsed (or the picture held and checked in a group scope).
+ReadOutcome readInChild(const ReadCase& c)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        ReadOutcome o;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            const sorvane::TImageDecodeDeadline read(start + std::chrono::seconds(30));
+            if (c.form == Form::raw || c.form == Form::jp2) {
+                const sorvane::TImageInfo info(
+                    0, std::string(c.jpeg ? sorvane::kMimeJpeg : sorvane::kMimeJpeg2000), 0, 0, c.data);
+                const sorvane::TImagePictureGroup group;
+                const sorvane::TImageDecodeState state = info.decodeState();
+                o.pictures = 1;
+                o.decoded = state == sorvane::TImageDecodeState::decoded ||
+                            state == sorvane::TImageDecodeState::damaged;
+                o.note = info.decodeReason();
+            } else {
+                std::unique_ptr<sorvane::TTagLDSFile> file;
+                std::vector<const sorvane::TImageInfo*> images;
+                if (c.form == Form::dg2) {
+                    auto dg2 = sorvane::TICAODG2File::Create(c.data);
+                    for (const auto* face : dg2->faceImages()) images.push_back(face);
+                    file = std::move(dg2);
+                } else {
+                    auto dg7 = sorvane::TICAODG7File::Create(c.data);
+                    for (const auto& image : dg7->imageInfos) images.push_back(image.get());
+                    file = std::move(dg7);
+                }
+                o.pictures = static_cast<int>(images.size());
+                for (const auto* image : images) o.decoded += image->asJpeg() != nullptr;
+                if (!file->Errors().empty()) o.note = file->Errors().front().msg;
+                if (!images.empty() && !images.front()->decodeReason().empty())
+                    o.note += " [" + images.front()->decodeReason() + "]";
+            }
+        }
+        o.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        o.hostMb = static_cast<double>(statusKb("VmHWM:")) / 1024.0;
+        rusage children{};
+        getrusage(RUSAGE_CHILDREN, &children);
+        o.helperMb = static_cast<double>(children.ru_maxrss) / 1024.0;
+        std::string line = std::to_string(o.ms) + " " + std::to_string(o.hostMb) + " " +
+                           std::to_string(o.helperMb) + " " + std::to_string(o.pictures) + " " +
+                           std::to_string(o.decoded) + " " + o.note.substr(0, 160);
+        (void)!write(fds[1], line.data(), line.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string text;
+    char buf[512];
+    ssize_t got;
+    while ((got = read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(got));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ReadOutcome o;
+    int used = 0;
+    if (std::sscanf(text.c_str(), "%lf %lf %lf %d %d %n", &o.ms, &o.hostMb, &o.helperMb, &o.pictures,
+                    &o.decoded, &used) >= 5) {
+        o.ended = WIFEXITED(status);
+        o.note = text.substr(static_cast<std::size_t>(used));
+    } else {
+        o.note = "the library's process ended abnormally";
+    }
+    return o;
+}
+
+bool printRead(const ReadCase& c, bool hostile)
+{
+    const ReadOutcome o = readInChild(c);
+    const bool group = c.form == Form::dg2 || c.form == Form::dg7;
+    const double timeLimit = group ? kGroupMs : kPictureMs;
+    bool ok = o.ended && o.ms <= timeLimit && o.hostMb <= kHostMb && o.helperMb <= kHelperMb;
+    if (!hostile) ok = ok && o.decoded == o.pictures && o.pictures > 0;
+    std::printf("  %-56s %-3s %7zu B  %4d/%-4d %8.1f ms  host %6.1f MB  helper %6.1f MB  %-4s %s\n",
+                c.name.c_str(), formName(c.form), c.data.size(), o.decoded, o.pictures, o.ms, o.hostMb,
+                o.helperMb, ok ? "ok" : "FAIL", o.note.c_str());
+    return ok;
+}
+
+double medianMs(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The plain face decoded in this process and in the helper, alternately.
+bool processCost(const Bytes& face)
+{
+    constexpr int kRuns = 15;
+    std::vector<double> here, there;
+    for (int i = 0; i < kRuns; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        const bool a = sorvane::decodeJpeg2000(face).result == sorvane::TImageDecodeResult::ok;
+        auto t1 = std::chrono::steady_clock::now();
+        const bool b = sorvane::decodeInPictureHelper(sorvane::TPictureKind::jpeg2000, face,
+                                                      t1 + std::chrono::seconds(5), sorvane::kMaxImagePixels)
+                           .result == sorvane::TImageDecodeResult::ok;
+        auto t2 = std::chrono::steady_clock::now();
+        if (!a || !b) {
+            std::printf("  the plain face did not decode\n");
+            return false;
+        }
+        here.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        there.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    }
+    // A new process touches all its memory afresh, where this process
+    // reuses pages it has touched before: what that costs on this machine
+    // explains most of the difference.
+    const auto touch0 = std::chrono::steady_clock::now();
+    {
+        constexpr std::size_t kBytes = 16u << 20;
+        std::unique_ptr<volatile char[]> fresh(new volatile char[kBytes]);
+        for (std::size_t i = 0; i < kBytes; i += 4096) fresh[i] = 1;
+    }
+    const double touchMsPerMb =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - touch0).count() / 16;
+    std::printf("  fresh memory on this machine: %.2f ms a MB touched\n", touchMsPerMb);
+    const double cost = medianMs(there) - medianMs(here);
+    std::printf(
+        "  plain face, median of %d: in-process %.1f ms, in the helper %.1f ms: the process costs %.1f ms "
+        "(goal 15 ms) %s\n",
+        kRuns, medianMs(here), medianMs(there), cost, cost <= 15 ? "ok" : "FAIL");
+    return cost <= 15;
+}
+
+// The hostile streams as fuzz seeds (fuzz/corpus/chip_images), one in a face
+// data group, and every hostile class of the read's path that is small
+// enough to be a seed.
 int writeSeeds(const std::filesystem::path& dir)
 {
     const auto write = [&](const std::string& name, const Bytes& data) {
@@ -310,6 +618,35 @@ int writeSeeds(const std::filesystem::path& dir)
     face.imageData = chipfix::j2kHeaderOnly(tiny);
     write("dg2_j2k_blocks_face",
           chipfix::faceDataGroup({chipfix::bioTemplate(chipfix::facialRecord({face}))}));
+    constexpr std::size_t kMaxSeedBytes = 64 * 1024;
+    for (const ReadCase& c : hostileReads()) {
+        if (c.data.size() > kMaxSeedBytes) continue;
+        std::string name = std::string("read_") + formName(c.form) + "_";
+        for (const char ch : c.name)
+            name += std::isalnum(static_cast<unsigned char>(ch)) ? static_cast<char>(std::tolower(ch)) : '_';
+        write(name, c.data);
+    }
+    // Many pictures in a data group, few enough for a seed.
+    J2kHeaderLayout small = chipfix::j2kPicture(64, 64, 1);
+    small.tileDataBytes = kTileDataBytes;
+    write("read_dg2_twenty_j2k_faces", dataGroup2(std::vector<Bytes>(20, chipfix::j2kHeaderOnly(small)), 1));
+    write("read_dg7_twenty_jpeg_images", dataGroup7(std::vector<Bytes>(20, chipfix::makeJpeg(16, 16))));
+    // A palette of 255 channels with few entries, in a JP2 file and a face.
+    chipfix::Jp2Extras palette;
+    palette.paletteChannels = 255;
+    palette.paletteEntries = 4;
+    const Bytes paletteFile =
+        chipfix::inJp2(chipfix::makeJpeg2000(16, 16, chipfix::J2kKind::j2kRgb8), 16, 16, 3, palette);
+    write("read_JP2_palette_255_channels", paletteFile);
+    write("read_DG2_palette_255_channels", dataGroup2({paletteFile}, 1));
+    // Full-size JPEG faces cut after their first data, twenty in a face group.
+    const Bytes full = chipfix::makeJpeg(1448, 1448, 10);
+    std::size_t sos = 0;
+    for (std::size_t i = 0; i + 1 < full.size(); ++i)
+        if (full[i] == 0xFF && full[i + 1] == 0xDA) sos = i;
+    Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(sos + 40));
+    cut.insert(cut.end(), {0xFF, 0xD9});
+    write("read_dg2_twenty_cut_jpeg_faces", dataGroup2(std::vector<Bytes>(20, cut), 0));
     return 0;
 }
 
@@ -365,6 +702,23 @@ int main(int argc, char** argv)
                         (o.kind == Outcome::decoded && o.ms <= budgetMs && o.peakMb <= kHostileMb);
         pass = pass && ok;
         printRow(s, o, ok ? "ok" : "FAIL");
+    }
+
+    std::printf(
+        "\nThe read's path (helper process, group and read budgets; a picture within %.0f ms, a data "
+        "group within %.0f ms, helper within %.0f MB, library's process within %.0f MB):\n",
+        kPictureMs, kGroupMs, kHelperMb, kHostMb);
+    std::printf("  hostile:\n");
+    for (const ReadCase& c : hostileReads()) pass = printRead(c, true) && pass;
+    std::printf("  real encodings:\n");
+    for (const Stream& s : real) {
+        const bool jp2 = !s.data.empty() && s.data[0] == 0x00;
+        pass = printRead({s.name, jp2 ? Form::jp2 : Form::raw, s.data}, false) && pass;
+        if (jp2) pass = printRead({s.name, Form::dg2, dataGroup2({s.data}, 1)}, false) && pass;
+    }
+    if (!real.empty()) {
+        std::printf("\nThe helper process's cost:\n");
+        pass = processCost(real.front().data) && pass;
     }
     std::printf("\n%s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 1;

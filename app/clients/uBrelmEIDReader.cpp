@@ -1,7 +1,7 @@
 #include "app/clients/uBrelmEIDReader.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include "app/clients/bounded_photo.h"
+
 #include <QString>
 #include <algorithm>
 #include <array>
@@ -252,14 +252,11 @@ QByteArray TBrelmEIDReader::getPhotoData() const
 
 QImage TBrelmEIDReader::getPhoto() const
 {
-    QByteArray bytes = getPhotoData();
+    const QByteArray bytes = getPhotoData();
     if (bytes.isEmpty()) return {};
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    // By the card's format only, under Qt's allocation limit.
-    QImageReader reader(&buffer, "jpeg");
-    reader.setDecideFormatFromContent(false);
-    return reader.read();
+    // By the card's format only, with bounded work off the GUI thread; a
+    // photo outside the bounds gives none, and the placeholder shows.
+    return decodeBoundedJpeg(bytes, kEidPhotoBounds);
 }
 
 std::string TBrelmEIDReader::eventIDToString(uint32_t eventID)

@@ -87,8 +87,8 @@ public:
     // The JPEG bytes of the first "PHOTO_FILE" element (line breaks removed,
     // trimmed, Base64), or empty when there is none or fewer than 11 bytes.
     QByteArray getPhotoData() const;
-    // The same decoded; a null picture when there is none or it does not
-    // decode as JPEG.
+    // The same decoded within bounds (bounded_photo.h); a null picture when
+    // there is none, it is outside the bounds or it does not decode as JPEG.
     QImage getPhoto() const;
 
     static std::string eventIDToString(uint32_t eventID);

@@ -1,5 +1,7 @@
 #include "app/clients/uSorvaneResultData.h"
 
+#include "app/clients/bounded_photo.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QLocale>
@@ -98,9 +100,10 @@ QImage TSorvaneResultPhotos::asJPEG() const
     QByteArray text = QByteArray::fromStdString(data);
     text.replace('\r', QByteArray()).replace('\n', QByteArray());
     const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
-    QImage image;
-    if (!decoded || decoded.decoded.isEmpty() || !image.loadFromData(decoded.decoded, "JPEG")) return {};
-    return image;
+    if (!decoded || decoded.decoded.isEmpty()) return {};
+    // Only the library's own picture of the face: a baseline JPEG of a
+    // bounded size, decoded off the GUI thread.
+    return decodeBoundedJpeg(decoded.decoded, kChipPhotoBounds);
 }
 
 void TSorvaneResultScan::readFrom(const ordered_json& o)
@@ -250,7 +253,9 @@ bool TSorvaneResult::hasPhoto() const
 
 QImage TSorvaneResult::firstPhotoAsJPEG() const
 {
-    return fResultData->photos.empty() ? QImage() : fResultData->photos.front().asJPEG();
+    if (!fFirstPhoto)
+        fFirstPhoto = fResultData->photos.empty() ? QImage() : fResultData->photos.front().asJPEG();
+    return *fFirstPhoto;
 }
 
 bool TSorvaneResult::HasCom() const

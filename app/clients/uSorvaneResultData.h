@@ -57,7 +57,8 @@ struct TSorvaneResultPhotos {
     int32_t width = 0, height = 0;
     std::string data;  // Base64 of a JPEG image
     void readFrom(const nlohmann::ordered_json& o);
-    // The photo decoded; a null picture when it is no JPEG image.
+    // The photo decoded (off the GUI thread, bounded: bounded_photo.h); a
+    // null picture when it is no JPEG the chip library made.
     QImage asJPEG() const;
 };
 
@@ -108,6 +109,7 @@ public:
     std::string findValue(const std::string& aKey, const std::string& aSecKey = {}) const override;
     std::string findDateValue(const std::string& aKey, const std::string& aSecKey = {}) const;
     bool hasPhoto() const override;
+    // The first photo, decoded once (TSorvaneResultPhotos::asJPEG).
     QImage firstPhotoAsJPEG() const override;
 
     bool HasCom() const;
@@ -129,6 +131,7 @@ private:
     std::unique_ptr<TSorvaneResultData> fResultData;
     bool fValid = false;
     bool fChecksPassed = false;
+    mutable std::optional<QImage> fFirstPhoto;
 };
 
 }  // namespace velmora

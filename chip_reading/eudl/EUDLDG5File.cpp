@@ -57,6 +57,7 @@ void TEUDLDG5File::readContents(TTLVStream& tlvStream)
     if (readLDSLength(tlvStream) == 0) return;
     sigData = tlvStream.readValue();
     dispImage = TDisplayImageInfo::fromInfoD(ImageType, mimeType, 0, 0, sigData, "feat_img_signature");
+    const TImagePictureGroup group;
     addImageDecodeFault(*this, *dispImage, "Signature image", 0, ImageType);
 }
 

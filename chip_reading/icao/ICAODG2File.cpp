@@ -65,6 +65,7 @@ void TICAODG2File::takeFaces(TCBEFFInfoList& entries)
 void TICAODG2File::reportFaces()
 {
     const std::vector<const TFaceImageInfo*> images = faceImages();
+    const TImagePictureGroup group;
     for (std::size_t i = 0; i < images.size(); ++i)
         addImageDecodeFault(*this, *images[i], "Face image", static_cast<int32_t>(i),
                             images[i]->imageDataType);

@@ -40,6 +40,7 @@ void TDisplayImageDatagroup::readContents(TTLVStream& tlvStream)
 
 void TDisplayImageDatagroup::reportImages()
 {
+    const TImagePictureGroup group;
     for (std::size_t i = 0; i < imageInfos.size(); ++i)
         addImageDecodeFault(*this, *imageInfos[i], "Displayed image", static_cast<int32_t>(i),
                             imageInfos[i]->imagetype);

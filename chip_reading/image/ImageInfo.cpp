@@ -4,6 +4,8 @@
 #include <new>
 #include <utility>
 
+#include "chip_reading/image/picture_process.h"
+
 namespace sorvane {
 
 TImageInfo::TImageInfo(int32_t aType, std::string sMime, uint32_t aWidth, uint32_t aHeight,
@@ -35,18 +37,54 @@ std::span<const uint8_t> TImageInfo::imageStream() const
 
 namespace {
 
+using TClock = std::chrono::steady_clock;
+
 thread_local std::optional<TImageDecodeDeadline::TTimePoint> tDecodeDeadline;
+// Outside a read, each picture may have as many pixels as a picture may.
+thread_local uint64_t tPixelsLeft = kMaxImagePixels;
+thread_local TImagePictureGroup* tPictureGroup = nullptr;
+thread_local TImageDecodeDeadline* tReadScope = nullptr;
+
+TDecodedImage notDecoded(TImageDecodeResult why, std::string reason)
+{
+    TDecodedImage image;
+    image.result = why;
+    image.error = std::move(reason);
+    return image;
+}
 
 }  // namespace
 
-TImageDecodeDeadline::TImageDecodeDeadline(std::optional<TTimePoint> deadline) : fOuter(tDecodeDeadline)
+TImageDecodeDeadline::TImageDecodeDeadline(std::optional<TTimePoint> deadline)
+    : fOuter(tDecodeDeadline), fOuterPixels(tPixelsLeft), fOuterScope(tReadScope)
 {
     tDecodeDeadline = deadline;
+    tPixelsLeft = kMaxPixelsPerRead;
+    tReadScope = this;
 }
 
 TImageDecodeDeadline::~TImageDecodeDeadline()
 {
     tDecodeDeadline = fOuter;
+    tPixelsLeft = fOuterPixels;
+    tReadScope = fOuterScope;
+}
+
+std::vector<TPictureFault> TImageDecodeDeadline::takeFaults()
+{
+    if (!tReadScope) return {};
+    return std::exchange(tReadScope->fFaults, {});
+}
+
+TImagePictureGroup::TImagePictureGroup()
+    : fOuter(tPictureGroup), fDeadline(TClock::now() + std::chrono::milliseconds(kPictureGroupTimeMs))
+{
+    tPictureGroup = this;
+}
+
+TImagePictureGroup::~TImagePictureGroup()
+{
+    tPictureGroup = fOuter;
 }
 
 bool TImageDecodeDeadline::passed()
@@ -61,24 +99,61 @@ const TDecodedImage& TImageInfo::decoded() const
         fDecoded->mimetype == mimetype)
         return fDecoded->image;
     fDecoded.reset();
-    DecodedCopy copy{stream.data(), stream.size(), mimetype, {}};
+    DecodedCopy copy{stream.data(), stream.size(), mimetype, {}, {}};
     if (mimetype != kMimeJpeg && mimetype != kMimeJpeg2000) {
         copy.image.error = "not a decoded image type";
     } else if (TImageDecodeDeadline::passed()) {
         copy.image.result = TImageDecodeResult::skipped;
         copy.image.error = "not decoded: the read's time limit has passed";
+    } else if (tPictureGroup && tPictureGroup->fLeft <= 0) {
+        copy.image =
+            notDecoded(TImageDecodeResult::overBudget, "over the " + std::to_string(kMaxPicturesPerGroup) +
+                                                           " pictures a data group may decode");
+    } else if (tPictureGroup && TClock::now() >= tPictureGroup->fDeadline) {
+        copy.image =
+            notDecoded(TImageDecodeResult::overBudget, "past the " + std::to_string(kPictureGroupTimeMs) +
+                                                           " ms a data group may spend decoding");
+    } else if (tPixelsLeft == 0) {
+        copy.image =
+            notDecoded(TImageDecodeResult::overBudget,
+                       "over the " + std::to_string(kMaxPixelsPerRead) + " pixels a read may decode");
     } else {
-        copy.image = mimetype == kMimeJpeg ? decodeJpeg(stream) : decodeJpeg2000(stream);
+        // The smallest of the picture's own limit, the read's and the data
+        // group's time.
+        TClock::time_point deadline = TClock::now() + std::chrono::milliseconds(kPictureWallClockMs);
+        if (tDecodeDeadline) deadline = std::min(deadline, *tDecodeDeadline);
+        if (tPictureGroup) {
+            deadline = std::min(deadline, tPictureGroup->fDeadline);
+            --tPictureGroup->fLeft;
+        }
+        copy.image =
+            decodeInPictureHelper(mimetype == kMimeJpeg ? TPictureKind::jpeg : TPictureKind::jpeg2000, stream,
+                                  deadline, tPixelsLeft);
+        const TBitmap& bitmap = copy.image.bitmap;
+        tPixelsLeft -= std::min<uint64_t>(tPixelsLeft, uint64_t{bitmap.width} * bitmap.height);
+        if (!bitmap.empty()) copy.jpeg = encodeJpeg(bitmap);
     }
     fDecoded = std::move(copy);
     return fDecoded->image;
 }
 
+std::string TImageInfo::decodeReason() const
+{
+    if (mimetype != kMimeJpeg && mimetype != kMimeJpeg2000) return {};
+    const TDecodedImage& image = decoded();
+    return image.result == TImageDecodeResult::ok ? std::string() : image.error;
+}
+
+std::optional<TImageDecodeResult> TImageInfo::decodeResult() const
+{
+    if (mimetype != kMimeJpeg && mimetype != kMimeJpeg2000) return std::nullopt;
+    return decoded().result;
+}
+
 const TDecodedImage* TImageInfo::decodedPixels() const
 {
     const TDecodedImage& img = decoded();
-    if (img.result == TImageDecodeResult::failed || img.result == TImageDecodeResult::skipped) return nullptr;
-    return &img;
+    return img.result == TImageDecodeResult::ok || img.result == TImageDecodeResult::damaged ? &img : nullptr;
 }
 
 TImageDecodeState TImageInfo::decodeState() const
@@ -90,8 +165,10 @@ try {
         case TImageDecodeResult::damaged:
             return TImageDecodeState::damaged;
         case TImageDecodeResult::skipped:
+        case TImageDecodeResult::overBudget:
             return TImageDecodeState::notDecoded;
         case TImageDecodeResult::failed:
+        case TImageDecodeResult::stopped:
             break;
     }
     return TImageDecodeState::undecodable;
@@ -118,29 +195,14 @@ try {
 
 std::unique_ptr<TJPEGImage> TImageInfo::asJpeg() const
 try {
-    if (mimetype == kMimeJpeg) {
-        // The picture keeps the chip's bytes: re-encoding would only lose
-        // quality.
-        const std::span<const uint8_t> stream = imageStream();
-        const TDecodedImage* img = decodedPixels();
-        if (!img) return nullptr;
-        auto jpeg = std::make_unique<TJPEGImage>();
-        jpeg->data.assign(stream.begin(), stream.end());
-        jpeg->width = img->bitmap.width;
-        jpeg->height = img->bitmap.height;
-        return jpeg;
-    }
-    if (mimetype == kMimeJpeg2000) {
-        const TDecodedImage* img = decodedPixels();
-        if (!img || img->bitmap.empty()) return nullptr;
-        auto jpeg = std::make_unique<TJPEGImage>();
-        jpeg->data = encodeJpeg(img->bitmap);
-        if (jpeg->data.empty()) return nullptr;
-        jpeg->width = img->bitmap.width;
-        jpeg->height = img->bitmap.height;
-        return jpeg;
-    }
-    return nullptr;
+    if (mimetype != kMimeJpeg && mimetype != kMimeJpeg2000) return nullptr;
+    const TDecodedImage* img = decodedPixels();
+    if (!img || fDecoded->jpeg.empty()) return nullptr;
+    auto jpeg = std::make_unique<TJPEGImage>();
+    jpeg->data = fDecoded->jpeg;
+    jpeg->width = img->bitmap.width;
+    jpeg->height = img->bitmap.height;
+    return jpeg;
 } catch (const std::bad_alloc&) {
     return nullptr;
 }
@@ -149,18 +211,35 @@ void addImageDecodeFault(TTagLDSFile& file, const TImageInfo& image, std::string
                          int32_t typeNumber)
 {
     const std::string prefix(kind);
+    std::string format;
+    int32_t p2 = 0;
     switch (image.decodeState()) {
         case TImageDecodeState::decoded:
             return;
         case TImageDecodeState::damaged:
-            file.addError(lfeReadError, prefix + " %d is damaged", index, 0);
-            return;
+            format = prefix + " %d is damaged";
+            break;
         case TImageDecodeState::undecodable:
-            file.addError(lfeReadError, prefix + " %d does not decode", index, 0);
-            return;
+            format = image.decodeResult() == TImageDecodeResult::stopped
+                         ? prefix + " %d does not decode: the picture decoder " + image.decodeReason()
+                         : prefix + " %d does not decode";
+            break;
         case TImageDecodeState::notDecoded:
-            file.addError(lfeReadError, prefix + " %d of type %d is not decoded", index, typeNumber);
-            return;
+            if (image.decodeResult() == TImageDecodeResult::overBudget) {
+                format = prefix + " %d is not decoded: " + image.decodeReason();
+            } else {
+                format = prefix + " %d of type %d is not decoded";
+                p2 = typeNumber;
+            }
+            break;
+    }
+    file.addError(lfeReadError, format, index, p2);
+    if (tReadScope) {
+        std::string text = format;
+        text.replace(text.find("%d"), 2, std::to_string(index));
+        if (const std::size_t at = text.find("%d"); at != std::string::npos)
+            text.replace(at, 2, std::to_string(p2));
+        tReadScope->fFaults.push_back({std::move(text), index});
     }
 }
 

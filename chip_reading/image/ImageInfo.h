@@ -1,7 +1,8 @@
 // An image taken from a chip (face, displayed portrait, signature): its
 // bytes with type, MIME type, size and title, and its conversion to a bitmap
-// or to a JPEG picture. JPEG and JPEG 2000 are decoded; WSQ and anything
-// else is kept as bytes only.
+// or to a JPEG picture. JPEG and JPEG 2000 are decoded, each in a helper
+// process of its own under hard limits (picture_process.h), and within the
+// budgets below; WSQ and anything else is kept as bytes only.
 #pragma once
 
 #include <chrono>
@@ -11,12 +12,23 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "chip_reading/image/image_codecs.h"
 #include "chip_reading/lds/uTagLDSFile.h"
 #include "chip_reading/tlv/uTLVStream.h"
 
 namespace sorvane {
+
+// A data group decodes at most this many of its pictures (real documents
+// carry one face, or a few), and spends at most kPictureGroupTimeMs on
+// them; the others are kept as bytes, with a note that says so.
+inline constexpr int kMaxPicturesPerGroup = 4;
+inline constexpr int kPictureGroupTimeMs = 3000;
+// A read decodes at most this many pixels over all its pictures (four of
+// the largest a picture may have); a picture over what is left is kept as
+// bytes, with a note.
+inline constexpr uint64_t kMaxPixelsPerRead = 4 * kMaxImagePixels;
 
 inline constexpr std::string_view kMimeJpeg = "image/jpeg";
 inline constexpr std::string_view kMimeJpeg2000 = "image/jp2";
@@ -51,13 +63,19 @@ public:
     // "image/jp2": a new bitmap, or none when it does not decode; any other
     // MIME type: none. Never raises.
     std::unique_ptr<TBitmap> asBitmap() const;
-    // "image/jpeg": the JPEG itself once it decodes (its bytes unchanged);
-    // "image/jp2": the decoded bitmap re-encoded as JPEG; none when the image
-    // does not decode and for any other MIME type. Never raises.
+    // "image/jpeg" and "image/jp2": the decoded bitmap as a baseline JPEG
+    // that the library encoded itself when it decoded the picture (so that
+    // no one decodes the chip's bytes again, and nothing is encoded after
+    // the read); none when the image does not decode and for any other MIME
+    // type. Never raises.
     std::unique_ptr<TJPEGImage> asJpeg() const;
 
     // Decodes the image and tells how that went.
     TImageDecodeState decodeState() const;
+    // Why the image did not decode, as the decode said; empty when it did.
+    std::string decodeReason() const;
+    // How the decode went; none for a kind that is never decoded.
+    std::optional<TImageDecodeResult> decodeResult() const;
 
     uint32_t imageLen = 0;
     int32_t imagetype = -1;
@@ -73,6 +91,7 @@ private:
         std::size_t size = 0;
         std::string mimetype;
         TDecodedImage image;
+        std::vector<uint8_t> jpeg;  // the library's own encoding of the pixels
     };
     // The picture is decoded once: the data group's check, asBitmap and
     // asJpeg share that decode for as long as the image's bytes and MIME
@@ -85,11 +104,20 @@ private:
 };
 
 // While one lives, the images that TImageInfo decodes on this thread are
-// decoded only until its deadline; after it they are not decoded at all, and
-// stay so when asked again later. A chip read holds one for its session
-// time limit, so a hostile picture cannot keep a read past that limit, nor
-// start its decode once the read is over. Scopes nest; no deadline (nullopt)
-// lifts an outer one for the scope.
+// decoded only until its deadline (a decode running then is stopped); after
+// it they are not decoded at all, and stay so when asked again later. It
+// also holds the read's pixel budget (kMaxPixelsPerRead). A chip read holds
+// one for its session time limit, so a hostile picture cannot keep a read
+// past that limit, nor start its decode once the read is over. Scopes nest;
+// no deadline (nullopt) lifts an outer one for the scope.
+// A picture's fault as the read reports it: the text with the picture's
+// index filled in ("Face image 0 does not decode: the picture decoder
+// crashed (signal 4, Illegal instruction)"), and the index.
+struct TPictureFault {
+    std::string text;
+    int32_t index = 0;
+};
+
 class TImageDecodeDeadline {
 public:
     using TTimePoint = std::chrono::steady_clock::time_point;
@@ -100,16 +128,46 @@ public:
 
     // Whether this thread's deadline has passed.
     static bool passed();
+    // The picture faults that addImageDecodeFault noted on this thread
+    // since the innermost scope began, taken out of it (none outside a
+    // scope): the read reports them in its result document.
+    static std::vector<TPictureFault> takeFaults();
 
 private:
+    friend void addImageDecodeFault(TTagLDSFile& file, const TImageInfo& image, std::string_view kind,
+                                    int32_t index, int32_t typeNumber);
     std::optional<TTimePoint> fOuter;
+    uint64_t fOuterPixels;
+    TImageDecodeDeadline* fOuterScope;
+    std::vector<TPictureFault> fFaults;
+};
+
+// While one lives, the images that TImageInfo decodes on this thread count
+// against one data group's budget: kMaxPicturesPerGroup pictures within
+// kPictureGroupTimeMs. A data group holds one while it checks its pictures.
+class TImagePictureGroup {
+public:
+    TImagePictureGroup();
+    ~TImagePictureGroup();
+    TImagePictureGroup(const TImagePictureGroup&) = delete;
+    TImagePictureGroup& operator=(const TImagePictureGroup&) = delete;
+
+private:
+    friend class TImageInfo;
+    TImagePictureGroup* fOuter;
+    std::chrono::steady_clock::time_point fDeadline;
+    int fLeft = kMaxPicturesPerGroup;
 };
 
 // Notes on the data group an image that does not decode cleanly, so the
 // file reports it while the rest of its data stays: "<kind> %d does not
-// decode" (undecodable), "<kind> %d is damaged" (decoded over corrupt data),
-// "<kind> %d of type %d is not decoded" (WSQ and other kinds); p1 is the
-// image's index (from 0), p2 0 or typeNumber. Nothing for a clean image.
+// decode" (the decoder refused it), "<kind> %d does not decode: the picture
+// decoder <reason>" (it crashed, hit a limit, was stopped or answered
+// nonsense), "<kind> %d is damaged" (decoded over corrupt data), "<kind> %d
+// is not decoded: <budget>" (over its data group's or the read's budget),
+// "<kind> %d of type %d is not decoded" (WSQ and other kinds, or past the
+// read's time limit); p1 is the image's index (from 0), p2 0 or typeNumber.
+// Nothing for a clean image.
 void addImageDecodeFault(TTagLDSFile& file, const TImageInfo& image, std::string_view kind, int32_t index,
                          int32_t typeNumber);
 

@@ -1,7 +1,6 @@
 #include "chip_reading/image/image_codecs.h"
 
 #include <algorithm>
-#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +19,6 @@
 namespace sorvane {
 
 namespace {
-
-std::atomic<uint64_t> gDecodeCount{0};
 
 // ---------------------------------------------------------------------------
 // JPEG
@@ -129,7 +126,7 @@ bool runJpegDecode(JpegDecodeJob& job)
         job.allocFailed = true;
     }
     if (job.allocFailed) {
-        job.out->error = "out of memory";
+        job.out->error = kOutOfMemoryText;
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -376,14 +373,8 @@ bool hasJpeg2000Signature(std::span<const uint8_t> data)
     return isJpeg2000Codestream(data);
 }
 
-uint64_t imageDecodeCount()
-{
-    return gDecodeCount.load();
-}
-
 TDecodedImage decodeJpeg(std::span<const uint8_t> data)
 {
-    ++gDecodeCount;
     TDecodedImage result;
     if (data.empty()) {
         result.error = "no JPEG data";
@@ -422,15 +413,17 @@ std::vector<uint8_t> encodeJpeg(const TBitmap& bitmap, int quality)
 
 TDecodedImage decodeJpeg2000(std::span<const uint8_t> data)
 {
-    ++gDecodeCount;
     TDecodedImage result;
     if (data.size() < 4) {
         result.error = "no JPEG 2000 data";
         return result;
     }
-    if (!jpeg2000WithinLimits(jpeg2000Codestream(data), result.error)) return result;
+    // Only the codestream reaches the decoder: the JP2 boxes around it, a
+    // palette among them, and any bytes after its box stay away from it.
+    const TJpeg2000Stream stream = jpeg2000Stream(data);
+    if (!jpeg2000StreamWithinLimits(stream, result.error)) return result;
     OpjCodec codec;
-    codec.p = opj_create_decompress(isJpeg2000Codestream(data) ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
+    codec.p = opj_create_decompress(OPJ_CODEC_J2K);
     if (!codec.p) {
         result.error = "JPEG 2000 decoder not available";
         return result;
@@ -446,27 +439,44 @@ TDecodedImage decodeJpeg2000(std::span<const uint8_t> data)
         return result;
     }
 
-    MemoryReader reader{data, 0};
-    OpjStream stream;
-    stream.p = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
-    if (!stream.p) {
-        result.error = "out of memory";
+    MemoryReader reader{stream.codestream, 0};
+    OpjStream input;
+    input.p = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+    if (!input.p) {
+        result.error = kOutOfMemoryText;
         return result;
     }
-    opj_stream_set_user_data(stream.p, &reader, nullptr);
-    opj_stream_set_user_data_length(stream.p, data.size());
-    opj_stream_set_read_function(stream.p, opjRead);
-    opj_stream_set_skip_function(stream.p, opjSkip);
-    opj_stream_set_seek_function(stream.p, opjSeek);
+    opj_stream_set_user_data(input.p, &reader, nullptr);
+    opj_stream_set_user_data_length(input.p, stream.codestream.size());
+    opj_stream_set_read_function(input.p, opjRead);
+    opj_stream_set_skip_function(input.p, opjSkip);
+    opj_stream_set_seek_function(input.p, opjSeek);
 
     OpjImage image;
-    if (!opj_read_header(stream.p, codec.p, &image.p) || !image.p) {
+    if (!opj_read_header(input.p, codec.p, &image.p) || !image.p) {
         result.error = opjError.empty() ? "no JPEG 2000 image" : opjError;
         return result;
     }
-    if (!opj_decode(codec.p, stream.p, image.p) || !opj_end_decompress(codec.p, stream.p)) {
+    if (!opj_decode(codec.p, input.p, image.p) || !opj_end_decompress(codec.p, input.p)) {
         result.error = opjError.empty() ? "JPEG 2000 image does not decode" : opjError;
         return result;
+    }
+    // The JP2 header's colour space, which the codestream does not carry.
+    switch (stream.colourSpace) {
+        case 12:
+            image.p->color_space = OPJ_CLRSPC_CMYK;
+            break;
+        case 16:
+            image.p->color_space = OPJ_CLRSPC_SRGB;
+            break;
+        case 17:
+            image.p->color_space = OPJ_CLRSPC_GRAY;
+            break;
+        case 18:
+            image.p->color_space = OPJ_CLRSPC_SYCC;
+            break;
+        default:
+            break;
     }
     if (!opjImageToBitmap(*image.p, result.bitmap, result.error)) {
         result.bitmap = TBitmap{};

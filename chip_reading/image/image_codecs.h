@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvane {
@@ -44,10 +45,12 @@ struct TJPEGImage {
 
 // How far a stream decoded.
 enum class TImageDecodeResult {
-    ok,       // decoded cleanly
-    damaged,  // decoded, but the decoder stepped over corrupt or missing data
-    failed,   // not decoded: broken, unsupported or too large
-    skipped,  // not decoded: the read's time limit had passed
+    ok,          // decoded cleanly
+    damaged,     // decoded, but the decoder stepped over corrupt or missing data
+    failed,      // not decoded: broken, unsupported or too large
+    skipped,     // not decoded: the read's time limit had passed
+    stopped,     // not decoded: the decoder crashed, hit a limit or answered nonsense (error says which)
+    overBudget,  // not decoded: over the pictures or pixels a data group or read may decode
 };
 
 struct TDecodedImage {
@@ -55,6 +58,9 @@ struct TDecodedImage {
     TBitmap bitmap;     // empty unless decoded
     std::string error;  // the decoder's reason when it failed
 };
+
+// The error text of a decode that ran out of memory.
+inline constexpr std::string_view kOutOfMemoryText = "out of memory";
 
 // The quality a picture is encoded with when it has to be re-encoded.
 inline constexpr int kDefaultJpegQuality = 90;
@@ -70,10 +76,6 @@ std::vector<uint8_t> encodeJpeg(const TBitmap& bitmap, int quality = kDefaultJpe
 // precision and signedness. A header declaring more than the limits above
 // fails before anything is decoded.
 TDecodedImage decodeJpeg2000(std::span<const uint8_t> data);
-
-// How many times decodeJpeg and decodeJpeg2000 have been called in this
-// process: what a read costs in decodes, as its tests count it.
-uint64_t imageDecodeCount();
 
 // The JP2 signature box (00 00 00 0C 6A 50 20 20 ...) or a JPEG 2000
 // codestream's SOC + SIZ markers (FF 4F FF 51) at the start of data.

@@ -24,8 +24,6 @@ bool isSkippedSegment(uint16_t marker)
         case kTLM:
         case kPLM:
         case kPLT:
-        case kQCD:
-        case kQCC:
         case kRGN:
         case kPPM:
         case kPPT:
@@ -35,6 +33,12 @@ bool isSkippedSegment(uint16_t marker)
         default:
             return false;
     }
+}
+
+// The segments whose contents the walk reads.
+bool isReadSegment(uint16_t marker)
+{
+    return marker == kCOD || marker == kCOC || marker == kPOC || marker == kQCD || marker == kQCC;
 }
 
 uint64_t readBigEndian(std::span<const uint8_t> data, std::size_t pos, int bytes)
@@ -83,10 +87,12 @@ struct CodingStyle {
 // order of the segments and on the decoder, so each one is counted as if it
 // were the one used.
 struct Declarations {
-    std::vector<CodingStyle> allComponents;                      // COD
-    std::vector<std::pair<uint32_t, CodingStyle>> oneComponent;  // COC: component, style
-    uint32_t layers = 0;                                         // the most a COD asks for
-    uint64_t progressionChanges = 0;                             // POC entries
+    std::vector<CodingStyle> allComponents;                         // COD
+    std::vector<std::pair<uint32_t, CodingStyle>> oneComponent;     // COC: component, style
+    uint32_t layers = 0;                                            // the most a COD asks for
+    uint64_t progressionChanges = 0;                                // POC entries
+    uint32_t bitPlanes = 0;                                         // the most a QCD gives a sub-band
+    std::vector<std::pair<uint32_t, uint32_t>> componentBitPlanes;  // QCC: component, bit-planes
 };
 
 // The picture and tile grid of the SIZ segment.
@@ -95,6 +101,7 @@ struct Grid {
     int64_t tileX0 = 0, tileY0 = 0, tileW = 0, tileH = 0;
     uint64_t tilesAcross = 0, tilesDown = 0;
     std::vector<std::pair<uint32_t, uint32_t>> subsampling;  // per component
+    std::vector<uint32_t> precision;                         // bits a sample, per component
     uint64_t tiles() const { return tilesAcross * tilesDown; }
 };
 
@@ -116,6 +123,7 @@ private:
     bool readSegment(uint16_t marker, Declarations& into, const char* where);
     bool readCodingStyle(std::span<const uint8_t> body, bool precincts, CodingStyle& style,
                          const char* where);
+    bool readQuantisation(std::span<const uint8_t> body, uint32_t& bitPlanes, const char* where);
     std::string markerText(uint16_t marker) const;
 
     std::span<const uint8_t> fData;
@@ -164,7 +172,12 @@ bool HeaderWalk::readSiz(Grid& grid)
     for (std::size_t i = 0; i < components; ++i) {
         const uint32_t dx = fData[42 + 3 * i + 1], dy = fData[42 + 3 * i + 2];
         if (dx == 0 || dy == 0) return fail("header declares a component without sampling");
+        const uint32_t precision = (fData[42 + 3 * i] & 0x7Fu) + 1;
+        if (precision > kMaxJpeg2000Precision)
+            return fail("header declares " + std::to_string(precision) + "-bit samples, more than " +
+                        std::to_string(kMaxJpeg2000Precision));
         grid.subsampling.emplace_back(dx, dy);
+        grid.precision.push_back(precision);
     }
     grid.x0 = static_cast<int64_t>(xosiz);
     grid.y0 = static_cast<int64_t>(yosiz);
@@ -192,6 +205,9 @@ bool HeaderWalk::readCodingStyle(std::span<const uint8_t> body, bool precincts, 
     // Code-blocks of 4 to 1024 samples a side and at most 4096 in all.
     if (body[1] > 8 || body[2] > 8 || body[1] + body[2] > 8)
         return fail(std::string(where) + " declares an invalid code-block size");
+    if ((body[3] & ~kJpeg2000AllowedBlockStyles) != 0)
+        return fail(std::string(where) + " declares code-block style " + std::to_string(body[3]) +
+                    (body[3] & 0x40 ? " (high-throughput blocks)" : "") + ", which is not decoded");
     style.blockWidthExp = body[1] + 2u;
     style.blockHeightExp = body[2] + 2u;
     style.precinctWidthExp.fill(15);
@@ -204,6 +220,27 @@ bool HeaderWalk::readCodingStyle(std::span<const uint8_t> body, bool precincts, 
             style.precinctHeightExp[r] = body[5 + r] >> 4;
         }
     }
+    return true;
+}
+
+// Sqcd / Sqcc (guard bits, quantisation style), then an exponent a
+// sub-band: a byte (no quantisation) or 16 bits (scalar, derived from the
+// first or one each). A sub-band has guard bits + exponent - 1 magnitude
+// bit-planes; a derived sub-band's exponent is never above the first's.
+bool HeaderWalk::readQuantisation(std::span<const uint8_t> body, uint32_t& bitPlanes, const char* where)
+{
+    if (body.empty()) return fail(std::string(where) + " quantisation cut short");
+    const uint32_t guard = body[0] >> 5, style = body[0] & 0x1F;
+    uint32_t exponent = 0;
+    if (style == 0) {
+        for (std::size_t i = 1; i < body.size(); ++i) exponent = std::max<uint32_t>(exponent, body[i] >> 3);
+    } else if (style == 1 || style == 2) {
+        for (std::size_t i = 1; i + 1 < body.size(); i += 2)
+            exponent = std::max<uint32_t>(exponent, static_cast<uint32_t>(readBigEndian(body, i, 2) >> 11));
+    } else {
+        return fail(std::string(where) + " declares an unknown quantisation style");
+    }
+    bitPlanes = guard + exponent == 0 ? 0 : guard + exponent - 1;
     return true;
 }
 
@@ -230,6 +267,19 @@ bool HeaderWalk::readSegment(uint16_t marker, Declarations& into, const char* wh
         if (!readCodingStyle(body.subspan(componentBytes + 1), (body[componentBytes] & 1) != 0, style, where))
             return false;
         into.oneComponent.emplace_back(component, style);
+    } else if (marker == kQCD) {
+        uint32_t bitPlanes = 0;
+        if (!readQuantisation(body, bitPlanes, where)) return false;
+        into.bitPlanes = std::max(into.bitPlanes, bitPlanes);
+    } else if (marker == kQCC) {
+        // Cqcc, then as QCD.
+        if (body.size() < componentBytes) return fail(std::string(where) + " QCC segment cut short");
+        const auto component =
+            static_cast<uint32_t>(readBigEndian(body, 0, static_cast<int>(componentBytes)));
+        if (component >= fComponents) return fail(std::string(where) + " QCC names no component");
+        uint32_t bitPlanes = 0;
+        if (!readQuantisation(body.subspan(componentBytes), bitPlanes, where)) return false;
+        into.componentBitPlanes.emplace_back(component, bitPlanes);
     } else if (marker == kPOC) {
         // RSpoc, CSpoc, 16-bit LYEpoc, REpoc, CEpoc, Ppoc for each change.
         into.progressionChanges =
@@ -247,7 +297,7 @@ bool HeaderWalk::run(Grid& grid, Declarations& main, std::vector<Declarations>& 
         if (fData.size() - fPos < 2) return fail("codestream holds no tile-part");
         const auto marker = static_cast<uint16_t>(readBigEndian(fData, fPos, 2));
         if (marker == kSOT) break;
-        if (marker != kCOD && marker != kCOC && marker != kPOC && !isSkippedSegment(marker))
+        if (!isReadSegment(marker) && !isSkippedSegment(marker))
             return fail("header holds marker " + markerText(marker) + " where none is expected");
         if (fData.size() - fPos < 4 || readBigEndian(fData, fPos + 2, 2) < 2 ||
             fData.size() - fPos - 2 < readBigEndian(fData, fPos + 2, 2))
@@ -274,7 +324,7 @@ bool HeaderWalk::run(Grid& grid, Declarations& main, std::vector<Declarations>& 
                 return fail("tile-part header at byte " + std::to_string(start) + " cut short");
             const auto marker = static_cast<uint16_t>(readBigEndian(fData, fPos, 2));
             if (marker == kSOD) break;
-            if (marker != kCOD && marker != kCOC && marker != kPOC && !isSkippedSegment(marker))
+            if (!isReadSegment(marker) && !isSkippedSegment(marker))
                 return fail("tile-part header holds marker " + markerText(marker) +
                             " where none is expected");
             if (fData.size() - fPos < 4 || readBigEndian(fData, fPos + 2, 2) < 2 ||
@@ -347,10 +397,20 @@ bool isJpeg2000Codestream(std::span<const uint8_t> data)
     return data.size() >= 4 && readBigEndian(data, 0, 2) == kSOC && readBigEndian(data, 2, 2) == kSIZ;
 }
 
-std::span<const uint8_t> jpeg2000Codestream(std::span<const uint8_t> data)
+namespace {
+
+constexpr uint32_t kCodestreamBox = 0x6A703263;  // 'jp2c'
+constexpr uint32_t kHeaderBox = 0x6A703268;      // 'jp2h'
+constexpr uint32_t kColourBox = 0x636F6C72;      // 'colr'
+constexpr uint32_t kPaletteBox = 0x70636C72;     // 'pclr'
+constexpr uint32_t kMappingBox = 0x636D6170;     // 'cmap'
+constexpr uint32_t kDefinitionBox = 0x63646566;  // 'cdef'
+
+// The boxes of data, one after another; inside the JP2 header box (top
+// false) only the ones about colour and channels are read. True once the
+// codestream box is found.
+bool walkBoxes(std::span<const uint8_t> data, bool top, TJpeg2000Stream& out)
 {
-    if (isJpeg2000Codestream(data)) return data;
-    constexpr uint32_t kCodestreamBox = 0x6A703263;  // 'jp2c'
     std::size_t pos = 0;
     while (data.size() - pos >= 8) {
         const std::size_t left = data.size() - pos;
@@ -358,19 +418,72 @@ std::span<const uint8_t> jpeg2000Codestream(std::span<const uint8_t> data)
         const auto type = static_cast<uint32_t>(readBigEndian(data, pos + 4, 4));
         std::size_t headerSize = 8;
         if (length == 1) {
-            if (left < 16) return {};
+            if (left < 16) return false;
             length = readBigEndian(data, pos + 8, 8);
             headerSize = 16;
         } else if (length == 0) {
             length = left;  // the box runs to the end
         }
-        if (length < headerSize) return {};
-        if (type == kCodestreamBox)
-            return data.subspan(pos + headerSize, std::min<uint64_t>(length, left) - headerSize);
-        if (length > left) return {};
+        if (length < headerSize) return false;
+        const std::span<const uint8_t> body =
+            data.subspan(pos + headerSize, std::min<uint64_t>(length, left) - headerSize);
+        if (top && type == kCodestreamBox) {
+            out.codestream = body;
+            return true;
+        }
+        if (length > left) return false;
+        if (top && type == kHeaderBox) {
+            walkBoxes(body, false, out);
+        } else if (!top && type == kColourBox && body.size() >= 7 && body[0] == 1) {
+            out.colourSpace = static_cast<uint32_t>(readBigEndian(body, 3, 4));
+        } else if (!top && type == kPaletteBox && body.size() >= 3) {
+            out.paletteChannels = std::max<uint32_t>(out.paletteChannels, body[2]);
+        } else if (!top && type == kMappingBox) {
+            out.mappedChannels =
+                std::max<uint32_t>(out.mappedChannels, static_cast<uint32_t>(body.size() / 4));
+        } else if (!top && type == kDefinitionBox && body.size() >= 2) {
+            out.definedChannels =
+                std::max<uint32_t>(out.definedChannels, static_cast<uint32_t>(readBigEndian(body, 0, 2)));
+        }
         pos += static_cast<std::size_t>(length);
     }
-    return {};
+    return false;
+}
+
+}  // namespace
+
+TJpeg2000Stream jpeg2000Stream(std::span<const uint8_t> data)
+{
+    TJpeg2000Stream out;
+    if (isJpeg2000Codestream(data)) {
+        out.codestream = data;
+        return out;
+    }
+    if (!walkBoxes(data, true, out)) out.codestream = {};
+    return out;
+}
+
+std::span<const uint8_t> jpeg2000Codestream(std::span<const uint8_t> data)
+{
+    return jpeg2000Stream(data).codestream;
+}
+
+bool jpeg2000StreamWithinLimits(const TJpeg2000Stream& stream, std::string& error)
+{
+    const struct {
+        uint32_t channels;
+        const char* box;
+    } boxes[] = {{stream.paletteChannels, "palette"},
+                 {stream.mappedChannels, "component mapping"},
+                 {stream.definedChannels, "channel definition"}};
+    for (const auto& box : boxes) {
+        if (box.channels > kMaxJpeg2000Components) {
+            error = "JPEG 2000 " + std::string(box.box) + " declares " + std::to_string(box.channels) +
+                    " channels, more than " + std::to_string(kMaxJpeg2000Components);
+            return false;
+        }
+    }
+    return jpeg2000WithinLimits(stream.codestream, error);
 }
 
 bool jpeg2000WithinLimits(std::span<const uint8_t> codestream, std::string& error)
@@ -420,6 +533,35 @@ bool jpeg2000WithinLimits(std::span<const uint8_t> codestream, std::string& erro
         worst.codeBlocks = std::max(worst.codeBlocks, tileWork.codeBlocks);
         worstPackets = std::max(worstPackets, packets);
     }
+    // Bit-planes: the most any quantisation gives a component, against its
+    // precision; with them the coding passes over the component's samples.
+    uint64_t samplePasses = 0;
+    for (uint32_t c = 0; c < grid.subsampling.size(); ++c) {
+        uint32_t bitPlanes = 0, resolutions = 1;
+        const auto count = [&](const Declarations& d) {
+            bitPlanes = std::max(bitPlanes, d.bitPlanes);
+            for (const auto& [index, planes] : d.componentBitPlanes)
+                if (index == c) bitPlanes = std::max(bitPlanes, planes);
+            for (const CodingStyle& style : d.allComponents)
+                resolutions = std::max(resolutions, style.resolutions);
+            for (const auto& [index, style] : d.oneComponent)
+                if (index == c) resolutions = std::max(resolutions, style.resolutions);
+        };
+        count(main);
+        for (const Declarations& own : tiles) count(own);
+        const uint32_t mostBitPlanes = grid.precision[c] + (resolutions - 1) + kMaxJpeg2000ExtraBitPlanes;
+        if (bitPlanes > mostBitPlanes) {
+            error = "JPEG 2000 codestream declares " + std::to_string(bitPlanes) + " bit-planes for " +
+                    std::to_string(grid.precision[c]) + "-bit samples in " + std::to_string(resolutions - 1) +
+                    " levels, more than " + std::to_string(mostBitPlanes);
+            return false;
+        }
+        const auto [dx, dy] = grid.subsampling[c];
+        const uint64_t samples = static_cast<uint64_t>(ceilDiv(grid.x1, dx) - ceilDiv(grid.x0, dx)) *
+                                 static_cast<uint64_t>(ceilDiv(grid.y1, dy) - ceilDiv(grid.y0, dy));
+        const uint64_t passes = bitPlanes == 0 ? 0 : 3 * uint64_t{bitPlanes} - 2;
+        samplePasses = saturatingAdd(samplePasses, saturatingMul(samples, passes));
+    }
     const uint64_t tileCount = tiles.size();
     const struct {
         uint64_t figure;
@@ -429,6 +571,7 @@ bool jpeg2000WithinLimits(std::span<const uint8_t> codestream, std::string& erro
         {saturatingMul(tileCount, worst.precincts), kMaxJpeg2000Precincts, "precincts"},
         {saturatingMul(tileCount, worst.codeBlocks), kMaxJpeg2000CodeBlocks, "code-blocks"},
         {saturatingMul(tileCount, worstPackets), kMaxJpeg2000Packets, "packets"},
+        {samplePasses, kMaxJpeg2000SamplePasses, "sample coding passes"},
     };
     for (const auto& check : checks) {
         if (check.figure > check.limit) {

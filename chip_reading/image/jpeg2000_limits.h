@@ -25,10 +25,13 @@ inline constexpr uint32_t kMaxJpeg2000Components = 4;
 // few pixels); more than 16 only adds empty levels, each costing set-up.
 inline constexpr uint32_t kMaxJpeg2000Resolutions = 16;
 // Precincts over all tiles, components and resolution levels. Real encodings
-// use the default (one precinct a level) or 128 x 128 and up: a 1000 x 1300
-// colour face with 32 x 32 precincts has about 5,000. Each costs a precinct
-// record and two tag trees per sub-band.
-inline constexpr uint64_t kMaxJpeg2000Precincts = 16 * 1024;
+// use the default (one precinct a level), 128 x 128 and up, or small ones:
+// OpenJPEG's own 16 x 16 precincts (halved at each lower level, down to
+// 2 x 2) give a 480 x 640 colour face about 40,000, a 2-megapixel 4-component
+// picture about 300,000. A precinct costs a record and two tag trees in
+// each of its sub-bands, a few hundred bytes; what it costs beyond that is
+// its code-blocks and its packets, which are bounded below.
+inline constexpr uint64_t kMaxJpeg2000Precincts = 512 * 1024;
 // Code-blocks over all tiles, components and sub-bands. Encoders use 16 x 16
 // to 64 x 64 blocks: a 1000 x 1300 colour face in 16 x 16 blocks has about
 // 16,000. Tiny blocks (or tiny precincts, which shrink the blocks inside
@@ -39,19 +42,61 @@ inline constexpr uint64_t kMaxJpeg2000CodeBlocks = 64 * 1024;
 // changes). Real encodings use 1 to 20 layers in one tile or a few: 20
 // layers x 6 levels x 3 components x one precinct a level is 360 a tile.
 // Even an empty packet is a step of the decoder and a slot in its tables.
-inline constexpr uint64_t kMaxJpeg2000Packets = 256 * 1024;
+inline constexpr uint64_t kMaxJpeg2000Packets = 1024 * 1024;
+// Sample precision: faces and signatures are 8-bit, some scanners give 12
+// or 16.
+inline constexpr uint32_t kMaxJpeg2000Precision = 16;
+// Magnitude bit-planes a code-block may have (guard bits + the sub-band's
+// exponent - 1, from the quantisation) over the sample precision plus the
+// decomposition levels: the wavelet's growth (about a bit a level for the
+// irreversible 9-7 filter), a sub-band's gain, the colour transform's extra
+// bit and up to three guard bits. OpenJPEG gives an 8-bit face 11 (
+// reversible, 5 levels) to 16 (irreversible, 6 levels). A code-block costs
+// three coding passes a bit-plane.
+inline constexpr uint32_t kMaxJpeg2000ExtraBitPlanes = 4;
+// Samples x coding passes over all components: the decoder's arithmetic
+// work. A 2-megapixel colour 8-bit picture in 6 irreversible levels needs
+// 290 million at most.
+inline constexpr uint64_t kMaxJpeg2000SamplePasses = 384ull * 1024 * 1024;
+// Code-block styles the decoder may see: selective arithmetic-coding bypass,
+// context resets, termination on each pass, vertically causal context,
+// predictable termination, segmentation symbols. Each costs at most its
+// coding passes. Anything else (the high-throughput block coder, bit 0x40,
+// or a reserved bit) is refused.
+inline constexpr uint8_t kJpeg2000AllowedBlockStyles = 0x3F;
 
 // Whether the data starts as a bare codestream (SOC, then SIZ).
 bool isJpeg2000Codestream(std::span<const uint8_t> data);
 
-// The codestream of a JPEG 2000 stream: the stream itself when it is a bare
-// codestream (SOC + SIZ at the start), else the contents of the JP2 file's
-// codestream box, cut to the data there is. Empty when there is none.
+// What a JPEG 2000 stream holds for the decoder: its codestream (the
+// stream itself when it is a bare codestream, else the contents of the JP2
+// file's first codestream box, cut at the box's end and to the data there
+// is; never the bytes after it), and from the JP2 header the enumerated
+// colour space (16 sRGB, 17 greyscale, 18 sYCC, 12 CMYK; 0 when none is
+// given) and the channel counts of its palette, component mapping and
+// channel definition boxes.
+struct TJpeg2000Stream {
+    std::span<const uint8_t> codestream;
+    uint32_t colourSpace = 0;
+    uint32_t paletteChannels = 0;
+    uint32_t mappedChannels = 0;
+    uint32_t definedChannels = 0;
+};
+TJpeg2000Stream jpeg2000Stream(std::span<const uint8_t> data);
+
+// The codestream of a JPEG 2000 stream (jpeg2000Stream); empty when there
+// is none.
 std::span<const uint8_t> jpeg2000Codestream(std::span<const uint8_t> data);
+
+// The JP2 header's channels (palette, mapping, definitions) against the
+// component limit, then jpeg2000WithinLimits on the codestream. The decoder
+// is handed only the codestream, so the palette is never expanded.
+bool jpeg2000StreamWithinLimits(const TJpeg2000Stream& stream, std::string& error);
 
 // Reads the codestream's main header and every tile-part header and checks
 // what they declare against the picture size limit (kMaxImagePixels) and the
-// limits above. False with a message naming the figure (for example
+// limits above (bit-planes from each quantisation against its component's
+// precision, and the coding passes they make). False with a message naming the figure (for example
 // "JPEG 2000 codestream declares 76800 precincts, more than 16384") when
 // something is over a limit, or when the headers cannot be read to the end
 // the way the decoder would read them (a marker out of place, a segment

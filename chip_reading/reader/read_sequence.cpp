@@ -146,6 +146,13 @@ int32_t TMRTDReader::readGroups(const TIntArr& groups, bool&, TProgressItem& par
         if (error.isOK()) {
             readSessionResults->setRawDG(dg, bytes);
             std::unique_ptr<TDataGroup> file = processDataGroup(dg, fid, bytes);
+            // A picture that does not decode is reported by the read; the
+            // rest of the data group and the read go on.
+            for (const TPictureFault& fault : TImageDecodeDeadline::takeFaults())
+                readSessionResults->addError(
+                    newTagError(tetUnknownImageFormat, "DG" + std::to_string(dg) + ": " + fault.text,
+                                fault.index, dg),
+                    false);
             if (file) disector->addDataGroup(dg, file);
         } else {
             readSessionResults->addError(error, false);

@@ -39,13 +39,14 @@ inline void place(const fs::path& from, const fs::path& to)
     if (ec) fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
 
-// The program's folder: velmora, the four libraries and languages/.
-// `libs` maps a library file name to the file to use; an empty path leaves
-// it out.
+// The program's folder: velmora, the four libraries, the chip library's
+// picture helper and languages/. `libs` maps a library file name to the
+// file to use; an empty path leaves it out.
 inline void layOut(const fs::path& folder, const fs::path& binDir, std::map<std::string, fs::path> libs)
 {
     fs::create_directories(folder);
     place(binDir / "velmora", folder / "velmora");
+    place(binDir / "sorvane-pictures", folder / "sorvane-pictures");
     for (const auto& [name, file] : libs)
         if (!file.empty()) place(file, folder / name);
     fs::copy(binDir / "languages", folder / "languages",

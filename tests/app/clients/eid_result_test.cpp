@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <QImage>
+#include <QImageWriter>
 #include <optional>
 #include <string>
 #include <vector>
@@ -351,7 +352,23 @@ TEST_F(EidValues, PhotoDecodesWithOrWithoutLineBreaks)
         std::string photo;
         bool bytes;
     };
+    // A progressive JPEG of thousands of scans: each a pass over the
+    // picture, seconds of work; refused from its headers.
+    QByteArray manyScans;
+    {
+        QBuffer buffer(&manyScans);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        writer.write(QImage(64, 64, QImage::Format_RGB32));
+    }
+    const qsizetype lastScan = manyScans.lastIndexOf(QByteArray("\xFF\xDA", 2));
+    const QByteArray scan = manyScans.mid(lastScan, manyScans.size() - 2 - lastScan);
+    manyScans.chop(2);
+    for (int i = 0; i < 5000; ++i) manyScans += scan;
+    manyScans += QByteArray("\xFF\xD9", 2);
     const Case cases[] = {{"none", "", false},
+                          {"5000 scans", manyScans.toBase64().toStdString(), true},
                           {"blank", " \r\n ", false},
                           {"ten bytes", QByteArray(10, 'x').toBase64().toStdString(), false},
                           {"png", png.toBase64().toStdString(), true},

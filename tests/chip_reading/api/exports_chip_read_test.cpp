@@ -1,10 +1,13 @@
 // Whole chip reads through the exports only: the test chip as a card behind
 // pcscd + vpcd (scripts/chip-rig), read with BAC and with PACE, the result
-// document handed to the host's callback with progress before it; a licence
-// with BAP; a wrong MRZ.
+// document handed to the host's callback with progress before it; a
+// passport with a hostile face; a licence with BAP; a wrong MRZ.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -14,6 +17,7 @@
 #include "lds_fixtures.h"
 #include "sorvane_host.h"
 #include "test_chip.h"
+#include "tests/chip_reading/support/image_fixtures.h"
 #include "tests/chip_reading/support/test_pki.h"
 #include "vpcd_card.h"
 
@@ -49,20 +53,25 @@ struct Host {
     }
 };
 
-// EF.COM, DG1 and an EF.SOD over DG1 signed by a fresh document signer.
-std::map<uint16_t, Bytes> passportFiles()
+// EF.COM, DG1 (and DG2 when given) and an EF.SOD over them signed by a
+// fresh document signer.
+std::map<uint16_t, Bytes> passportFiles(const Bytes& dg2 = {})
 {
     const Bytes dg1 = testchip::lds::dg1(
         "P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<L898902C<3UTO6908061F9406236ZE184226B<<<<<10");
     auto key = testpki::makeEcKey();
     auto cert = testpki::makeCertificate(testpki::CertTemplate("C=UT,O=Test,CN=Test DS"), key.get(), nullptr,
                                          nullptr);
-    const Bytes lds = testpki::ldsSecurityObject(testpki::kSha256Oid, {{1, testpki::sha256(dg1)}});
-    return {
-        {0x011E, testchip::lds::efCom({0x61})},
+    std::map<int, Bytes> hashes{{1, testpki::sha256(dg1)}};
+    if (!dg2.empty()) hashes[2] = testpki::sha256(dg2);
+    const Bytes lds = testpki::ldsSecurityObject(testpki::kSha256Oid, hashes);
+    std::map<uint16_t, Bytes> files{
+        {0x011E, testchip::lds::efCom(dg2.empty() ? Bytes{0x61} : Bytes{0x61, 0x75})},
         {0x0101, dg1},
         {0x011D, testpki::efSodFile(testpki::signedData(lds, cert.get(), key.get()))},
     };
+    if (!dg2.empty()) files[0x0102] = dg2;
+    return files;
 }
 
 struct Access {
@@ -158,6 +167,89 @@ void capture(const char* text, int32_t length, void* user)
 }
 
 }  // namespace
+
+// A hostile face in DG2: high-throughput code-blocks (which overflow a
+// buffer in the platform's decoder) or hundreds of faces. The read goes on
+// to a result document with DG1's data and a fault reported for the picture, and
+// leaves no picture helper behind.
+struct HostileFace {
+    const char* name;
+    Bytes dg2;
+    const char* fault;  // a text of the fault the document reports
+};
+
+class ExportsHostileFace : public ::testing::TestWithParam<HostileFace> {};
+
+TEST_P(ExportsHostileFace, AHostileFaceIsReportedAndTheReadGoesOn)
+{
+    const SorvaneLib& k = sorvane();
+    ASSERT_TRUE(k.ok()) << k.error;
+    const std::string problem = testchip::chipRigProblem(kReader);
+    ASSERT_TRUE(problem.empty()) << problem;
+    testchip::TestChip chip(testchip::passportProfile(passportFiles(GetParam().dg2), kKeyMrz));
+    testchip::VpcdCard card(chip);
+    std::string error;
+    ASSERT_TRUE(card.insert(error)) << error;
+
+    k.Done();
+    ASSERT_EQ(0, k.init());
+    Host host;
+    ASSERT_EQ(0, k.SetNFCResultCallBack(&Host::onResult, &host));
+    ASSERT_EQ(0, k.SetAccessMode(1));
+    ASSERT_EQ(0, k.ReadNFC(kHostMrz.data(), static_cast<int32_t>(kHostMrz.size()), kReader.data(),
+                           static_cast<int32_t>(kReader.size())));
+    {
+        std::unique_lock<std::mutex> lock(host.m);
+        host.cv.wait(lock, [&] { return !host.results.empty(); });
+    }
+    EXPECT_EQ(0, k.Done());
+    EXPECT_TRUE(waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD) << "a picture helper is left";
+    ASSERT_EQ(1u, host.results.size());
+    const std::string& text = host.results[0];
+    const auto doc = nlohmann::ordered_json::parse(text, nullptr, false);
+    ASSERT_TRUE(doc.is_object()) << text.substr(0, 2000);
+    EXPECT_FALSE(doc.contains("iserror"));
+    EXPECT_NE(std::string::npos, text.find("ERIKSSON"));
+    EXPECT_EQ(doc["scan"]["readdgs"], nlohmann::ordered_json::array({1, 2}));
+    bool reported = false;
+    for (const auto& i : doc["issues"])
+        reported = reported || i.value("desc", "").find(GetParam().fault) != std::string::npos;
+    EXPECT_TRUE(reported) << doc["issues"].dump().substr(0, 2000);
+    ASSERT_FALSE(doc["photos"].empty());
+    EXPECT_EQ(doc["photos"][0].value("data", "?"), "");
+}
+
+Bytes htFaceGroup()
+{
+    chipfix::J2kCoding ht{5, 6, 15, 1};
+    ht.blockStyle = 0x40;
+    chipfix::J2kHeaderLayout header = chipfix::j2kPicture(480, 640, 3, ht);
+    header.coc = chipfix::J2kCoding{5, 6, 15, 1};
+    chipfix::FaceSpec face;
+    face.imageDataType = 1;
+    face.imageData = chipfix::inJp2(chipfix::j2kHeaderOnly(header), 480, 640, 3);
+    return chipfix::faceDataGroup({chipfix::bioTemplate(chipfix::facialRecord({face}))});
+}
+
+// 400 faces, each a 98-byte JPEG 2000 header of a 4 x 4-block picture: the
+// first four go to the decoder (and are refused), the rest are kept as
+// bytes.
+Bytes manyFacesGroup()
+{
+    chipfix::FaceSpec face;
+    face.imageDataType = 1;
+    face.imageData = chipfix::j2kHeaderOnly(chipfix::j2kPicture(480, 640, 3, {5, 2, 1, 1}));
+    return chipfix::faceDataGroup(
+        {chipfix::bioTemplate(chipfix::facialRecord(std::vector<chipfix::FaceSpec>(400, face)))});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, ExportsHostileFace,
+    ::testing::Values(HostileFace{"HighThroughputBlocks", htFaceGroup(), "DG2: Face image 0 does not decode"},
+                      HostileFace{
+                          "FourHundredFaces", manyFacesGroup(),
+                          "DG2: Face image 399 is not decoded: over the 4 pictures a data group may decode"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExportsLicenceRead, ALicenceWithBap)
 {

@@ -68,7 +68,9 @@ TEST(EUDLDG5, JpegSignatureBecomesADisplayedImage)
     EXPECT_EQ(file->dispImage->height, 0u);
     const auto out = file->dispImage->asJpeg();
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(out->data, jpeg);
+    // The library's own encoding of what it decoded, not the chip's bytes.
+    EXPECT_NE(out->data, jpeg);
+    EXPECT_EQ(decodeJpeg(out->data).bitmap.width, 60u);
     EXPECT_EQ(out->width, 60u);
 
     const auto jp2 = TEUDLDG5File::Create(dg5(4, chipfix::makeJpeg2000(16, 8, chipfix::J2kKind::jp2Rgb8)));

@@ -73,7 +73,9 @@ TEST(ICAODG2, DecodesAJpegFaceWithItsHeaderFields)
     EXPECT_GT(bottomRight[1], 200);
     const auto jpeg = face.asJpeg();
     ASSERT_NE(jpeg, nullptr);
-    EXPECT_EQ(jpeg->data, spec.imageData);
+    // The library's own encoding of what it decoded, not the chip's bytes.
+    EXPECT_NE(jpeg->data, spec.imageData);
+    EXPECT_EQ(decodeJpeg(jpeg->data).bitmap.width, 64u);
     EXPECT_EQ(jpeg->width, 64u);
 }
 

@@ -42,7 +42,9 @@ TEST(ICAODG7, ReadsPortraitAndSignature)
     EXPECT_EQ(s.title, "feat_img_signature");
     const auto jpeg = s.asJpeg();
     ASSERT_NE(jpeg, nullptr);
-    EXPECT_EQ(jpeg->data, signature);
+    // The library's own encoding of what it decoded, not the chip's bytes.
+    EXPECT_NE(jpeg->data, signature);
+    EXPECT_EQ(decodeJpeg(jpeg->data).bitmap.width, 40u);
     EXPECT_EQ(jpeg->width, 40u);
 }
 

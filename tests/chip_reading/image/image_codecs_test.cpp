@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chip_reading/image/image_codecs.h"
+#include "chip_reading/image/jpeg2000_limits.h"
 #include "tests/chip_reading/support/image_fixtures.h"
 
 using namespace sorvane;
@@ -269,6 +270,17 @@ TEST(Jpeg2000Codec, CodestreamsDeclaringTooMuchWorkAreRefusedWithTheirFigure)
     J2kHeaderLayout tiles = j2kPicture(1024, 1024, 1, manyLayers, 32);
     tiles.parts = chipfix::everyTile(tiles);
     const J2kTilePart plainPart = j2kTilePart(std::nullopt);
+    J2kCoding ht{5, 6, 15, 1};
+    ht.blockStyle = 0x40;
+    J2kHeaderLayout htMain = j2kPicture(480, 640, 3, ht);
+    htMain.coc = J2kCoding{5, 6, 15, 1};
+    // Seven guard bits and exponent 24: 30 bit-planes, 88 coding passes.
+    J2kHeaderLayout thirtyBitPlanes = j2kPicture(1448, 1448, 4);
+    thirtyBitPlanes.guardBits = 7;
+    thirtyBitPlanes.exponent = 24;
+    J2kHeaderLayout mostBitPlanes = j2kPicture(1448, 1448, 4);
+    mostBitPlanes.guardBits = 7;
+    mostBitPlanes.exponent = 11;
 
     struct Case {
         const char* name;
@@ -277,29 +289,39 @@ TEST(Jpeg2000Codec, CodestreamsDeclaringTooMuchWorkAreRefusedWithTheirFigure)
     };
     const Case cases[] = {
         {"main COD: 4 x 4 blocks, 2 x 2 precincts", j2kPicture(480, 640, 3, tiny),
-         "codestream declares 307140 precincts, more than 16384"},
+         "codestream declares 920940 code-blocks, more than 65536"},
         {"main COC: the same for one component", mainCoc,
-         "codestream declares 102392 precincts, more than 16384"},
+         "codestream declares 307162 code-blocks, more than 65536"},
         {"first tile-part COD under a harmless main header", withParts(face, {j2kTilePart(tiny)}),
-         "codestream declares 307140 precincts, more than 16384"},
+         "codestream declares 920940 code-blocks, more than 65536"},
         {"later tile-part COC", withParts(face, {plainPart, j2kTilePart(std::nullopt, tiny)}),
-         "codestream declares 102392 precincts, more than 16384"},
+         "codestream declares 307162 code-blocks, more than 65536"},
         {"4096 x 4096", j2kPicture(4096, 4096, 1),
          "picture size out of range: 4096 x 4096 pixels, more than 2097152"},
         {"1448 x 1448 in 4 x 4 blocks", j2kPicture(1448, 1448, 1, {5, 2, 15, 1}),
          "codestream declares 131637 code-blocks, more than 65536"},
-        {"1024 tiles x 65535 layers", tiles, "codestream declares 402647040 packets, more than 262144"},
+        {"1024 tiles x 65535 layers", tiles, "codestream declares 402647040 packets, more than 1048576"},
         {"65535 layers x 31 progression changes in the main header", mainPoc,
-         "codestream declares 37748160 packets, more than 262144"},
+         "codestream declares 37748160 packets, more than 1048576"},
         {"31 progression changes in a later tile-part",
          withParts(j2kPicture(480, 640, 3, manyLayers),
                    {plainPart, j2kTilePart(std::nullopt, std::nullopt, 31)}),
-         "codestream declares 37748160 packets, more than 262144"},
+         "codestream declares 37748160 packets, more than 1048576"},
         {"32 resolution levels in the first tile-part's COD", withParts(face, {j2kTilePart(deep)}),
          "tile-part header declares 32 resolution levels, more than 16"},
         {"32 resolution levels in a later tile-part's COC",
          withParts(face, {plainPart, j2kTilePart(std::nullopt, deep)}),
          "tile-part header declares 32 resolution levels, more than 16"},
+        // OpenJPEG 2.5.0 sizes a buffer wrongly for high-throughput blocks.
+        {"high-throughput blocks in the main COD", htMain,
+         "header declares code-block style 64 (high-throughput blocks), which is not decoded"},
+        {"high-throughput blocks in a later tile-part's COC",
+         withParts(face, {plainPart, j2kTilePart(std::nullopt, ht)}),
+         "tile-part header declares code-block style 64 (high-throughput blocks), which is not decoded"},
+        {"30 bit-planes for 8-bit samples", thirtyBitPlanes,
+         "codestream declares 30 bit-planes for 8-bit samples in 5 levels, more than 17"},
+        {"1448 x 1448, 4 components, 17 bit-planes", mostBitPlanes,
+         "codestream declares 410953984 sample coding passes, more than 402653184"},
     };
     for (const Case& c : cases) {
         for (const bool jp2 : {false, true}) {
@@ -387,6 +409,70 @@ TEST(Jpeg2000Codec, RealLayeredTiledEncodingsDecode)
         const TDecodedImage img = decodeJpeg2000(data);
         ASSERT_EQ(img.result, TImageDecodeResult::ok) << img.error;
         expectQuadrants(img.bitmap, 120, 160, c.tolerance);
+    }
+}
+
+// A JP2 file's palette would be expanded by the decoder into as many
+// components as it declares, after every check of the codestream; the
+// decoder is handed the codestream alone, and a palette, component mapping
+// or channel definition with more channels than a picture may have is
+// refused.
+TEST(Jpeg2000Codec, JpegTwoThousandFileBoxesAreCountedAndKeptFromTheDecoder)
+{
+    const Bytes codestream = chipfix::makeJpeg2000(40, 30, chipfix::J2kKind::j2kRgb8);
+    chipfix::Jp2Extras palette;
+    palette.paletteChannels = 255;
+    palette.paletteEntries = 4;
+    const TDecodedImage refused = decodeJpeg2000(chipfix::inJp2(codestream, 40, 30, 3, palette));
+    EXPECT_EQ(refused.result, TImageDecodeResult::failed);
+    EXPECT_EQ(refused.error, "JPEG 2000 palette declares 255 channels, more than 4");
+
+    palette.paletteChannels = 3;
+    const TDecodedImage small = decodeJpeg2000(chipfix::inJp2(codestream, 40, 30, 3, palette));
+    ASSERT_EQ(small.result, TImageDecodeResult::ok) << small.error;
+    expectQuadrants(small.bitmap, 40, 30, 0);
+}
+
+// A codestream box whose length ends before the codestream does: what
+// follows the box (here a tile-part of high-throughput blocks) never reaches
+// the decoder, which sees exactly what the header walk saw.
+TEST(Jpeg2000Codec, OnlyTheCodestreamBoxReachesTheDecoder)
+{
+    J2kCoding ht{5, 6, 15, 1};
+    ht.blockStyle = 0x40;
+    const Bytes hostile = chipfix::j2kHeaderOnly(withParts(j2kPicture(40, 30, 3), {j2kTilePart(ht)}));
+    const std::size_t hostilePart = findMarker(hostile, 0x90);
+    const Bytes codestream = chipfix::makeJpeg2000(40, 30, chipfix::J2kKind::j2kRgb8);
+    const Bytes withoutEnd(codestream.begin(), codestream.end() - 2);  // no EOC
+
+    chipfix::Jp2Extras after;
+    after.codestreamBoxLength = static_cast<uint32_t>(withoutEnd.size() + 8);
+    after.afterCodestream.assign(hostile.begin() + static_cast<std::ptrdiff_t>(hostilePart), hostile.end());
+    const Bytes file = chipfix::inJp2(withoutEnd, 40, 30, 3, after);
+    EXPECT_EQ(jpeg2000Codestream(file).size(), withoutEnd.size());
+    const TDecodedImage img = decodeJpeg2000(file);
+    const TDecodedImage box = decodeJpeg2000(withoutEnd);
+    EXPECT_EQ(img.result, box.result);
+    EXPECT_EQ(img.error, box.error);
+    EXPECT_EQ(img.bitmap.pixels, box.bitmap.pixels);
+}
+
+// OpenJPEG's own encoder, given one precinct size, halves it at each lower
+// level: a face in 16 x 16 precincts has 18,000 of them, and decodes.
+TEST(Jpeg2000Codec, SmallPrecinctEncodingsOfAFaceDecode)
+{
+    chipfix::J2kEncoding encoding;
+    encoding.resolutions = 5;
+    encoding.layerRates = {20};
+    encoding.precinctSize = 16;
+    encoding.precinctsHalved = true;
+    for (const uint32_t block : {64u, 16u}) {
+        SCOPED_TRACE(block);
+        encoding.blockSize = block;
+        const Bytes data = chipfix::makeJpeg2000(480, 640, chipfix::J2kKind::j2kRgb8, encoding);
+        const TDecodedImage img = decodeJpeg2000(data);
+        ASSERT_EQ(img.result, TImageDecodeResult::ok) << img.error;
+        expectQuadrants(img.bitmap, 480, 640, 24);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "chip_reading/image/DisplayImageInfo.h"
 #include "chip_reading/image/ImageInfo.h"
+#include "chip_reading/image/picture_process.h"
 #include "tests/chip_reading/support/image_fixtures.h"
 
 using namespace sorvane;
@@ -56,7 +57,9 @@ TEST(ImageInfo, ImageStreamIsLimitedToImageLen)
     info.imageLen = static_cast<uint32_t>(jpeg.size());
     const auto out = info.asJpeg();
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(out->data, jpeg);
+    // The library's own encoding of the decoded pixels, never the chip's bytes.
+    EXPECT_NE(out->data, jpeg);
+    EXPECT_EQ(decodeJpeg(out->data).result, TImageDecodeResult::ok);
     EXPECT_EQ(out->width, 20u);
     EXPECT_EQ(out->height, 10u);
 

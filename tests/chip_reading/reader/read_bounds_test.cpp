@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "chip_reading/image/image_codecs.h"
+#include "chip_reading/image/picture_process.h"
 #include "chip_reading/result/uScanSessionResultDataHelper.h"
 #include "session_fixtures.h"
 

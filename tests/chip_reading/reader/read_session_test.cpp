@@ -3,15 +3,19 @@
 // the authentication results and the result data, and the sessions that end
 // early or fail a check.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 
-#include "chip_reading/image/image_codecs.h"
+#include "chip_reading/image/picture_process.h"
 #include "chip_reading/reader/uEUDLReader.h"
 #include "chip_reading/reader/uPassportReader.h"
 #include "chip_reading/result/uScanSessionResultDataHelper.h"
 #include "chip_reading/tlv/chip_data_error.h"
 #include "session_fixtures.h"
+#include "tests/support/test_files.h"
 
 using namespace sorvane;
 using namespace sessionfix;
@@ -433,4 +437,40 @@ TEST(ReadSession, DecodesEachPictureOnceForTheReadAndItsDocument)
     EXPECT_FALSE(doc["photos"][0]["data"].get<std::string>().empty());
     helper.asJSON(true);
     EXPECT_EQ(3u, imageDecodeCount() - before);
+}
+
+// A picture helper that crashes on every picture: each picture is reported
+// of the read's document with the reason, DG1's data and the other files
+// stay, and no helper is left.
+TEST(ReadSession, APictureDecoderThatCrashesIsReportedAndTheReadGoesOn)
+{
+    const test_support::TempDir dir{"crashing-helper"};
+    const std::filesystem::path helper = std::filesystem::path(dir.path()) / "crashing-picture-helper";
+    std::filesystem::copy_file(
+        std::filesystem::path(pictureHelperPath()).parent_path() / "misbehaving-picture-helper", helper);
+    setPictureHelperPath(helper.string());
+    Session s(ChipSpec{.jpeg2000Face = true});
+    auto reader = s.makeReader();
+    TScanSessionResult* result = reader->doRead(s.hostMrz);
+    setPictureHelperPath({});
+    ASSERT_NE(nullptr, result);
+    EXPECT_TRUE(waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD);
+    TScanSessionResultHelper helperDoc(*result, s.parser.parser());
+    const auto doc = helperDoc.asJSON(true);
+    EXPECT_NE(doc["scan"]["chipmrz"].get<std::string>().find("ERIKSSON"), std::string::npos);
+    std::vector<std::string> pictures;
+    for (const auto& entry : doc["issues"]) {
+        const std::string desc = entry["desc"];
+        if (desc.find("picture decoder") != std::string::npos) pictures.push_back(desc);
+        EXPECT_FALSE(entry["breaks"].get<bool>() && desc.find("picture") != std::string::npos) << desc;
+    }
+    ASSERT_EQ(pictures.size(), 3u) << doc["issues"].dump();
+    EXPECT_NE(pictures[0].find("DG2: Face image 0 does not decode: the picture decoder crashed (signal 4"),
+              std::string::npos)
+        << pictures[0];
+    EXPECT_NE(pictures[1].find("DG7: Displayed image 0 does not decode: the picture decoder crashed"),
+              std::string::npos)
+        << pictures[1];
+    ASSERT_EQ(1u, doc["photos"].size());
+    EXPECT_EQ(doc["photos"][0]["data"], "");
 }

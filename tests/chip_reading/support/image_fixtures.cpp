@@ -228,7 +228,7 @@ Bytes makeJpeg2000(uint32_t width, uint32_t height, J2kKind kind, const J2kEncod
     params.irreversible = encoding.irreversible ? 1 : 0;
     if (encoding.precinctSize > 0) {
         params.csty |= 0x01;
-        params.res_spec = static_cast<int>(encoding.resolutions);
+        params.res_spec = encoding.precinctsHalved ? 1 : static_cast<int>(encoding.resolutions);
         for (uint32_t r = 0; r < encoding.resolutions; ++r) {
             params.prcw_init[r] = static_cast<int>(encoding.precinctSize);
             params.prch_init[r] = static_cast<int>(encoding.precinctSize);
@@ -286,7 +286,7 @@ void putSegment(Bytes& b, uint16_t marker, const Bytes& body)
 Bytes codingStyle(const J2kCoding& c)
 {
     const uint8_t block = static_cast<uint8_t>(c.blockExp - 2);
-    Bytes b{c.levels, block, block, 0x00, 0x01};
+    Bytes b{c.levels, block, block, c.blockStyle, 0x01};
     if (c.precinctExp != 15)
         for (int r = 0; r <= c.levels; ++r) b.push_back(static_cast<uint8_t>(c.precinctExp * 0x11));
     return b;
@@ -354,8 +354,8 @@ Bytes j2kHeaderOnly(const J2kHeaderLayout& h)
         if (p.cod) levels = std::max<uint32_t>(levels, p.cod->levels);
         if (p.coc) levels = std::max<uint32_t>(levels, p.coc->levels);
     }
-    Bytes qcd{0x40};
-    qcd.resize(1 + 3 * levels + 1, 0x48);
+    Bytes qcd{static_cast<uint8_t>(h.guardBits << 5)};
+    qcd.resize(1 + 3 * levels + 1, static_cast<uint8_t>(h.exponent << 3));
 
     Bytes b{0xFF, 0x4F};
     putSegment(b, 0xFF51, siz);
@@ -437,6 +437,12 @@ std::vector<J2kTilePart> everyTile(const J2kHeaderLayout& header, const J2kTileP
 
 Bytes inJp2(const Bytes& codestream, uint32_t width, uint32_t height, uint16_t components)
 {
+    return inJp2(codestream, width, height, components, {});
+}
+
+Bytes inJp2(const Bytes& codestream, uint32_t width, uint32_t height, uint16_t components,
+            const Jp2Extras& extras)
+{
     Bytes ihdr;
     put32(ihdr, height);
     put32(ihdr, width);
@@ -446,11 +452,30 @@ Bytes inJp2(const Bytes& codestream, uint32_t width, uint32_t height, uint16_t c
     putBox(header, "ihdr", ihdr);
     putBox(header, "colr",
            {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, static_cast<uint8_t>(components < 3 ? 0x11 : 0x10)});
+    if (extras.paletteChannels > 0) {
+        Bytes pclr;
+        put16(pclr, extras.paletteEntries);
+        pclr.push_back(extras.paletteChannels);
+        pclr.insert(pclr.end(), extras.paletteChannels, 0x07);
+        for (uint32_t e = 0; e < extras.paletteEntries; ++e)
+            for (uint32_t c = 0; c < extras.paletteChannels; ++c) pclr.push_back(static_cast<uint8_t>(e + c));
+        putBox(header, "pclr", pclr);
+        Bytes cmap;
+        for (uint32_t c = 0; c < extras.paletteChannels; ++c)
+            cmap.insert(cmap.end(), {0x00, 0x00, 0x01, static_cast<uint8_t>(c)});
+        putBox(header, "cmap", cmap);
+    }
     Bytes b;
     putBox(b, "jP  ", {0x0D, 0x0A, 0x87, 0x0A});
     putBox(b, "ftyp", {'j', 'p', '2', ' ', 0, 0, 0, 0, 'j', 'p', '2', ' '});
     putBox(b, "jp2h", header);
+    const std::size_t box = b.size();
     putBox(b, "jp2c", codestream);
+    if (extras.codestreamBoxLength) {
+        const uint32_t length = *extras.codestreamBoxLength;
+        for (int i = 0; i < 4; ++i) b[box + i] = static_cast<uint8_t>(length >> (24 - 8 * i));
+    }
+    b.insert(b.end(), extras.afterCodestream.begin(), extras.afterCodestream.end());
     return b;
 }
 

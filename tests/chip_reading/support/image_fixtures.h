@@ -45,6 +45,8 @@ struct J2kEncoding {
     std::vector<float> layerRates{0};  // compression ratio of each quality layer, 0: lossless
     uint32_t blockSize = 64;           // code-block width and height
     uint32_t precinctSize = 0;         // precinct width and height at every level, 0: none
+    bool precinctsHalved = false;      // precinctSize at the top level only, halved at each lower
+                                       // one (as opj_compress does with one precinct size)
     int progression = 0;               // OPJ_PROG_ORDER: 0 LRCP, 1 RLCP, 2 RPCL, 3 PCRL, 4 CPRL
     bool irreversible = false;         // 9-7 wavelet instead of 5-3
 };
@@ -60,6 +62,7 @@ struct J2kCoding {
     uint8_t blockExp = 6;      // log2 of the code-block width and height
     uint8_t precinctExp = 15;  // log2 of the precinct width and height at every level
     uint16_t layers = 1;
+    uint8_t blockStyle = 0;  // code-block style bits (0x40: high-throughput blocks)
 };
 struct J2kTilePart {
     uint16_t tile = 0;
@@ -79,6 +82,10 @@ struct J2kHeaderLayout {
     // Zero bytes of tile data after each SOD: empty packets, which the
     // decoder walks like full ones.
     uint32_t tileDataBytes = 0;
+    // The QCD (no quantisation): guard bits, and the exponent of every
+    // sub-band; a sub-band has guard + exponent - 1 bit-planes.
+    uint8_t guardBits = 2;
+    uint8_t exponent = 9;
 };
 // SOC, SIZ (8-bit unsubsampled components), COD, [COC], QCD, [POC], then the
 // tile-parts (SOT, segments, SOD, tileDataBytes zeros) and EOC.
@@ -97,6 +104,15 @@ std::vector<J2kTilePart> everyTile(const J2kHeaderLayout& header, const J2kTileP
 // A codestream in a JP2 file: signature, file type, header (image header
 // and sRGB or grey colour), codestream box.
 Bytes inJp2(const Bytes& codestream, uint32_t width, uint32_t height, uint16_t components);
+// What a JP2 file may add around its codestream.
+struct Jp2Extras {
+    uint8_t paletteChannels = 0;  // a palette box (and a component mapping) with this many channels
+    uint16_t paletteEntries = 0;
+    std::optional<uint32_t> codestreamBoxLength;  // the codestream box's length field, if not its size
+    Bytes afterCodestream;                        // bytes after the codestream box
+};
+Bytes inJp2(const Bytes& codestream, uint32_t width, uint32_t height, uint16_t components,
+            const Jp2Extras& extras);
 // The luminance the grey variant stores for a colour.
 uint8_t luminance(const Rgb& c);
 

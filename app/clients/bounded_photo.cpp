@@ -1,0 +1,100 @@
+#include "app/clients/bounded_photo.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace velmora {
+
+namespace {
+
+bool refuse(std::string* why, const char* reason)
+{
+    if (why) *why = reason;
+    return false;
+}
+
+// One decode handed to a worker; whoever finishes last frees it.
+struct DecodeJob {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    QImage image;
+};
+
+}  // namespace
+
+bool jpegWithinBounds(const QByteArray& jpeg, const TPhotoBounds& bounds, std::string* why)
+{
+    const auto* d = reinterpret_cast<const unsigned char*>(jpeg.constData());
+    const std::size_t n = static_cast<std::size_t>(jpeg.size());
+    if (n < 4 || d[0] != 0xFF || d[1] != 0xD8) return refuse(why, "no JPEG picture");
+    std::size_t pos = 2;
+    int scans = 0;
+    bool frame = false;
+    while (pos + 4 <= n) {
+        if (d[pos] != 0xFF) return refuse(why, "JPEG markers out of place");
+        const unsigned marker = d[pos + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++pos;
+            continue;
+        }
+        if (marker == 0xD9) break;  // EOI
+        const std::size_t length = std::size_t{d[pos + 2]} << 8 | d[pos + 3];
+        if (length < 2 || pos + 2 + length > n) return refuse(why, "JPEG segment runs past the data");
+        const unsigned char* body = d + pos + 4;
+        const bool sof =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (sof) {
+            if (frame) return refuse(why, "JPEG holds more than one frame");
+            frame = true;
+            const bool baseline = marker == 0xC0 || marker == 0xC1;
+            if (!baseline && !(bounds.progressive && marker == 0xC2))
+                return refuse(why, "JPEG frame kind not shown");
+            if (length < 8) return refuse(why, "JPEG frame header cut short");
+            const uint64_t height = uint64_t{body[1]} << 8 | body[2];
+            const uint64_t width = uint64_t{body[3]} << 8 | body[4];
+            if (width == 0 || height == 0 || width * height > bounds.maxPixels)
+                return refuse(why, "JPEG picture size out of bounds");
+        }
+        pos += 2 + length;
+        if (marker == 0xDA) {  // SOS, then entropy-coded data up to the next marker
+            if (!frame) return refuse(why, "JPEG scan before its frame");
+            if (++scans > bounds.maxScans) return refuse(why, "JPEG has too many scans");
+            while (pos + 1 < n &&
+                   !(d[pos] == 0xFF && d[pos + 1] != 0x00 && (d[pos + 1] < 0xD0 || d[pos + 1] > 0xD7)))
+                ++pos;
+        }
+    }
+    if (!frame || scans == 0) return refuse(why, "JPEG holds no picture");
+    return true;
+}
+
+QImage decodeBoundedJpeg(const QByteArray& jpeg, const TPhotoBounds& bounds)
+{
+    if (!jpegWithinBounds(jpeg, bounds)) return {};
+    auto job = std::make_shared<DecodeJob>();
+    std::thread([job, jpeg] {
+        QBuffer buffer;
+        buffer.setData(jpeg);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "jpeg");
+        reader.setDecideFormatFromContent(false);
+        QImage image;
+        if (!reader.read(&image)) image = QImage();
+        const std::lock_guard lock(job->mutex);
+        job->image = std::move(image);
+        job->finished = true;
+        job->done.notify_all();
+    }).detach();
+    std::unique_lock lock(job->mutex);
+    if (!job->done.wait_for(lock, std::chrono::milliseconds(bounds.waitMs), [&] { return job->finished; }))
+        return {};
+    return job->image;
+}
+
+}  // namespace velmora

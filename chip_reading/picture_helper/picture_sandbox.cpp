@@ -1,0 +1,140 @@
+#include "chip_reading/picture_helper/picture_sandbox.h"
+
+#include <seccomp.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace sorvane {
+
+namespace {
+
+constexpr int kRequestFd = 0;
+constexpr int kAnswerFd = 1;
+
+bool readAll(void* buffer, std::size_t size)
+{
+    auto* at = static_cast<uint8_t*>(buffer);
+    while (size > 0) {
+        const ssize_t n = read(kRequestFd, at, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool writeAll(const void* buffer, std::size_t size)
+{
+    const auto* at = static_cast<const uint8_t*>(buffer);
+    while (size > 0) {
+        const ssize_t n = write(kAnswerFd, at, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool limitResources()
+{
+    const rlimit memory{kPictureHelperMemoryBytes, kPictureHelperMemoryBytes};
+    const rlimit cpu{kPictureHelperCpuSeconds, kPictureHelperCpuSeconds + 1};
+    const rlimit none{0, 0};
+    return setrlimit(RLIMIT_AS, &memory) == 0 && setrlimit(RLIMIT_CPU, &cpu) == 0 &&
+           setrlimit(RLIMIT_FSIZE, &none) == 0 && setrlimit(RLIMIT_CORE, &none) == 0 &&
+           setrlimit(RLIMIT_NOFILE, &none) == 0;
+}
+
+// Everything else ends the process (SIGSYS): reading the request, writing
+// the answer, memory that is never executable, futex (the C++ runtime's
+// once-only set-up, as when the first exception is thrown), the end.
+bool installFilter()
+{
+    scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_KILL_PROCESS);
+    if (!ctx) return false;
+    bool ok =
+        seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(read), 1, SCMP_A0(SCMP_CMP_EQ, kRequestFd)) == 0 &&
+        seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(write), 1, SCMP_A0(SCMP_CMP_EQ, kAnswerFd)) == 0 &&
+        seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(mmap), 1, SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) ==
+            0 &&
+        seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(mprotect), 1,
+                         SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) == 0;
+    for (const int call : {SCMP_SYS(brk), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(madvise),
+                           SCMP_SYS(futex), SCMP_SYS(rt_sigreturn), SCMP_SYS(exit), SCMP_SYS(exit_group)})
+        ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 0) == 0;
+    ok = ok && seccomp_load(ctx) == 0;
+    seccomp_release(ctx);
+    return ok;
+}
+
+void answer(TPictureAnswerResult result, const TDecodedImage& image)
+{
+    TPictureAnswer head;
+    head.result = static_cast<uint8_t>(result);
+    const bool pixels = result == TPictureAnswerResult::ok || result == TPictureAnswerResult::damaged;
+    if (pixels) {
+        head.width = image.bitmap.width;
+        head.height = image.bitmap.height;
+    }
+    const std::size_t errorSize = std::min<std::size_t>(image.error.size(), kMaxPictureErrorBytes);
+    head.errorSize = static_cast<uint32_t>(errorSize);
+    if (!writeAll(&head, sizeof head) || !writeAll(image.error.data(), errorSize)) return;
+    if (pixels) writeAll(image.bitmap.pixels.data(), image.bitmap.pixels.size());
+}
+
+TPictureAnswerResult resultOf(const TDecodedImage& image)
+{
+    switch (image.result) {
+        case TImageDecodeResult::ok:
+            return TPictureAnswerResult::ok;
+        case TImageDecodeResult::damaged:
+            return TPictureAnswerResult::damaged;
+        default:
+            return image.error.find("memory") != std::string::npos ? TPictureAnswerResult::memory
+                                                                   : TPictureAnswerResult::failed;
+    }
+}
+
+}  // namespace
+
+int runPictureHelper(TPictureDecodeFunction decode, int argc, char** argv)
+{
+    // Only the request and the answer stay open; the helper dies with the
+    // thread that started it.
+    close_range(2, ~0U, 0);
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return 1;
+    if (argc > 1 && getppid() != static_cast<pid_t>(std::atol(argv[1]))) return 1;
+    if (!limitResources() || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || !installFilter()) return 1;
+
+    TPictureRequest request;
+    if (!readAll(&request, sizeof request) || request.magic != kPictureRequestMagic ||
+        request.size > kMaxPictureBytes ||
+        (request.kind != static_cast<uint8_t>(TPictureKind::jpeg) &&
+         request.kind != static_cast<uint8_t>(TPictureKind::jpeg2000)))
+        return 1;
+    TDecodedImage image;
+    try {
+        std::vector<uint8_t> data(request.size);
+        if (!readAll(data.data(), data.size())) return 1;
+        image = decode(static_cast<TPictureKind>(request.kind), data);
+    } catch (const std::bad_alloc&) {
+        image = TDecodedImage{};
+        image.error = kOutOfMemoryText;
+    }
+    answer(resultOf(image), image);
+    return 0;
+}
+
+}  // namespace sorvane

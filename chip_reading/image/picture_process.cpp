@@ -101,7 +101,7 @@ TDecodedImage stopped(std::string reason)
 
 // Starts the helper with the request pipe's read end as its standard input
 // and the answer pipe's write end as its standard output, nothing else open,
-// no environment, default signal handling.
+// no environment but the allocator's tuning, default signal handling.
 int spawnHelper(const std::string& path, int requestFd, int answerFd, pid_t& pid)
 {
     posix_spawn_file_actions_t actions;
@@ -119,7 +119,15 @@ int spawnHelper(const std::string& path, int requestFd, int answerFd, pid_t& pid
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     const std::string starter = std::to_string(getpid());
     char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(starter.c_str()), nullptr};
-    char* envp[] = {nullptr};
+    // No environment but the allocator's tuning: one heap grown in large
+    // steps on transparent huge pages, so a decode's buffers cost a few
+    // page faults instead of thousands. A fresh process pays for every page
+    // it touches; without this the helper costs tens of milliseconds more
+    // than the same decode in a process whose heap is already warm.
+    char tunables[] =
+        "GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=67108864:glibc.malloc.top_pad="
+        "33554432";
+    char* envp[] = {tunables, nullptr};
     const int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv, envp);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);

@@ -93,6 +93,20 @@ long statusKb(const char* field)
 }
 
 // Decodes in a child: time, the peak resident memory it added, the result.
+// What a measuring child wrote on its pipe, once it has ended (reaped; its
+// wait status in status).
+std::string childLine(int fds[2], pid_t pid, int& status)
+{
+    close(fds[1]);
+    std::string text;
+    char buf[512];
+    ssize_t got;
+    while ((got = read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(got));
+    close(fds[0]);
+    waitpid(pid, &status, 0);
+    return text;
+}
+
 Outcome decodeInChild(const Bytes& data, int timeoutSeconds, long memoryCapMb)
 {
     int fds[2];
@@ -118,14 +132,8 @@ Outcome decodeInChild(const Bytes& data, int timeoutSeconds, long memoryCapMb)
         (void)!write(fds[1], line, static_cast<std::size_t>(std::max(n, 0)));
         _exit(0);
     }
-    close(fds[1]);
-    std::string text;
-    char buf[512];
-    ssize_t got;
-    while ((got = read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(got));
-    close(fds[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    const std::string text = childLine(fds, pid, status);
     Outcome out;
     if (WIFSIGNALED(status) || text.empty()) {
         out.kind = Outcome::killed;
@@ -518,14 +526,8 @@ ReadOutcome readInChild(const ReadCase& c)
         (void)!write(fds[1], line.data(), line.size());
         _exit(0);
     }
-    close(fds[1]);
-    std::string text;
-    char buf[512];
-    ssize_t got;
-    while ((got = read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(got));
-    close(fds[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    const std::string text = childLine(fds, pid, status);
     ReadOutcome o;
     int used = 0;
     if (std::sscanf(text.c_str(), "%lf %lf %lf %d %d %n", &o.ms, &o.hostMb, &o.helperMb, &o.pictures,

@@ -219,18 +219,6 @@ TEST_P(ExportsHostileFace, AHostileFaceIsReportedAndTheReadGoesOn)
     EXPECT_EQ(doc["photos"][0].value("data", "?"), "");
 }
 
-Bytes htFaceGroup()
-{
-    chipfix::J2kCoding ht{5, 6, 15, 1};
-    ht.blockStyle = 0x40;
-    chipfix::J2kHeaderLayout header = chipfix::j2kPicture(480, 640, 3, ht);
-    header.coc = chipfix::J2kCoding{5, 6, 15, 1};
-    chipfix::FaceSpec face;
-    face.imageDataType = 1;
-    face.imageData = chipfix::inJp2(chipfix::j2kHeaderOnly(header), 480, 640, 3);
-    return chipfix::faceDataGroup({chipfix::bioTemplate(chipfix::facialRecord({face}))});
-}
-
 // 400 faces, each a 98-byte JPEG 2000 header of a 4 x 4-block picture: the
 // first four go to the decoder (and are refused), the rest are kept as
 // bytes.
@@ -245,7 +233,8 @@ Bytes manyFacesGroup()
 
 INSTANTIATE_TEST_SUITE_P(
     Faces, ExportsHostileFace,
-    ::testing::Values(HostileFace{"HighThroughputBlocks", htFaceGroup(), "DG2: Face image 0 does not decode"},
+    ::testing::Values(HostileFace{"HighThroughputBlocks", chipfix::highThroughputFaceGroup(),
+                                  "DG2: Face image 0 does not decode"},
                       HostileFace{
                           "FourHundredFaces", manyFacesGroup(),
                           "DG2: Face image 399 is not decoded: over the 4 pictures a data group may decode"}),

@@ -541,4 +541,16 @@ Bytes faceDataGroup(const std::vector<Bytes>& templates, uint32_t outerTag)
     return tlv(outerTag, bioGroup(templates));
 }
 
+Bytes highThroughputFaceGroup()
+{
+    J2kCoding ht{5, 6, 15, 1};
+    ht.blockStyle = 0x40;
+    J2kHeaderLayout header = j2kPicture(480, 640, 3, ht);
+    header.coc = J2kCoding{5, 6, 15, 1};
+    FaceSpec face;
+    face.imageDataType = 1;
+    face.imageData = inJp2(j2kHeaderOnly(header), 480, 640, 3);
+    return faceDataGroup({bioTemplate(facialRecord({face}))});
+}
+
 }  // namespace chipfix

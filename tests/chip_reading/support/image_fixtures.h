@@ -157,4 +157,9 @@ Bytes bioGroup(const std::vector<Bytes>& templates);
 // A face data group: outer tag (0x75) around the group.
 Bytes faceDataGroup(const std::vector<Bytes>& templates, uint32_t outerTag = 0x75);
 
+// A face data group whose one 480 x 640 JPEG 2000 face (in JP2) declares
+// high-throughput code-blocks for its first component and ordinary ones for
+// the second: the stream that overflows a buffer in the platform's decoder.
+Bytes highThroughputFaceGroup();
+
 }  // namespace chipfix

@@ -384,6 +384,19 @@ std::vector<ReadCase> inEveryForm(const std::string& name, const Bytes& codestre
     return out;
 }
 
+// A 1448 x 1448 JPEG cut after its first bytes of scan data: it decodes
+// (damaged) at full size from a few hundred bytes.
+Bytes cutFullSizeJpeg()
+{
+    const Bytes full = chipfix::makeJpeg(1448, 1448, 10);
+    std::size_t sos = 0;
+    for (std::size_t i = 0; i + 1 < full.size(); ++i)
+        if (full[i] == 0xFF && full[i + 1] == 0xDA) sos = i;
+    Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(sos + 40));
+    cut.insert(cut.end(), {0xFF, 0xD9});
+    return cut;
+}
+
 std::vector<ReadCase> hostileReads()
 {
     std::vector<ReadCase> out;
@@ -440,12 +453,7 @@ std::vector<ReadCase> hostileReads()
     {
         // A 1448 x 1448 JPEG cut after its first bytes of data: each decodes
         // (damaged) at full size.
-        const Bytes full = chipfix::makeJpeg(1448, 1448, 10);
-        std::size_t sos = 0;
-        for (std::size_t i = 0; i + 1 < full.size(); ++i)
-            if (full[i] == 0xFF && full[i + 1] == 0xDA) sos = i;
-        Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(sos + 40));
-        cut.insert(cut.end(), {0xFF, 0xD9});
+        const Bytes cut = cutFullSizeJpeg();
         out.push_back({"378 faces, each a " + std::to_string(cut.size()) + "-byte 1448x1448 JPEG", Form::dg2,
                        dataGroup2(std::vector<Bytes>(378, cut), 0)});
         out.push_back({"255 displayed images, each the same JPEG", Form::dg7,
@@ -642,12 +650,7 @@ int writeSeeds(const std::filesystem::path& dir)
     write("read_JP2_palette_255_channels", paletteFile);
     write("read_DG2_palette_255_channels", dataGroup2({paletteFile}, 1));
     // Full-size JPEG faces cut after their first data, twenty in a face group.
-    const Bytes full = chipfix::makeJpeg(1448, 1448, 10);
-    std::size_t sos = 0;
-    for (std::size_t i = 0; i + 1 < full.size(); ++i)
-        if (full[i] == 0xFF && full[i + 1] == 0xDA) sos = i;
-    Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(sos + 40));
-    cut.insert(cut.end(), {0xFF, 0xD9});
+    const Bytes cut = cutFullSizeJpeg();
     write("read_dg2_twenty_cut_jpeg_faces", dataGroup2(std::vector<Bytes>(20, cut), 0));
     return 0;
 }

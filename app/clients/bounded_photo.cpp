@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/export_guard.h"
+
 namespace velmora {
 
 namespace {
@@ -85,7 +87,13 @@ QImage decodeBoundedJpeg(const QByteArray& jpeg, const TPhotoBounds& bounds)
         QImageReader reader(&buffer, "jpeg");
         reader.setDecideFormatFromContent(false);
         QImage image;
-        if (!reader.read(&image)) image = QImage();
+        try {
+            if (!reader.read(&image)) image = QImage();
+        } catch (...) {
+            // The thread's top: the placeholder shows instead.
+            plat::reportCaughtException("photo decode");
+            image = QImage();
+        }
         const std::lock_guard lock(job->mutex);
         job->image = std::move(image);
         job->finished = true;

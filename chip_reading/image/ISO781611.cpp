@@ -31,7 +31,8 @@ void readHeader(TTLVStream& s, int32_t length, TStandardBioHeader& header)
     }
 }
 
-// The format text with its "%d" places filled with p1, then p2.
+}  // namespace
+
 std::string fillNumbers(std::string_view format, int32_t p1, int32_t p2)
 {
     const int32_t numbers[] = {p1, p2};
@@ -42,8 +43,6 @@ std::string fillNumbers(std::string_view format, int32_t p1, int32_t p2)
         text.append(format.substr(pos, at - pos)).append(std::to_string(numbers[used++]));
     return text.append(format.substr(pos));
 }
-
-}  // namespace
 
 EISO781611Exception::EISO781611Exception(const std::string& msg, int32_t p1, int32_t p2)
     : EChipDataError(fillNumbers(msg, p1, p2)), fP1(p1), fP2(p2)

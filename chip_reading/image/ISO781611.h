@@ -7,12 +7,17 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chip_reading/image/CBEFF.h"
 #include "chip_reading/tlv/uTLVStream.h"
 
 namespace sorvane {
+
+// A format text of the chip library's errors with its first two "%d"
+// places filled with p1, then p2.
+std::string fillNumbers(std::string_view format, int32_t p1, int32_t p2);
 
 // A malformed template. msg is a format text whose "%d" places take p1, then
 // p2, in decimal; the message carries the filled-in text, since it reaches

@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "chip_reading/image/ISO781611.h"
 #include "chip_reading/image/picture_process.h"
 
 namespace sorvane {
@@ -234,13 +235,7 @@ void addImageDecodeFault(TTagLDSFile& file, const TImageInfo& image, std::string
             break;
     }
     file.addError(lfeReadError, format, index, p2);
-    if (tReadScope) {
-        std::string text = format;
-        text.replace(text.find("%d"), 2, std::to_string(index));
-        if (const std::size_t at = text.find("%d"); at != std::string::npos)
-            text.replace(at, 2, std::to_string(p2));
-        tReadScope->fFaults.push_back({std::move(text), index});
-    }
+    if (tReadScope) tReadScope->fFaults.push_back({fillNumbers(format, index, p2), index});
 }
 
 }  // namespace sorvane

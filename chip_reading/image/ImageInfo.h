@@ -103,13 +103,6 @@ private:
     mutable std::optional<DecodedCopy> fDecoded;
 };
 
-// While one lives, the images that TImageInfo decodes on this thread are
-// decoded only until its deadline (a decode running then is stopped); after
-// it they are not decoded at all, and stay so when asked again later. It
-// also holds the read's pixel budget (kMaxPixelsPerRead). A chip read holds
-// one for its session time limit, so a hostile picture cannot keep a read
-// past that limit, nor start its decode once the read is over. Scopes nest;
-// no deadline (nullopt) lifts an outer one for the scope.
 // A picture's fault as the read reports it: the text with the picture's
 // index filled in ("Face image 0 does not decode: the picture decoder
 // crashed (signal 4, Illegal instruction)"), and the index.
@@ -118,6 +111,13 @@ struct TPictureFault {
     int32_t index = 0;
 };
 
+// While one lives, the images that TImageInfo decodes on this thread are
+// decoded only until its deadline (a decode running then is stopped); after
+// it they are not decoded at all, and stay so when asked again later. It
+// also holds the read's pixel budget (kMaxPixelsPerRead). A chip read holds
+// one for its session time limit, so a hostile picture cannot keep a read
+// past that limit, nor start its decode once the read is over. Scopes nest;
+// no deadline (nullopt) lifts an outer one for the scope.
 class TImageDecodeDeadline {
 public:
     using TTimePoint = std::chrono::steady_clock::time_point;

@@ -74,6 +74,22 @@ std::map<uint16_t, Bytes> passportFiles(const Bytes& dg2 = {})
     return files;
 }
 
+// A fresh start of the library, one read from the virtual reader with the
+// given access mode, and its one result awaited.
+void readThroughExports(const SorvaneLib& k, Host& host, int32_t accessMode)
+{
+    k.Done();
+    ASSERT_EQ(0, k.init());
+    ASSERT_EQ(0, k.SetNFCResultCallBack(&Host::onResult, &host));
+    ASSERT_EQ(0, k.SetProgressCallBack(&Host::onProgress, &host));
+    ASSERT_EQ(0, k.SetAccessMode(accessMode));
+    ASSERT_GE(k.DeviceCount(), 1);
+    ASSERT_EQ(0, k.ReadNFC(kHostMrz.data(), static_cast<int32_t>(kHostMrz.size()), kReader.data(),
+                           static_cast<int32_t>(kReader.size())));
+    std::unique_lock<std::mutex> lock(host.m);
+    host.cv.wait(lock, [&] { return !host.results.empty(); });
+}
+
 struct Access {
     const char* name;
     int32_t accessMode;
@@ -109,19 +125,9 @@ TEST_P(ExportsChipRead, APassportThroughTheExports)
     std::string error;
     ASSERT_TRUE(card.insert(error)) << error;
 
-    k.Done();
-    ASSERT_EQ(0, k.init());
     Host host;
-    ASSERT_EQ(0, k.SetNFCResultCallBack(&Host::onResult, &host));
-    ASSERT_EQ(0, k.SetProgressCallBack(&Host::onProgress, &host));
-    ASSERT_EQ(0, k.SetAccessMode(access.accessMode));
-    ASSERT_GE(k.DeviceCount(), 1);
-    ASSERT_EQ(0, k.ReadNFC(kHostMrz.data(), static_cast<int32_t>(kHostMrz.size()), kReader.data(),
-                           static_cast<int32_t>(kReader.size())));
-    {
-        std::unique_lock<std::mutex> lock(host.m);
-        host.cv.wait(lock, [&] { return !host.results.empty(); });
-    }
+    readThroughExports(k, host, access.accessMode);
+    if (::testing::Test::HasFatalFailure()) return;
     EXPECT_EQ(0, k.Done());
     ASSERT_EQ(1u, host.results.size());
     const std::string& text = host.results[0];
@@ -191,17 +197,9 @@ TEST_P(ExportsHostileFace, AHostileFaceIsReportedAndTheReadGoesOn)
     std::string error;
     ASSERT_TRUE(card.insert(error)) << error;
 
-    k.Done();
-    ASSERT_EQ(0, k.init());
     Host host;
-    ASSERT_EQ(0, k.SetNFCResultCallBack(&Host::onResult, &host));
-    ASSERT_EQ(0, k.SetAccessMode(1));
-    ASSERT_EQ(0, k.ReadNFC(kHostMrz.data(), static_cast<int32_t>(kHostMrz.size()), kReader.data(),
-                           static_cast<int32_t>(kReader.size())));
-    {
-        std::unique_lock<std::mutex> lock(host.m);
-        host.cv.wait(lock, [&] { return !host.results.empty(); });
-    }
+    readThroughExports(k, host, 1);
+    if (::testing::Test::HasFatalFailure()) return;
     EXPECT_EQ(0, k.Done());
     EXPECT_TRUE(waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD) << "a picture helper is left";
     ASSERT_EQ(1u, host.results.size());

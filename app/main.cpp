@@ -7,7 +7,6 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
     velmora::QuitOnTerminationSignals(app);
     return velmora::RunVelmora(app);
 }

@@ -128,6 +128,9 @@ void announceReady()
 
 int runProgram(QApplication& app, const TProgramHooks& hooks)
 {
+    // The window hides to the notification area: closing a dialog while it
+    // is hidden must not end the program; only "Sluiten" does.
+    QApplication::setQuitOnLastWindowClosed(false);
     TProgramUnits units;
     std::unique_ptr<plat::NamedMutex> running;
     const bool started = guardSlot(
@@ -143,15 +146,17 @@ int runProgram(QApplication& app, const TProgramHooks& hooks)
         return 0;
     }
 
+    // Once, before any window: the window shows the language it finds, and
+    // later only the settings dialog switches it.
     LangProvider()->SetLangFromCode(QString::fromStdString(ProgSettings().LangID));
 
     TMainVelmoraServices services;
     services.lang = LangProvider();
     services.debuggerAttached = IsDebuggerAttached();
     TDMStats* statsStore = nullptr;
-    services.runSettingsDialog = [scanner = units.scanner.get()](QWidget* parent) {
-        TFrmSettings dialog(scanner, ProgSettings(), parent);
-        return dialog.exec();
+    services.runSettingsDialog = [&units](QWidget* parent) {
+        TFrmSettings dialog(units.scanner.get(), ProgSettings(), parent);
+        if (dialog.exec() == 1) units.station->settingsAccepted(dialog.change());
     };
     services.runStatsWindow = [&statsStore](QWidget* parent) {
         if (!statsStore) return;
@@ -162,6 +167,8 @@ int runProgram(QApplication& app, const TProgramHooks& hooks)
     int exitCode = 0;
     {
         auto window = std::make_unique<TFrmMainVelmora>(*units.station, services);
+        // Scanning starts once the window can show it.
+        units.station->start(*window);
         auto stats = std::make_unique<TDMStats>(ProgramStatsOptions());
         statsStore = stats.get();
         units.station->setStatsStore(statsStore);
@@ -170,8 +177,12 @@ int runProgram(QApplication& app, const TProgramHooks& hooks)
             if (hooks.onReady) hooks.onReady(*w);
         });
         exitCode = app.exec();
-        // Nothing from the libraries' threads reaches the window from here on.
+        // Nothing from the libraries' threads reaches the window from here on,
+        // and the station lets go of the clients and of its view before the
+        // window goes.
         units.chip->closeDelivery();
+        units.station->stop();
+        if (hooks.onStopped) hooks.onStopped(*window);
         window.reset();
         units.station->setStatsStore(nullptr);
         statsStore = nullptr;

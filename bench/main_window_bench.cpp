@@ -45,6 +45,7 @@ int main(int argc, char** argv)
     velmora::TMainVelmoraServices services;
     services.trayAvailable = [] { return false; };  // the window stays on screen
     velmora::TFrmMainVelmora window(station, services);
+    station.start(window);
     QApplication::processEvents();
 
     const std::vector<std::pair<std::string, std::string>> documents = {
@@ -73,6 +74,7 @@ int main(int argc, char** argv)
     const auto at = [&ms](double q) {
         return ms[std::min(ms.size() - 1, static_cast<size_t>(q * ms.size()))];
     };
+    station.stop();  // before the window, its view, goes
     std::printf("bench_main_window: MRZ text -> verdict painted, %d runs\n", runs);
     std::printf("  min %.2f ms, median %.2f ms, p95 %.2f ms, max %.2f ms (aim 5 ms, at most 30 ms)\n",
                 ms.front(), at(0.5), at(0.95), ms.back());

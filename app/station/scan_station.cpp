@@ -72,6 +72,14 @@ void TScanStation::start(IScanView& view)
     if (fServices.scanner)
         guarded(
             "scanner connect", [this] { fScanner.connectLast(); }, false);
+    fRoad->gotoPage(TRoadState::Waiting);
+}
+
+void TScanStation::settingsAccepted(const TSettingsChange& change)
+{
+    if (!fRoad) return;
+    guarded(
+        "scanner reconnect", [&] { fScanner.settingsAccepted(change); }, false);
 }
 
 void TScanStation::stop()

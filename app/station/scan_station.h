@@ -2,9 +2,14 @@
 // the road and the services the road is given (its two timers included),
 // takes the scanner's data (decoded to MRZ text), events and errors, the chip
 // reading client's results and progress and the eID reader's events, and
-// keeps the scanner connected (TScannerLink). The program's start-up builds
-// it beside the clients; the view (the main window) starts it with itself as
-// the road's view and only shows what the road decides.
+// keeps the scanner connected (TScannerLink), also after accepted settings.
+// It decodes nothing itself: the scanner client's MrzTextFromScannerData
+// turns the scanner's bytes into MRZ text, which the station hands to the
+// road; the road has the MRZ client parse it and, for an eID card, the
+// card's result handler (uScanEIDResultHandler, made by TEidReaderControl)
+// read the card's values. The program's life builds it beside the
+// clients, starts it once the main window exists, with the window as the
+// road's view, and stops it at shut-down before the window goes.
 //
 // Main thread only. Every client's handler and every timer runs through the
 // slot guard (slot_guard.h), so no exception leaves it; a document's handler
@@ -47,16 +52,21 @@ public:
     TScanStation(const TScanStation&) = delete;
     TScanStation& operator=(const TScanStation&) = delete;
 
-    // Makes the road, which shows on `view`, hooks the clients' handlers and
-    // connects the scanner unit chosen last.
+    // Makes the road, which shows on `view`, hooks the clients' handlers,
+    // connects the scanner unit chosen last and shows "waiting". `view` must
+    // stay until stop().
     void start(IScanView& view);
     // Unhooks every client, disconnects the scanner, stops the timers and
     // drops the road: nothing may call back into a station or a view that
-    // is going. The view calls it before it goes.
+    // is going. Called before the view goes.
     void stop();
+    bool started() const { return fRoad != nullptr; }
     // The road, from start to stop.
     TScanRoad& road() { return *fRoad; }
     const TScanRoad& road() const { return *fRoad; }
+    // Acts on what accepted settings changed (the scanner reconnect); a
+    // stopped station keeps no scanner connected, so it does nothing.
+    void settingsAccepted(const TSettingsChange& change);
     TScannerLink& scanner() { return fScanner; }
     TProgSettings& settings() const { return fSettings; }
     // The time a verdict stays on screen (also what tests look at).

@@ -22,16 +22,10 @@ void TScannerLink::connectLast()
     }
 }
 
-TScannerChoice TScannerLink::choice() const
+void TScannerLink::settingsAccepted(const TSettingsChange& change)
 {
-    return {fSettings.LastScannerID, fSettings.LastScannerName};
-}
-
-void TScannerLink::reconnectAfterSettings(const TScannerChoice& before)
-{
-    const bool same = before.id == fSettings.LastScannerID && before.name == fSettings.LastScannerName &&
-                      fScanner && fScanner->connected();
-    if (!same) reconnect();
+    const bool keep = !change.scannerChoice && fScanner && fScanner->connected();
+    if (!keep) reconnect();
 }
 
 void TScannerLink::reconnect()

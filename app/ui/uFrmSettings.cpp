@@ -377,8 +377,11 @@ void TFrmSettings::OptsToDiag()
 void TFrmSettings::DiagToOpts()
 {
     const int row = fCmbScanners->currentIndex();
-    fSettings.LastScannerID = unitIndexOfRow(row);
-    fSettings.LastScannerName = row >= 0 ? fCmbScanners->itemText(row).toStdString() : std::string();
+    const int32_t scannerId = unitIndexOfRow(row);
+    const std::string scannerName = row >= 0 ? fCmbScanners->itemText(row).toStdString() : std::string();
+    fChange.scannerChoice = scannerId != fSettings.LastScannerID || scannerName != fSettings.LastScannerName;
+    fSettings.LastScannerID = scannerId;
+    fSettings.LastScannerName = scannerName;
     SetAutoStart(fChkStartWithWindows->isChecked());
     fSettings.GetPhoto = fChkShowPhoto->isChecked();
     fSettings.CompareChip = fChkCOmpareMrz->isChecked();

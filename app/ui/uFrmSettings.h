@@ -1,9 +1,11 @@
 // The settings dialog: the scanner unit, the two age bounds, the display
 // options, the hide delay, start with the desktop session, the language,
-// output sending and statistics. The main window makes one each time, shows it
-// modally and deletes it; only OK (result 1) changes anything: the settings
-// record, the autostart entry and the language. Closing it any other way
-// leaves all three as they were.
+// output sending and statistics. The program's life makes one each time the
+// main window asks, shows it modally and deletes it; only OK (result 1)
+// changes anything: the settings record, the autostart entry and the
+// language. Closing it any other way leaves all three as they were. After OK
+// it tells what changed that the running program must act on (change(): the
+// scanner choice, which the scan station reconnects).
 //
 // Scanner rows stand for the units the scanner client enumerated; each row
 // carries its unit's own index, which is what the settings keep and what the
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "app/clients/uQuorvix.h"
+#include "app/station/scanner_link.h"
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -54,6 +57,8 @@ public:
     // autostart entry and switches the language).
     void OptsToDiag();
     void DiagToOpts();
+    // What the last DiagToOpts (OK) changed; nothing before it.
+    const TSettingsChange& change() const { return fChange; }
 
     // The units as last enumerated, at their enumeration positions; a
     // position nothing was reported for has subtype -1.
@@ -86,6 +91,7 @@ private:
     TScannerDeviceEngineHandler* fScanners;
     TProgSettings& fSettings;
     std::vector<TScannerDeviceInfo> fDevList;
+    TSettingsChange fChange;
 
     QLabel* fLblDevice = nullptr;
     QComboBox* fCmbScanners = nullptr;

@@ -83,9 +83,6 @@ TFrmMainVelmora::TFrmMainVelmora(TScanStation& station, TMainVelmoraServices ser
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), fStation(station), fServices(std::move(services))
 {
     initMainWindowResources();
-    // The window hides to the notification area: closing a dialog while it
-    // is hidden must not end the program; only "Sluiten" does.
-    QApplication::setQuitOnLastWindowClosed(false);
     setObjectName(QString::fromLatin1(kFormSection));
     if (!fServices.quit) fServices.quit = [] { QCoreApplication::quit(); };
     if (!fServices.trayAvailable)
@@ -98,10 +95,8 @@ TFrmMainVelmora::TFrmMainVelmora(TScanStation& station, TMainVelmoraServices ser
 TFrmMainVelmora::~TFrmMainVelmora()
 {
     // FormDestroy: nothing may call back into a window that is going (the
-    // station unhooks the clients).
+    // station, stopped before, unhooked the clients).
     if (auto* lang = fServices.lang ? fServices.lang : LangProvider()) lang->SetOnChange({});
-    fRoad = nullptr;
-    fStation.stop();
 }
 
 TProgSettings& TFrmMainVelmora::settings() const
@@ -294,11 +289,12 @@ void TFrmMainVelmora::buildControls()
 void TFrmMainVelmora::FormCreate()
 {
     const bool debug = fServices.debuggerAttached;
-    if (auto* lang = fServices.lang ? fServices.lang : LangProvider()) {
+    // The language is set before the window exists; the window shows it and
+    // follows each switch.
+    if (auto* lang = fServices.lang ? fServices.lang : LangProvider())
         lang->SetOnChange([this](TBrelmMultiLanguageProvider*, const QString& display, const QString&,
                                  const QString& file) { languageChanged(display, file); });
-        lang->SetLangFromCode(QString::fromStdString(settings().LangID));
-    }
+    showLanguage();
     if (debug)
         for (QPushButton* b : {fButton1, fButton2, fButton3}) b->setVisible(true);
 
@@ -317,40 +313,19 @@ void TFrmMainVelmora::FormCreate()
     }
 
     fStateInfo = BuildStateTable(QApplication::palette().color(QPalette::Button));
-    fStation.start(*this);
-    fRoad = &fStation.road();
-    fRoad->gotoPage(TRoadState::Waiting);
     Timer1Timer();
     // The window first appears with a document; without a notification
     // area (or under a debugger) it is shown at once so it stays reachable.
     if (!fTrayInUse || debug) show();
 }
 
-// ---- Pages by name ----
-
-void TFrmMainVelmora::updateScreenState(const std::string& aPage)
-{
-    if (aPage.empty())
-        fRoad->updateScreenState(std::nullopt);
-    else if (const auto state = RoadStateFromId(aPage))
-        fRoad->updateScreenState(*state);
-}
-
-void TFrmMainVelmora::gotoPage(const std::string& aPage)
-{
-    if (aPage.empty())
-        fRoad->gotoPage(std::nullopt);
-    else if (const auto state = RoadStateFromId(aPage))
-        fRoad->gotoPage(*state);
-}
+// ---- The road's view ----
 
 int TFrmMainVelmora::activeIndex() const
 {
     const auto state = RoadStateFromId(fActiveState.id);
     return state ? static_cast<int>(*state) : -1;
 }
-
-// ---- The road's view ----
 
 void TFrmMainVelmora::refresh()
 {
@@ -453,8 +428,10 @@ void TFrmMainVelmora::Timer1Timer()
 
 void TFrmMainVelmora::Button2Click()
 {
+    // Steps through the pages (debugging), only while the road runs.
+    if (!fStation.started()) return;
     const int next = (activeIndex() + 1) % static_cast<int>(MainStateIds().size());
-    fRoad->gotoPage(static_cast<TRoadState>(next));
+    fStation.road().gotoPage(static_cast<TRoadState>(next));
 }
 
 void TFrmMainVelmora::showFromTray()
@@ -535,8 +512,7 @@ void TFrmMainVelmora::acCloseExecute()
 void TFrmMainVelmora::acSettingsExecute()
 {
     if (!fServices.runSettingsDialog) return;
-    const TScannerChoice before = fStation.scanner().choice();
-    if (fServices.runSettingsDialog(this) == 1) fStation.scanner().reconnectAfterSettings(before);
+    fServices.runSettingsDialog(this);
     ActionListUpdate();
 }
 
@@ -548,11 +524,15 @@ void TFrmMainVelmora::acStatsExecute()
 void TFrmMainVelmora::languageChanged(const QString& display, const QString& file)
 {
     console((display + QStringLiteral(" - ") + file).toStdString());
+    showLanguage();
+}
+
+void TFrmMainVelmora::showLanguage()
+{
     if (auto* lang = fServices.lang ? fServices.lang : LangProvider())
         lang->LoadActions({fAcClose, fAcSettings, fAcStats}, QString::fromLatin1(kFormSection));
     // Every word on screen follows at once: the scanner line and the
     // shown verdict's gender.
-    if (!fRoad) return;  // before the first page
     ActionListUpdate();
     if (fShownGender) fLblGender->SetCaption(genderWord(*fShownGender));
 }

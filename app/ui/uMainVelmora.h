@@ -6,9 +6,12 @@
 // The window only shows: widgets and layout, the pictures, the actions and
 // the tray menu, the notification area and visibility, dragging, the clock,
 // the look of a state and the words of the language shown. It is the scan
-// road's view (IScanView): it starts the scan station it is given
+// road's view (IScanView): the program's life starts the scan station
 // (app/station/scan_station.h, which joins the clients to the road and owns
-// the road's timers) with itself as the view, and stops it when it goes.
+// the road's timers) with the window as the view and stops it before the
+// window goes. The window starts nothing, sets no language (it shows the one
+// set and follows every switch) and leaves the application's policies to
+// the program's life.
 //
 // Main thread only; no exception leaves a handler.
 #pragma once
@@ -50,8 +53,9 @@ struct TProgSettings;
 // owned and must outlive the window; a null service is simply not used.
 struct TMainVelmoraServices {
     TBrelmMultiLanguageProvider* lang = nullptr;  // the global provider when null
-    // The settings dialog, shown modally; gives its result (1 = OK).
-    std::function<int(QWidget* parent)> runSettingsDialog;
+    // The settings dialog, shown modally; whoever gives it acts on what OK
+    // changed. The window then shows what the settings say.
+    std::function<void(QWidget* parent)> runSettingsDialog;
     // The statistics window, shown modally.
     std::function<void(QWidget* parent)> runStatsWindow;
     // Ends the program (the application's event loop by default).
@@ -61,19 +65,14 @@ struct TMainVelmoraServices {
     bool debuggerAttached = false;
 };
 
-class TFrmMainVelmora : public QWidget, private IScanView {
+class TFrmMainVelmora : public QWidget, public IScanView {
     Q_OBJECT
 public:
-    // `station` (not started) must outlive the window; the window starts it
-    // and stops it again when it goes.
+    // `station` must outlive the window, and be stopped before the window
+    // goes when it was started with the window as its view.
     TFrmMainVelmora(TScanStation& station, TMainVelmoraServices services, QWidget* parent = nullptr);
     ~TFrmMainVelmora() override;
 
-    // Shows state `aPage` (an id of MainStateIds(); other texts are ignored);
-    // the empty text evaluates the held results and shows the verdict,
-    // recording and posting the outcome document.
-    void gotoPage(const std::string& aPage);
-    void updateScreenState(const std::string& aPage);
     // The shown state's position in MainStateIds(), -1 for none.
     int activeIndex() const;
     const TStateInfo& activeState() const { return fActiveState; }
@@ -116,6 +115,9 @@ protected:
 
 private:
     void FormCreate();
+    // The words of the language shown: the actions, the scanner line and the
+    // shown verdict's gender.
+    void showLanguage();
     void buildControls();
     void buildActions();
     void acCloseExecute();
@@ -137,7 +139,6 @@ private:
 
     TScanStation& fStation;
     TMainVelmoraServices fServices;
-    TScanRoad* fRoad = nullptr;  // the station's road, whose pages the window shows
     // The gender code of the verdict on screen, so a language switch can
     // give its word anew; none without a verdict.
     std::optional<std::string> fShownGender;

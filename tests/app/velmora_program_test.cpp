@@ -1,7 +1,11 @@
 // The program's whole life in-process, so a test can use its menu: "Sluiten"
 // while a chip read or an eID event is on its way ends the run in time, and
 // the units go down without a callback into anything freed; started under a
-// tracer, the program shows its window for debugging.
+// tracer, the program shows its window for debugging. The program's life,
+// not the window, starts the scan station once and stops it before the
+// window goes, owns the quit policy, sets the language once, and hands what
+// the settings dialog changed to the station (one scanner reconnect, none
+// when nothing that matters changed).
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ptrace.h>
@@ -10,6 +14,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
@@ -23,14 +29,37 @@
 #include "app/clients/uSorvane.h"
 #include "app/settings/debugger_check.h"
 #include "app/settings/uProgSettings.h"
+#include "app/station/scan_station.h"
+#include "app/ui/uFrmSettings.h"
 #include "app/ui/uMainVelmora.h"
 #include "app/velmora_program.h"
 #include "program_run.h"
+#include "tests/support/qstring_print.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// A folder of its own for one run of the program below the test's home,
+// with the settings a person left there (the simulated scanner's first unit,
+// the language) and the scanner stand-in's setup commands.
+fs::path runFolder(const std::string& name, const std::string& scannerSetup,
+                   const std::string& langId = velmora::TProgSettings{}.LangID)
+{
+    const fs::path dir = fs::path(std::getenv("BRELM_TEST_HOME")) / name;
+    fs::create_directories(dir);
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    velmora::TProgSettings s;
+    s.LastScannerName = "Quorvix Simulator 1";
+    s.LastScannerID = 0;
+    s.LangID = langId;
+    EXPECT_TRUE(velmora::SaveSettings(s));
+    std::ofstream(dir / "scanner.cmd") << scannerSetup;
+    ::setenv("QUORVIX_SIM_COMMANDS", (dir / "scanner.cmd").c_str(), 1);
+    return dir;
+}
 
 TEST(ProgramLife, SluitenDuringAChipReadOrAnEidEventEndsWithinFiveSeconds)
 {
@@ -44,21 +73,11 @@ TEST(ProgramLife, SluitenDuringAChipReadOrAnEidEventEndsWithinFiveSeconds)
         {"eID event", "DREMLIN_SIM_COMMANDS",
          "card " + std::string(BRELM_SOURCE_DIR) + "/standins/dremlin/samples/male-nl.json"},
     };
-    const fs::path home = std::getenv("BRELM_TEST_HOME");
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path dir = home / ("life" + std::to_string(++n));
-        fs::create_directories(dir);
-        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-        velmora::TProgSettings s;
-        s.LastScannerName = "Quorvix Simulator 1";
-        s.LastScannerID = 0;
-        ASSERT_TRUE(velmora::SaveSettings(s));
-        std::ofstream(dir / "scanner.cmd") << "units 1\nnfc 0 Reader\n";
+        const fs::path dir = runFolder("life" + std::to_string(++n), "units 1\nnfc 0 Reader\n");
         std::ofstream(dir / "eid.cmd") << "readers 1\n";
-        ::setenv("QUORVIX_SIM_COMMANDS", (dir / "scanner.cmd").c_str(), 1);
         ::setenv("DREMLIN_SIM_COMMANDS", (dir / "eid.cmd").c_str(), 1);
         ::setenv("KOVASIM_DEVICES", "Reader", 1);
         ::setenv("KOVASIM_DELAY_MS", "1500", 1);
@@ -90,6 +109,125 @@ TEST(ProgramLife, SluitenDuringAChipReadOrAnEidEventEndsWithinFiveSeconds)
         EXPECT_LT(tookMs.count(), 5000);
         velmora::ReleaseSorvaneLibrary();
     }
+}
+
+// A run of the program over two scanner units, the first one chosen, with the
+// scanner's calls written to a log.
+struct ScannerRun {
+    fs::path dir;
+    explicit ScannerRun(const std::string& name, const std::string& langId = velmora::TProgSettings{}.LangID)
+        : dir(runFolder(name, "units 2\n", langId))
+    {
+        ::setenv("QUORVIX_SIM_LOG", (dir / "scanner.log").c_str(), 1);
+        for (const char* script : {"DREMLIN_SIM_COMMANDS", "KOVASIM_DELAY_MS"}) ::unsetenv(script);
+        velmora::SetSorvaneLibraryFolder(BRELM_FAKE_KOVA_DIR);
+    }
+    ~ScannerRun()
+    {
+        ::unsetenv("QUORVIX_SIM_LOG");
+        ::unsetenv("QUORVIX_SIM_COMMANDS");
+        velmora::ReleaseSorvaneLibrary();
+    }
+    // How often the program connected a scanner unit so far.
+    int connects() const
+    {
+        const std::string log = program_run::readFile((dir / "scanner.log").string());
+        int n = 0;
+        for (size_t at = log.find("QV_Connect("); at != std::string::npos;
+             at = log.find("QV_Connect(", at + 1))
+            ++n;
+        return n;
+    }
+};
+
+TEST(ProgramLife, StartsTheStationOnceOwnsTheQuitPolicyAndStopsTheStationBeforeTheWindowGoes)
+{
+    ScannerRun run("station", "en_UK");
+    const bool quitPolicy = QApplication::quitOnLastWindowClosed();
+    QApplication::setQuitOnLastWindowClosed(true);
+    bool ready = false, startedAtReady = false, quitOnLastWindow = true, stoppedBeforeWindowGoes = false;
+    int connectsAtReady = -1;
+    std::string state;
+    QString closeText, scannerLine;
+    velmora::TProgramHooks hooks;
+    hooks.onReady = [&](velmora::TFrmMainVelmora& window) {
+        ready = true;
+        startedAtReady = window.station().started();
+        quitOnLastWindow = QApplication::quitOnLastWindowClosed();
+        connectsAtReady = run.connects();
+        state = window.activeState().id;
+        closeText = window.acClose()->text();
+        scannerLine = window.scannerLabel()->text();
+        window.acClose()->trigger();
+    };
+    hooks.onStopped = [&](velmora::TFrmMainVelmora& window) {
+        stoppedBeforeWindowGoes = !window.station().started();
+    };
+    EXPECT_EQ(velmora::RunVelmora(*qApp, hooks), 0);
+    ASSERT_TRUE(ready);
+    EXPECT_TRUE(startedAtReady);
+    EXPECT_EQ(connectsAtReady, 1);
+    EXPECT_EQ(run.connects(), 1);
+    EXPECT_EQ(state, "waiting");
+    EXPECT_EQ(scannerLine, QStringLiteral("Quorvix Simulator 1"));
+    EXPECT_FALSE(quitOnLastWindow);
+    EXPECT_TRUE(stoppedBeforeWindowGoes);
+    // The language of the settings, as the shipped English file words it.
+    EXPECT_EQ(closeText, QStringLiteral("Close"));
+    QApplication::setQuitOnLastWindowClosed(quitPolicy);
+}
+
+// The settings dialog's answer, as a person gives it: a scanner row chosen
+// (none: left as shown), then OK or closed without it.
+void answerSettingsDialog(QObject* context, const char* unit, bool ok)
+{
+    auto* poll = new QTimer(context);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, unit, ok] {
+        auto* dialog = qobject_cast<velmora::TFrmSettings*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        poll->deleteLater();
+        poll->stop();
+        if (unit) dialog->cmbScanners()->setCurrentIndex(dialog->cmbScanners()->findText(unit));
+        if (ok)
+            dialog->btnOK()->click();
+        else
+            dialog->reject();
+    });
+    poll->start(10);
+}
+
+TEST(ProgramLife, WhatTheSettingsDialogChangedReconnectsTheScannerOnlyWhenNeeded)
+{
+    struct Row {
+        const char* what;
+        const char* unit;
+        bool ok;
+        int connects;
+        const char* scannerLine;
+    };
+    const Row rows[] = {
+        {"OK, nothing changed", nullptr, true, 0, "Quorvix Simulator 1"},
+        {"another unit, closed without OK", "Quorvix Simulator 2", false, 0, "Quorvix Simulator 1"},
+        {"OK, another unit", "Quorvix Simulator 2", true, 1, "Quorvix Simulator 2"},
+        {"OK, the same unit again", "Quorvix Simulator 2", true, 0, "Quorvix Simulator 2"},
+    };
+    ScannerRun run("settings");
+    bool ready = false;
+    velmora::TProgramHooks hooks;
+    hooks.onReady = [&](velmora::TFrmMainVelmora& window) {
+        ready = true;
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.what);
+            const int before = run.connects();
+            answerSettingsDialog(&window, r.unit, r.ok);
+            window.acSettings()->trigger();  // returns when the dialog closed
+            EXPECT_EQ(run.connects() - before, r.connects);
+            EXPECT_EQ(window.scannerLabel()->text(), QString::fromLatin1(r.scannerLine));
+        }
+        window.acClose()->trigger();
+    };
+    EXPECT_EQ(velmora::RunVelmora(*qApp, hooks), 0);
+    EXPECT_TRUE(ready);
 }
 
 // A tracer of this test process, as a debugger or strace is one: a child

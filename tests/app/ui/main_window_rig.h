@@ -1,7 +1,9 @@
 // The main window on its real services: the scanner and eID stand-ins
 // (driven through their control exports), the MRZ library, a statistics
 // database in a fresh folder, the output service posting to a local test
-// server, and a scripted chip reading client.
+// server, and a scripted chip reading client. As the program's life does, the
+// rig sets the language before the window exists, starts the scan station on
+// the window and stops it before the window goes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -122,7 +124,9 @@ struct Rig {
     int quits = 0;
     int settingsRuns = 0;
     int statsRuns = 0;
-    std::function<int()> settingsDialog = [] { return 0; };
+    // What the settings dialog does (the program's life runs the dialog and
+    // hands what OK changed to the station).
+    std::function<void()> settingsDialog = [] {};
     std::unique_ptr<velmora::TScanStation> scanStation;
     std::unique_ptr<velmora::TFrmMainVelmora> window;
 
@@ -168,19 +172,23 @@ struct Rig {
         s.runStatsWindow = [this](QWidget*) { ++statsRuns; };
         s.runSettingsDialog = [this](QWidget*) {
             ++settingsRuns;
-            return settingsDialog();
+            settingsDialog();
         };
         const bool tray = o.tray;
         if (!o.realTray) s.trayAvailable = [tray] { return tray; };
         s.debuggerAttached = o.debugger;
         s.lang = o.lang;
         settings.LangID = o.langId;
+        if (velmora::TBrelmMultiLanguageProvider* lang = o.lang ? o.lang : velmora::LangProvider())
+            lang->SetLangFromCode(QString::fromStdString(o.langId));
         window = std::make_unique<velmora::TFrmMainVelmora>(*scanStation, s);
+        scanStation->start(*window);
         eid->connect();
     }
 
     ~Rig()
     {
+        scanStation->stop();
         window.reset();
         velmora::TXMLSendThread::waitIdle(10000);
     }

@@ -1,7 +1,9 @@
 // The main window's rules apart from the scan road's table: the state
 // colours and gender words, which results survive which event, the close and
 // settings commands, what is shown with which setting, the hide timer, the
-// language change, and what reaches the console.
+// language change, what reaches the console, and what the window leaves to
+// the program's life (starting the station, setting the language, the quit
+// policy).
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -23,6 +25,17 @@
 using namespace mainwin_test;
 
 namespace {
+
+// Language files in folder `dir`: a file name and its text each.
+void writeLanguageFiles(const std::string& dir,
+                        std::initializer_list<std::pair<const char*, const char*>> files)
+{
+    for (const auto& [name, text] : files) {
+        QFile file(QString::fromStdString(dir + "/" + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+}
 
 TEST(MainWindowVerdict, StateColours)
 {
@@ -124,7 +137,7 @@ TEST(MainWindowResults, EventsDropWhatTheyMust)
     EXPECT_EQ(rig.state(), "scanning");
 
     // The error state shows "X" and no gender either.
-    rig.window->gotoPage("error");
+    rig.road().gotoPage(velmora::TRoadState::Error);
     EXPECT_EQ(rig.window->ageLabel()->Caption(), QStringLiteral("X"));
     EXPECT_EQ(rig.window->genderLabel()->Caption(), QString());
 }
@@ -250,34 +263,60 @@ TEST(MainWindowCommands, UnderADebuggerTheWindowShowsAndCloses)
     EXPECT_EQ(rig.quits, 0);
 }
 
-TEST(MainWindowCommands, SettingsOkReconnectsOnlyWhenNeeded)
+// The settings command runs the dialog it is given and then shows what the
+// settings say; acting on the change (the scanner reconnect) is not the
+// window's: whoever runs the dialog hands it to the station.
+TEST(MainWindowCommands, SettingsCommandRunsTheDialogAndShowsWhatTheSettingsSay)
 {
-    struct Row {
-        const char* name;
-        int dialogResult;
-        bool changeUnit;
-        bool disconnectFirst;
-        int connects;
+    Rig rig;
+    ASSERT_TRUE(rig.scanner->connected());
+    rig.scanner->disconnect();
+    ASSERT_EQ(rig.window->photo()->isVisibleTo(rig.window.get()), rig.settings.GetPhoto);
+    const bool photo = !rig.settings.GetPhoto;
+    rig.settingsDialog = [&] {
+        rig.settings.LastScannerName = "renamed";
+        rig.settings.GetPhoto = photo;
     };
-    const Row rows[] = {
-        {"ok, same unit, connected", 1, false, false, 0},
-        {"ok, same unit, disconnected", 1, false, true, 1},
-        {"ok, other unit", 1, true, false, 1},
-        {"cancel", 0, true, true, 0},
-    };
-    for (const Row& r : rows) {
-        Rig rig;
-        ASSERT_TRUE(rig.scanner->connected()) << r.name;
-        if (r.disconnectFirst) rig.scanner->disconnect();
-        rig.settingsDialog = [&] {
-            if (r.changeUnit) rig.settings.LastScannerName = "renamed";
-            return r.dialogResult;
-        };
-        sims().QVSIM_ClearCallLog();
-        rig.window->acSettings()->trigger();
-        EXPECT_EQ(rig.settingsRuns, 1) << r.name;
-        EXPECT_EQ(clients_test::countOf(sims().scannerCalls(), "QV_Connect"), r.connects) << r.name;
+    sims().QVSIM_ClearCallLog();
+    rig.window->acSettings()->trigger();
+    EXPECT_EQ(rig.settingsRuns, 1);
+    EXPECT_EQ(clients_test::countOf(sims().scannerCalls(), "QV_Connect"), 0);
+    EXPECT_EQ(rig.window->photo()->isVisibleTo(rig.window.get()), photo);
+    EXPECT_EQ(rig.window->scannerLabel()->text(), QStringLiteral("<geen verbinding>"));
+}
+
+// The window only shows: building it starts no scanning, sets no language
+// (it shows the one set before it, whatever the settings record says) and
+// leaves the application's quit policy as it found it.
+TEST(MainWindowLife, BuildingTheWindowStartsNothingSetsNoLanguageAndKeepsTheQuitPolicy)
+{
+    clients_test::TempDir dir("langs");
+    writeLanguageFiles(dir.path(), {{"nl_NL.lng", "[languageinfo]\ndisplayname=Nederlands\ncode=nl_NL\n"},
+                                    {"en_UK.lng",
+                                     "[languageinfo]\ndisplayname=English\ncode=en_UK\n"
+                                     "[FrmMainVelmora]\nacClose.caption=Quit\n"}});
+    velmora::TBrelmMultiLanguageProvider lang(QString::fromStdString(dir.path()));
+    lang.SetLangFromCode(QStringLiteral("en_UK"));
+    velmora::TProgSettings settings;
+    settings.LangID = "nl_NL";
+    velmora::TScanStation station(velmora::TScanStationServices{.road = {.settings = &settings}});
+    const bool quitPolicy = QApplication::quitOnLastWindowClosed();
+    QApplication::setQuitOnLastWindowClosed(true);
+    {
+        velmora::TMainVelmoraServices services;
+        services.lang = &lang;
+        services.trayAvailable = [] { return false; };
+        services.quit = [] {};
+        velmora::TFrmMainVelmora window(station, services);
+        EXPECT_FALSE(station.started());
+        EXPECT_EQ(lang.LangCode(), QStringLiteral("en_UK"));
+        EXPECT_EQ(window.acClose()->text(), QStringLiteral("Quit"));
+        EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
+        // The step button has no road to step before the station runs.
+        window.Button2Click();
+        EXPECT_EQ(window.activeIndex(), -1);
     }
+    QApplication::setQuitOnLastWindowClosed(quitPolicy);
 }
 
 TEST(MainWindowLook, SettingsDecideWhatIsShown)
@@ -347,12 +386,10 @@ TEST(MainWindowLook, HideTimerReturnsToWaitingAndHides)
 TEST(MainWindowLook, LanguageChangeRenamesTheActions)
 {
     clients_test::TempDir dir("langs");
-    QFile file(QString::fromStdString(dir.path() + "/en_UK.lng"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(
-        "[languageinfo]\ndisplayname=English\ncode=en_UK\n[FrmMainVelmora]\nacClose.caption=Quit\n"
-        "acSettings.caption=Settings...\n");
-    file.close();
+    writeLanguageFiles(dir.path(), {{"en_UK.lng",
+                                     "[languageinfo]\ndisplayname=English\ncode=en_UK\n"
+                                     "[FrmMainVelmora]\nacClose.caption=Quit\n"
+                                     "acSettings.caption=Settings...\n"}});
     velmora::TBrelmMultiLanguageProvider lang(QString::fromStdString(dir.path()));
     Rig rig({.lang = &lang, .langId = "en_UK"});
     EXPECT_EQ(rig.window->acClose()->text(), QStringLiteral("Quit"));
@@ -365,17 +402,12 @@ TEST(MainWindowLook, LanguageChangeRenamesTheActions)
 TEST(MainWindowLook, LanguageSwitchChangesTheWordsOnScreenAtOnce)
 {
     clients_test::TempDir dir("langs");
-    const std::pair<const char*, const char*> files[] = {
-        {"nl_NL.lng", "[languageinfo]\ndisplayname=Nederlands\ncode=nl_NL\n"},
-        {"en_UK.lng",
-         "[languageinfo]\ndisplayname=English\ncode=en_UK\n[gender]\ngender-Female=Female\n"
-         "[messages]\nno-connection=<no connection>\n[FrmMainVelmora]\nacClose.caption=Quit\n"},
-    };
-    for (const auto& [name, text] : files) {
-        QFile file(QString::fromStdString(dir.path() + "/" + name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    }
+    writeLanguageFiles(dir.path(), {{"nl_NL.lng", "[languageinfo]\ndisplayname=Nederlands\ncode=nl_NL\n"},
+                                    {"en_UK.lng",
+                                     "[languageinfo]\ndisplayname=English\ncode=en_UK\n"
+                                     "[gender]\ngender-Female=Female\n"
+                                     "[messages]\nno-connection=<no connection>\n"
+                                     "[FrmMainVelmora]\nacClose.caption=Quit\n"}});
     velmora::TBrelmMultiLanguageProvider lang(QString::fromStdString(dir.path()));
     Rig rig({.connectScanner = false, .lang = &lang, .langId = "nl_NL"});
     rig.station().handleMrzText(kAdult);

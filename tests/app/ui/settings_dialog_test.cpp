@@ -202,6 +202,46 @@ TEST_F(SettingsDialog, OkTakesTheEditsAsEntered)
     EXPECT_EQ(LangProvider()->LangCode(), "en_UK");
 }
 
+// After OK the dialog tells whether the scanner choice changed (what the
+// running program reconnects for); the other settings are no such change,
+// and nothing is told before OK.
+TEST_F(SettingsDialog, OkTellsWhetherTheScannerChoiceChanged)
+{
+    struct Case {
+        const char* what;
+        const char* storedName;
+        int32_t storedId;
+        int row;  // chosen in the list; -2 leaves the row as shown
+        bool otherSettings;
+        bool scannerChoice;
+    } cases[] = {
+        {"same unit", "Beta", 2, -2, false, false},
+        {"same unit, other settings", "Beta", 2, -2, true, false},
+        {"another unit", "Beta", 2, 2, false, true},
+        {"no unit chosen any more", "Beta", 2, -1, false, true},
+        {"stored index out of date", "Beta", 3, -2, false, true},
+        {"stored name in other letter case", "beta", 2, -2, false, true},
+    };
+    addUnits();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TProgSettings s;
+        s.LastScannerID = c.storedId;
+        s.LastScannerName = c.storedName;
+        TFrmSettings d(handler_.get(), s);
+        EXPECT_FALSE(d.change().scannerChoice);
+        if (c.row != -2) d.cmbScanners()->setCurrentIndex(c.row);
+        if (c.otherSettings) {
+            d.nbHideDelay()->setValue(33);
+            d.checkBox("chkShowPhoto")->setChecked(!s.GetPhoto);
+            d.cmbLanguage()->setCurrentIndex(d.cmbLanguage()->findData(QStringLiteral("en_UK")));
+        }
+        d.btnOK()->click();
+        EXPECT_EQ(d.change().scannerChoice, c.scannerChoice);
+        LangProvider()->SetLangFromCode(QStringLiteral("nl_NL"));
+    }
+}
+
 TEST_F(SettingsDialog, UnmatchedNamesLeaveNoSelectionAndOkStoresNone)
 {
     struct Case {
@@ -243,6 +283,7 @@ TEST_F(SettingsDialog, ClosingWithoutOkChangesNothing)
     d.edOutputUrl()->setText(QStringLiteral("http://elsewhere/"));
     d.close();
     EXPECT_NE(d.result(), 1);
+    EXPECT_FALSE(d.change().scannerChoice);
     TProgSettings want = edited();
     EXPECT_EQ(fields(s), fields(want));
     EXPECT_EQ(LangProvider()->LangCode(), "nl_NL");

@@ -2,10 +2,9 @@
 """scripts/check-catches.py on small trees: what it lets pass and what fails.
 
   python3 tests/scripts/check_catches_test.py <path of scripts/check-catches.py>"""
-import pathlib
-import subprocess
 import sys
-import tempfile
+
+from planted_trees import run_cases
 
 REPORTS = 'plat::reportCaughtException("x");'
 
@@ -102,21 +101,7 @@ for way, statement, fails in CONSOLE_WRITES:
 
 
 def main():
-    script = sys.argv[1]
-    failed = 0
-    for name, files, passes, said in CASES:
-        with tempfile.TemporaryDirectory() as root:
-            for rel, text in files.items():
-                path = pathlib.Path(root) / rel
-                path.parent.mkdir(parents=True, exist_ok=True)
-                path.write_text(text + "\n")
-            run = subprocess.run([sys.executable, script, "--root", root], capture_output=True, text=True)
-        if (run.returncode == 0) != passes or said not in run.stdout:
-            failed += 1
-            print(f"FAILED: {name}: exit status {run.returncode}, expected {'0' if passes else '1'}, "
-                  f"and the output should hold {said!r}:\n{run.stdout}{run.stderr}")
-    print(f"{len(CASES) - failed} of {len(CASES)} cases as expected")
-    return 1 if failed else 0
+    return run_cases(sys.argv[1], CASES)
 
 
 if __name__ == "__main__":

@@ -4,9 +4,9 @@ layers.cmake: what it lets pass and what fails.
 
   python3 tests/scripts/include_graph_test.py <path of scripts/include-graph.py> <path of layers.cmake>"""
 import pathlib
-import subprocess
 import sys
-import tempfile
+
+from planted_trees import run_cases
 
 # A tree that keeps the order: each file includes only folders below its own.
 GOOD = {
@@ -89,28 +89,18 @@ CASES = [
 ]
 
 
+def with_build_files(files):
+    """The tree with a CMakeLists.txt in each top-level folder, as the build
+    has, but scripts/ and a case's "newlib/", which bring their own or none."""
+    tops = {pathlib.PurePosixPath(rel).parts[0] for rel in files if "/" in rel}
+    made = {f"{top}/CMakeLists.txt": "" for top in tops if top not in ("scripts", "newlib")}
+    return {**made, **files}
+
+
 def main():
     script, layers = sys.argv[1], pathlib.Path(sys.argv[2]).read_text()
-    failed = 0
-    for name, files, passes, said in CASES:
-        with tempfile.TemporaryDirectory() as root:
-            tree = pathlib.Path(root)
-            (tree / "layers.cmake").write_text(layers)  # a case may write its own
-            for rel, text in files.items():
-                path = tree / rel
-                path.parent.mkdir(parents=True, exist_ok=True)
-                path.write_text(text + "\n")
-                top = tree / pathlib.PurePosixPath(rel).parts[0]
-                if top.is_dir() and top.name not in ("scripts", "newlib") and not (top / "CMakeLists.txt").exists():
-                    (top / "CMakeLists.txt").write_text("")
-            run = subprocess.run([sys.executable, script, "--root", root], capture_output=True, text=True)
-        missing = [piece for piece in said if piece not in run.stdout]
-        if (run.returncode == 0) != passes or missing:
-            failed += 1
-            print(f"FAILED: {name}: exit status {run.returncode}, expected {'0' if passes else '1'}, "
-                  f"and the output should hold {missing!r}:\n{run.stdout}{run.stderr}")
-    print(f"{len(CASES) - failed} of {len(CASES)} cases as expected")
-    return 1 if failed else 0
+    cases = [(name, with_build_files(files), passes, said) for name, files, passes, said in CASES]
+    return run_cases(script, cases, {"layers.cmake": layers})
 
 
 if __name__ == "__main__":

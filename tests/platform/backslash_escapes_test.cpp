@@ -51,12 +51,16 @@ TEST(BackslashEscapes, EveryByteRoundTripsThroughEachGrammar)
     for (const auto* grammar : {&plat::kRegistryValueEscapes, &plat::kDesktopEntryEscapes}) {
         const std::string stored = escapeBackslashes(all, *grammar);
         EXPECT_EQ(unescapeBackslashes(stored, *grammar), all);
-        // Nothing the grammar escapes is left plain.
-        for (const auto& e : grammar->escapes) {
-            if (e.plain != '\\') {
-                EXPECT_EQ(stored.find(e.plain), std::string::npos) << int(e.plain);
-            }
+        // Nothing the grammar escapes is left plain outside an escape.
+        std::string outsideEscapes;
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            if (stored[i] == '\\')
+                ++i;
+            else
+                outsideEscapes += stored[i];
         }
+        for (const auto& e : grammar->escapes)
+            EXPECT_EQ(outsideEscapes.find(e.plain), std::string::npos) << int(e.plain);
     }
 }
 

@@ -11,9 +11,12 @@
 #include <cstdio>
 #include <map>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include "app_folders.h"
 #include "atomic_file.h"
+#include "backslash_escapes.h"
 
 namespace plat {
 namespace {
@@ -40,66 +43,7 @@ using ValueMap = std::map<std::string, Value>;  // keyed by lower-case name
 
 // File format, one value a line:
 //   name=dword:0000002a
-//   name="text with \" \\ \n escapes"
-std::string escape(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '"':
-                out += "\\\"";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\0':
-                out += "\\0";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
-bool unescape(const std::string& in, std::string& out)
-{
-    out.clear();
-    for (size_t i = 0; i < in.size(); ++i) {
-        char c = in[i];
-        if (c != '\\') {
-            out += c;
-            continue;
-        }
-        if (++i >= in.size()) return false;
-        switch (in[i]) {
-            case '\\':
-                out += '\\';
-                break;
-            case '"':
-                out += '"';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case '0':
-                out += '\0';
-                break;
-            default:
-                return false;
-        }
-    }
-    return true;
-}
+//   name="text with \" \\ \n escapes"   (kRegistryValueEscapes)
 
 // Names are written with "=" and line breaks escaped away: a name holding
 // them cannot be stored.
@@ -156,7 +100,10 @@ KeyFile load(const std::string& file)
             v.isInt = true;
             v.i = static_cast<int32_t>(static_cast<uint32_t>(std::stoul(hex, nullptr, 16)));
         } else if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') {
-            if (!unescape(rest.substr(1, rest.size() - 2), v.s)) continue;
+            auto text =
+                unescapeBackslashes(std::string_view(rest).substr(1, rest.size() - 2), kRegistryValueEscapes);
+            if (!text) continue;
+            v.s = std::move(*text);
         } else {
             continue;
         }
@@ -218,7 +165,7 @@ bool store(const std::string& file, const std::string& keyPath, const ValueMap& 
             std::snprintf(buf, sizeof buf, "dword:%08x", static_cast<uint32_t>(v.i));
             out << buf;
         } else {
-            out << '"' << escape(v.s) << '"';
+            out << '"' << escapeBackslashes(v.s, kRegistryValueEscapes) << '"';
         }
         out << '\n';
     }

@@ -13,10 +13,16 @@ on:
     the exception on (`throw;`) to a boundary that reports it, nor carries a
     one-line comment `// Silent: <why silence is right here>`;
   - a second reporting path: a catch block (of any type) that writes to the
-    console or a stream itself (consoleLine, printf and kin, std::cerr, Qt's
-    message functions), or code outside platform/export_guard.* that builds
-    or writes such a line (caughtExceptionLine, the runtime's current
-    exception type, a reportCaughtException of its own).
+    console, the system log or a stream itself: consoleLine; printf, puts,
+    putchar, perror, syslog, err/warn and error and their kin; fprintf and
+    fputs to any stream; anything that names stdout, stderr or their
+    descriptors (fwrite(..., stderr), fileno(stdout)); write, dprintf and
+    their kin on descriptor 1 or 2; std::cout, std::cerr, std::clog and their
+    wide forms; std::print; Qt's qDebug, qInfo, qWarning, qCritical, qFatal,
+    their category forms and QMessageLogger;
+  - code outside platform/export_guard.* that builds or writes a report of
+    its own (caughtExceptionLine, the runtime's current exception type, a
+    reportCaughtException of its own).
 
 A catch nested in another one's block counts for itself only. Comments and
 string literals are never taken for code. Otherwise it prints how many catch
@@ -33,10 +39,18 @@ REPORT = re.compile(r"\breportCaughtException\s*\(")
 RETHROW = re.compile(r"\bthrow\s*;")
 SILENT = re.compile(r"^\s*//\s*Silent:\s*\S.*$", re.M)
 OUTPUT = re.compile(
-    r"\b(?:consoleLine|printf|fprintf|vprintf|vfprintf|puts|fputs|putchar|perror|syslog"
-    r"|qDebug|qInfo|qWarning|qCritical|qFatal)\s*\("
-    r"|\bstd::(?:cout|cerr|clog|wcout|wcerr)\b"
-    r"|\bwrite\s*\(\s*(?:1|2|STDOUT_FILENO|STDERR_FILENO)\s*,")
+    # Calls that write to the console (or the system log) whatever they are given.
+    r"(?<![\w.>])(?:consoleLine|printf|vprintf|wprintf|vwprintf|puts|putchar|putwchar|perror|psignal"
+    r"|syslog|vsyslog|err|errx|verr|verrx|warn|warnx|vwarn|vwarnx|error|error_at_line)\s*\("
+    r"|\bstd::print(?:ln)?\s*\("
+    # Calls that write a formatted text or a line to a stream, whichever it is.
+    r"|\b(?:fprintf|vfprintf|fwprintf|vfwprintf|fputs|fputws)\s*\("
+    # Writes to the standard streams or their descriptors, in whatever call.
+    r"|\b(?:stdout|stderr|STDOUT_FILENO|STDERR_FILENO)\b"
+    r"|\b(?:write|dprintf|vdprintf|writev|pwrite)\s*\(\s*[12]\s*,"
+    r"|\b(?:cout|cerr|clog|wcout|wcerr|wclog)\b"
+    # Qt's message functions and their logger.
+    r"|\bq(?:C)?(?:Debug|Info|Warning|Critical|Fatal)\b|\bqErrnoWarning\b|\bQMessageLogger\b")
 # The pieces a report is made of: only the guard may use them.
 REPORT_PARTS = re.compile(r"\bcaughtExceptionLine\b|\b__cxa_current_exception_type\b"
                           r"|\bvoid\s+(?:\w+::)*reportCaughtException\s*\(")

@@ -1,155 +1,172 @@
 #!/usr/bin/env python3
-"""Checks that the project's top-level folders, and the folders of chip_reading/
-and of app/, are layers: no chain of includes leads from a folder back to
-itself. Each cycle found (a strongly connected component of the folder include
-graph, of any length) is printed with its folders, and with -v the includes
-that make it; exit status 1 when there is one. Without a cycle it prints the
-folders in an order where each one includes only folders before it (-v: with
-what each includes).
+"""Checks every include of the project against the declared order of layers.
 
-  python3 scripts/include-graph.py [-v] [--report-only=TREE] [.] [chip_reading] [app]
+  python3 scripts/include-graph.py [-v] [--root FOLDER] [.] [chip_reading] [app]
 
-The tree "." is the source root: its folders are the top-level folders that
-build something (those with a CMakeLists.txt: platform/, mrz_parsing/,
-mrz_client/, chip_reading/, app/, standins/, tests/, bench/, fuzz/), so build
-folders and scripts/ are left out. app/'s top-level files (the program's life)
-count as one folder, named "(top)". A tree named with --report-only is
-checked and printed but never fails the run. CI runs it plainly: a cycle in
-any of the three trees fails the build."""
+Three trees, each with one order of its folders, lowest first, declared in
+layers.cmake at the source root: "." (the top-level folders that build
+something, those with a CMakeLists.txt: BRELM_LAYERS), chip_reading/
+(BRELM_CHIP_LAYERS) and app/ (BRELM_APP_LAYERS; its own files, the program's
+life, count as one folder named "(top)"). An entry "a b" puts folders on one
+level. It fails (exit status 1), printing each, on:
+
+  - an include of a folder that is not before the including one in the
+    order (file, line, header, and both folders with their places), a
+    folder of the same level included;
+  - a folder of the tree (one that holds a .h or .cpp file; at the top, one
+    with a CMakeLists.txt) that the order does not declare.
+
+A cycle of folders always breaks an order, so it fails as one of its
+includes. A declared folder that does not exist is passed over. An include
+is the quoted or angled header that names a file of the tree: found beside
+the including file or below the source root (a quoted header that does not
+exist counts by the folder its path names). Otherwise it prints each tree's
+order (-v: with what each folder includes)."""
 import argparse
 import pathlib
 import re
 import sys
 
-source_root = pathlib.Path(__file__).resolve().parent.parent
 TOP = "(top)"
+DECLARATIONS = "layers.cmake"
+ORDERS = {".": "BRELM_LAYERS", "chip_reading": "BRELM_CHIP_LAYERS", "app": "BRELM_APP_LAYERS"}
+SOURCES = (".h", ".hpp", ".c", ".cc", ".cpp", ".inl")
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*(?:"([^"\n]+)"|<([^>\n]+)>)', re.M)
 
 
-def node_of(parts):
-    """The folder a path below the root belongs to (top-level files: TOP)."""
-    return parts[0] if len(parts) > 1 else TOP
+class DeclarationError(Exception):
+    pass
 
 
-def source_files(name):
-    """The tree's folder and its .h/.cpp files. For the root, only the files of
-    its top-level folders that have a CMakeLists.txt."""
-    root = source_root / name
+def declared_orders(root):
+    """Each list of layers.cmake: name -> [[folder, ...] per level]."""
+    path = root / DECLARATIONS
+    if not path.is_file():
+        raise DeclarationError(f"no {DECLARATIONS} at {root}")
+    text = re.sub(r'#[^\n]*', "", path.read_text())
+    orders = {}
+    for name, body in re.findall(r'\bset\(\s*(\w+)((?:\s+(?:"[^"]*"|[^\s"()]+))*)\s*\)', text):
+        levels = [m.group(1).split() if m.group(1) is not None else [m.group(2)]
+                  for m in re.finditer(r'"([^"]*)"|([^\s"]+)', body)]
+        seen = set()
+        for folder in (f for level in levels for f in level):
+            if folder in seen:
+                raise DeclarationError(f"{DECLARATIONS}: {name} lists {folder} twice")
+            seen.add(folder)
+        orders[name] = [level for level in levels if level]
+    return orders
+
+
+def tree_folders(root, name):
+    """The tree's folder and {folder: its source files}."""
+    base = root / name
+    folders = {}
+    if name == ".":
+        for d in sorted(p for p in base.iterdir() if p.is_dir() and (p / "CMakeLists.txt").is_file()):
+            folders[d.name] = [p for p in sorted(d.rglob("*")) if p.suffix in SOURCES and p.is_file()]
+        return base, folders
+    for path in sorted(base.rglob("*")):
+        if path.suffix in SOURCES and path.is_file():
+            parts = path.relative_to(base).parts
+            folders.setdefault(parts[0] if len(parts) > 1 else TOP, []).append(path)
+    return base, folders
+
+
+def folder_of(root, base, name, path, header, quoted):
+    """The folder of the tree an include names, or None when it names none."""
+    candidates = ([path.parent / header] if quoted else []) + [root / header]
+    for target in candidates:
+        if target.is_file():
+            try:
+                parts = target.resolve().relative_to(base.resolve()).parts
+            except ValueError:
+                return None
+            return parts[0] if len(parts) > 1 else TOP
+    if not quoted:
+        return None
+    # A header not (yet) in the tree: by the folder its path names.
+    parts = pathlib.PurePosixPath(header).parts
     if name != ".":
-        return root, sorted(root.rglob("*"))
-    folders = [d for d in sorted(root.iterdir()) if (d / "CMakeLists.txt").is_file()]
-    return root, [path for d in folders for path in sorted(d.rglob("*"))]
+        if len(parts) < 3 or parts[0] != name:
+            return None
+        parts = parts[1:]
+    elif len(parts) < 2:
+        return None
+    return parts[0] if (base / parts[0]).is_dir() else None
 
 
-def folder_edges(name):
-    """(from, to) -> set of "file -> header" for includes across folders."""
-    root, paths = source_files(name)
-    # Includes are written from the source root: "<tree>/<folder>/...", and
-    # for the root "<folder>/...".
-    prefix = "" if name == "." else re.escape(name) + "/"
-    include = re.compile(r'^\s*#\s*include\s+"' + prefix + r'([^"]+)"', re.M)
-    nodes, edges = set(), {}
-    for path in paths:
-        if path.suffix not in (".h", ".cpp") or not path.is_file():
-            continue
-        source = node_of(path.relative_to(root).parts)
-        nodes.add(source)
-        for header in include.findall(path.read_text(errors="replace")):
-            parts = pathlib.PurePosixPath(header).parts
-            if name == "." and (len(parts) < 2 or not (root / parts[0]).is_dir()):
-                continue  # a header of a library or beside the file, not a folder of ours
-            target = node_of(parts)
-            nodes.add(target)
-            if target != source:
-                edges.setdefault((source, target), set()).add(f"{path.relative_to(root)} -> {header}")
-    return nodes, edges
-
-
-def components(nodes, edges):
-    """Strongly connected components (Tarjan), each found after every one it
-    reaches, so the list is in layer order, lowest first."""
-    succ = {n: sorted(b for a, b in edges if a == n) for n in nodes}
-    index, low, stack, on_stack, found = {}, {}, [], set(), []
-
-    def visit(v):
-        index[v] = low[v] = len(index)
-        stack.append(v)
-        on_stack.add(v)
-        for w in succ[v]:
-            if w not in index:
-                visit(w)
-                low[v] = min(low[v], low[w])
-            elif w in on_stack:
-                low[v] = min(low[v], index[w])
-        if low[v] == index[v]:
-            component = []
-            while True:
-                w = stack.pop()
-                on_stack.discard(w)
-                component.append(w)
-                if w == v:
-                    break
-            found.append(sorted(component))
-
-    for n in sorted(nodes):
-        if n not in index:
-            visit(n)
-    return found
-
-
-def layers(nodes, edges):
-    """Folders by level (a folder's level is one above the highest it
-    includes), for an acyclic graph."""
-    level = {}
-
-    def depth(n):
-        if n not in level:
-            level[n] = 1 + max((depth(b) for a, b in edges if a == n), default=-1)
-        return level[n]
-
-    by_level = {}
-    for n in nodes:
-        by_level.setdefault(depth(n), []).append(n)
-    return [sorted(by_level[k]) for k in sorted(by_level)]
-
-
-def check(name, verbose, note):
-    """Prints the result for one tree; True when it has no folder cycle."""
-    nodes, edges = folder_edges(name)
+def check(root, name, order_name, order, verbose):
+    """Prints the result for one tree; True when it keeps its order."""
+    base, folders = tree_folders(root, name)
     title = "top-level folders" if name == "." else f"{name}/"
-    cycles = [c for c in components(nodes, edges) if len(c) > 1]
-    if not cycles:
-        order = " < ".join(", ".join(level) for level in layers(nodes, edges))
-        print(f"{title}: no folder cycle; layers: {order}")
-        if verbose:
-            for n in sorted(nodes):
-                below = sorted(b for a, b in edges if a == n)
-                print(f"    {n} -> {', '.join(below) if below else '(nothing)'}")
-        return True
-    for c in cycles:
-        print(f"{title}: cycle among {', '.join(c)}{note}")
-        if verbose:
-            for (a, b), lines in sorted(edges.items()):
-                if a in c and b in c:
-                    print(f"    {a} -> {b}")
-                    for line in sorted(lines):
-                        print(f"        {line}")
-    return False
+    where = f"{order_name} in {DECLARATIONS}"
+    place = {folder: k for k, level in enumerate(order) for folder in level}
+    problems = []
+    for folder in folders:
+        if folder not in place:
+            problems.append(f"{title}: folder {folder} is not declared in {where}; "
+                            "add it at its place in the order")
+    edges = {}
+    for folder, paths in folders.items():
+        for path in paths:
+            text = path.read_text(errors="replace")
+            for m in INCLUDE.finditer(text):
+                header = m.group(1) if m.group(1) is not None else m.group(2)
+                target = folder_of(root, base, name, path, header, m.group(1) is not None)
+                if target is None or target == folder:
+                    continue
+                edges.setdefault(folder, set()).add(target)
+                if folder not in place or target not in place:
+                    continue  # an undeclared folder fails on its own
+                if place[target] < place[folder]:
+                    continue
+                line = text.count("\n", 0, m.start()) + 1
+                rel = path.relative_to(root).as_posix()
+                a, b = place[folder], place[target]
+                why = ("on the same level, which include neither the other" if a == b else
+                       f"{target} is above {folder}")
+                problems.append(f"{title}: {rel}:{line} includes \"{header}\": {folder} (layer {a + 1} of "
+                                f"{len(order)}) may include only folders before it, and {target} is layer "
+                                f"{b + 1}: {why} ({where})")
+    for problem in problems:
+        print(problem)
+    if problems:
+        return False
+    present = [[f for f in level if f in folders] for level in order]
+    print(f"{title}: every include runs down the order: "
+          + " < ".join(", ".join(level) for level in present if level))
+    if verbose:
+        for folder in sorted(folders, key=lambda f: place[f]):
+            below = sorted(edges.get(folder, ()), key=lambda f: place[f])
+            print(f"    {folder} -> {', '.join(below) if below else '(nothing)'}")
+    return True
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("-v", action="store_true", help="print the includes behind each edge")
-    parser.add_argument("--report-only", action="append", default=[], metavar="TREE",
-                        help="print this tree's cycles without failing on them")
-    parser.add_argument("trees", nargs="*", default=[".", "chip_reading", "app"])
+    parser.add_argument("-v", action="store_true", help="print what each folder includes")
+    parser.add_argument("--root", default=str(pathlib.Path(__file__).resolve().parent.parent),
+                        help="the source tree (default: this script's)")
+    parser.add_argument("trees", nargs="*", default=list(ORDERS), help="the trees to check (default: all three)")
     args = parser.parse_args()
-    for tree in args.trees + args.report_only:
-        if not (source_root / tree).is_dir():
-            parser.error(f"no folder {tree}/")
+    root = pathlib.Path(args.root)
+    try:
+        orders = declared_orders(root)
+    except DeclarationError as e:
+        print(f"include-graph: {e}")
+        return 1
     failed = False
     for tree in args.trees:
-        report_only = tree in args.report_only
-        if not check(tree, args.v, " (reported only)" if report_only else "") and not report_only:
+        tree = tree.rstrip("/") or "."
+        if tree not in ORDERS:
+            parser.error(f"no declared order for {tree}/ (the trees are {', '.join(ORDERS)})")
+        if ORDERS[tree] not in orders:
+            print(f"include-graph: {DECLARATIONS} declares no {ORDERS[tree]}")
+            failed = True
+            continue
+        if not (root / tree).is_dir():
+            continue
+        if not check(root, tree, ORDERS[tree], orders[ORDERS[tree]], args.v):
             failed = True
     return 1 if failed else 0
 

@@ -15,6 +15,7 @@
 
 #include "platform/app_folders.h"
 #include "platform/atomic_file.h"
+#include "platform/backslash_escapes.h"
 #include "platform/console.h"
 #include "platform/export_guard.h"
 #include "platform/registry_store.h"
@@ -136,7 +137,9 @@ std::string runningProgramPath()
 
 // Exec= value holding one quoted argument: inside the quotes '"', '`', '$'
 // and '\' are escaped, '%' is doubled (field codes), and then the string
-// escapes of a desktop entry value apply on top.
+// escapes of a desktop entry value apply on top. The quoting is no plain
+// backslash grammar ('%' doubles, an unescaped quote ends the argument), so
+// it is written and read here; the value's escapes are the shared ones.
 std::string execValueFor(const std::string& path)
 {
     std::string quoted = "\"";
@@ -151,60 +154,16 @@ std::string execValueFor(const std::string& path)
         }
     }
     quoted += '"';
-    std::string value;
-    for (char c : quoted) {
-        switch (c) {
-            case '\\':
-                value += "\\\\";
-                break;
-            case '\n':
-                value += "\\n";
-                break;
-            case '\r':
-                value += "\\r";
-                break;
-            case '\t':
-                value += "\\t";
-                break;
-            default:
-                value += c;
-        }
-    }
-    return value;
+    return plat::escapeBackslashes(quoted, plat::kDesktopEntryEscapes);
 }
 
 // The reverse: the single argument of an Exec= value, or nothing when the
 // value is not exactly one argument.
 std::optional<std::string> programFromExecValue(const std::string& value)
 {
-    std::string unescaped;
-    for (size_t i = 0; i < value.size(); ++i) {
-        char c = value[i];
-        if (c != '\\') {
-            unescaped += c;
-            continue;
-        }
-        if (++i >= value.size()) return std::nullopt;
-        switch (value[i]) {
-            case '\\':
-                unescaped += '\\';
-                break;
-            case 'n':
-                unescaped += '\n';
-                break;
-            case 'r':
-                unescaped += '\r';
-                break;
-            case 't':
-                unescaped += '\t';
-                break;
-            case 's':
-                unescaped += ' ';
-                break;
-            default:
-                return std::nullopt;
-        }
-    }
+    const auto text = plat::unescapeBackslashes(value, plat::kDesktopEntryEscapes);
+    if (!text) return std::nullopt;
+    const std::string& unescaped = *text;
     if (!unescaped.empty() && unescaped.front() != '"') {
         // One unquoted argument: nothing in it that would need quoting.
         if (unescaped.find_first_of(" \t\n\"'\\`$<>~|&;*?#()%") != std::string::npos) return std::nullopt;

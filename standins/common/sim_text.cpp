@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/backslash_escapes.h"
+
 namespace standin {
 
 bool copyTwoCall(std::string_view text, char* buffer, int32_t* length)
@@ -101,47 +103,13 @@ int hexDigit(char c)
 
 std::optional<std::string> unescape(std::string_view s, bool pipeJoins)
 {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        char c = s[i];
-        if (c == '|' && pipeJoins) continue;
-        if (c != '\\') {
-            out += c;
-            continue;
-        }
-        if (++i >= s.size()) return std::nullopt;
-        switch (s[i]) {
-            case '\\':
-                out += '\\';
-                break;
-            case '|':
-                out += '|';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case '0':
-                out += '\0';
-                break;
-            case 'x': {
-                if (i + 2 >= s.size()) return std::nullopt;
-                int hi = hexDigit(s[i + 1]), lo = hexDigit(s[i + 2]);
-                if (hi < 0 || lo < 0) return std::nullopt;
-                out += static_cast<char>(hi * 16 + lo);
-                i += 2;
-                break;
-            }
-            default:
-                return std::nullopt;
-        }
-    }
-    return out;
+    static constexpr plat::BackslashEscape kEscapes[] = {
+        {'\\', '\\'}, {'|', '|'}, {'\r', 'r'}, {'\n', 'n'}, {'\t', 't'}, {'\0', '0'},
+    };
+    plat::BackslashGrammar grammar{kEscapes};
+    grammar.hexBytes = true;
+    if (pipeJoins) grammar.droppedPlain = "|";
+    return plat::unescapeBackslashes(s, grammar);
 }
 
 std::optional<std::string> hexDecode(std::string_view s)

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -78,6 +79,30 @@ TEST_F(RegistryStoreTest, TypedValuesPersistAcrossOpens)
     EXPECT_NE(std::find(names.begin(), names.end(), "AgeBottom"), names.end());
     EXPECT_TRUE(k->deleteValue("agebottom"));
     EXPECT_FALSE(k->valueExists("AgeBottom"));
+}
+
+TEST_F(RegistryStoreTest, TextValuesKeepTheirFileForm)
+{
+    // A key file as users have it on disk: every escape the format has.
+    const std::string stored = std::string("[") + kKey +
+                               "]\n"
+                               "Text=\"a\\\\b \\\"q\\\" l1\\nl2\\r\\0 \tc\"\n";
+    using namespace std::string_literals;
+    const std::string plain = "a\\b \"q\" l1\nl2\r\0 \tc"s;
+    auto k = RegistryKey::open(kKey, true);
+    ASSERT_TRUE(k);
+    {
+        std::ofstream out(k->path(), std::ios::trunc | std::ios::binary);
+        out << stored;
+    }
+    std::string s;
+    ASSERT_TRUE(k->readString("text", s));
+    EXPECT_EQ(s, plain);
+    // Written again, the value gives the same file.
+    ASSERT_TRUE(k->deleteValue("Text"));
+    ASSERT_TRUE(k->writeString("Text", plain));
+    std::ifstream in(k->path(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), stored);
 }
 
 TEST_F(RegistryStoreTest, DamagedLinesAreIgnored)

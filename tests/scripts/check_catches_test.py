@@ -2,10 +2,9 @@
 """scripts/check-catches.py on small trees: what it lets pass and what fails.
 
   python3 tests/scripts/check_catches_test.py <path of scripts/check-catches.py>"""
-import pathlib
-import subprocess
 import sys
-import tempfile
+
+from planted_trees import run_cases
 
 REPORTS = 'plat::reportCaughtException("x");'
 
@@ -54,23 +53,55 @@ CASES = [
     ("tests are no product code", {"tests/t.cpp": "void f() { try { g(); } catch (...) { } }"}, True, "0 catch"),
 ]
 
+# Each way of writing to the console, the system log or a standard stream,
+# inside a typed catch that says nothing else; (way, statement, fails).
+CONSOLE_WRITES = [
+    ("printf", 'std::printf("%s", e.what());', True),
+    ("fprintf to standard error", 'fprintf(stderr, "%s", e.what());', True),
+    ("dprintf to descriptor 2", 'dprintf(2, "%s\\n", e.what());', True),
+    ("vdprintf to descriptor 1", "vdprintf(1, format, args);", True),
+    ("fwrite to standard error", "std::fwrite(text, 1, n, stderr);", True),
+    ("fwrite to standard output", "fwrite(text, 1, n, stdout);", True),
+    ("fputs", "fputs(e.what(), out);", True),
+    ("fputc to standard error", "fputc('x', stderr);", True),
+    ("puts", "std::puts(e.what());", True),
+    ("perror", 'perror("read");', True),
+    ("write to descriptor 2", "::write(2, text, n);", True),
+    ("write to descriptor 1", "write( 1 , text, n);", True),
+    ("write to the named descriptor", "write(STDERR_FILENO, text, n);", True),
+    ("a stream on standard error's descriptor", "auto f = fdopen(fileno(stderr), \"w\");", True),
+    ("std::cerr", "std::cerr << e.what();", True),
+    ("std::cout", "std::cout << e.what();", True),
+    ("std::clog", "std::clog << e.what();", True),
+    ("std::wcerr", "std::wcerr << L'x';", True),
+    ("syslog", 'syslog(LOG_ERR, "%s", e.what());', True),
+    ("warnx", 'warnx("%s", e.what());', True),
+    ("error", 'error(0, errno, "read");', True),
+    ("qDebug", "qDebug() << e.what();", True),
+    ("qInfo", 'qInfo("%s", e.what());', True),
+    ("qWarning", "qWarning() << e.what();", True),
+    ("qCritical", 'qCritical("%s", e.what());', True),
+    ("qFatal", 'qFatal("%s", e.what());', True),
+    ("a logging category", "qCWarning(lcChip) << e.what();", True),
+    ("QMessageLogger", "QMessageLogger(__FILE__, __LINE__, nullptr).warning() << e.what();", True),
+    ("the console sink", "plat::consoleLine(e.what());", True),
+    # Writes that reach no console.
+    ("fwrite to a file of its own", "std::fwrite(text, 1, n, file);", False),
+    ("write to a descriptor of its own", "::write(fd, text, n);", False),
+    ("write to descriptor 12", "::write(12, text, n);", False),
+    ("a member function named like a console call", "fLog.warn(e.what()); fReport->error(1);", False),
+    ("the names of the streams in a text", 'fError = "stderr: std::cerr, qWarning";', False),
+]
+for way, statement, fails in CONSOLE_WRITES:
+    CASES.append((f"a typed catch that writes through {way}" if fails else f"a typed catch with {way}",
+                  {"chip_reading/w.cpp": "void f() {\n try { g(); } catch (const std::exception& e) {\n  " + statement +
+                                         "\n }\n}"},
+                  not fails, "chip_reading/w.cpp:2: catch (const std::exception& e) writes to the console itself"
+                  if fails else "1 catch blocks in product code, none writing to the console itself"))
+
 
 def main():
-    script = sys.argv[1]
-    failed = 0
-    for name, files, passes, said in CASES:
-        with tempfile.TemporaryDirectory() as root:
-            for rel, text in files.items():
-                path = pathlib.Path(root) / rel
-                path.parent.mkdir(parents=True, exist_ok=True)
-                path.write_text(text + "\n")
-            run = subprocess.run([sys.executable, script, "--root", root], capture_output=True, text=True)
-        if (run.returncode == 0) != passes or said not in run.stdout:
-            failed += 1
-            print(f"FAILED: {name}: exit status {run.returncode}, expected {'0' if passes else '1'}, "
-                  f"and the output should hold {said!r}:\n{run.stdout}{run.stderr}")
-    print(f"{len(CASES) - failed} of {len(CASES)} cases as expected")
-    return 1 if failed else 0
+    return run_cases(sys.argv[1], CASES)
 
 
 if __name__ == "__main__":

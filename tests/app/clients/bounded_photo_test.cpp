@@ -76,7 +76,9 @@ TEST(BoundedPhoto, HeadersOutsideTheBoundsAreRefusedUndecoded)
         EXPECT_EQ(velmora::jpegWithinBounds(c.data, c.bounds), c.shown);
         const QImage image = velmora::decodeBoundedJpeg(c.data, c.bounds);
         EXPECT_EQ(!image.isNull(), c.shown);
-        if (c.shown) EXPECT_EQ(image.size(), QSize(40, 50));
+        if (c.shown) {
+            EXPECT_EQ(image.size(), QSize(40, 50));
+        }
     }
 }
 

@@ -32,8 +32,7 @@ sorvane::TDecodedImage decode(sorvane::TPictureKind kind, std::span<const uint8_
             }
         }
         case 'T':  // never ends
-            for (volatile unsigned long n = 0;; n = n + 1) {
-            }
+            for (volatile unsigned long n = 0;;) n = n + 1;
         case 'S':  // makes a call the filter forbids
             syscall(SYS_openat, AT_FDCWD, "/etc/hostname", O_RDONLY);
             break;

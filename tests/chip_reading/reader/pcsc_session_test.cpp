@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "chip_reading/reader/pcsc_connector.h"
+#include "chip_reading/result/uScanSessionResultDataHelper.h"
 #include "session_fixtures.h"
 #include "vpcd_card.h"
 
@@ -24,27 +25,49 @@ struct PcscCase {
 
 class PcscSession : public testing::TestWithParam<PcscCase> {};
 
+// The session's chip as the card in the virtual reader, connected through
+// pcsc-lite.
+struct InReader {
+    explicit InReader(Session& s) : card(s.chip)
+    {
+        problem = testchip::chipRigProblem(kReader);
+        if (!problem.empty() || !card.insert(problem)) return;
+        connector.Init();
+        const auto& list = connector.ReaderList();
+        const auto it = std::find(list.begin(), list.end(), kReader);
+        if (it == list.end()) {
+            problem = "no reader " + kReader;
+            return;
+        }
+        connector.UseReaderNum(static_cast<int32_t>(it - list.begin()));
+        if (!connector.Connect()) problem = "cannot connect to " + kReader;
+    }
+    ~InReader() { connector.Disconnect(); }
+    bool ready() const { return problem.empty(); }
+
+    testchip::VpcdCard card;
+    TPCSCConnector connector;
+    std::string problem;
+};
+
+struct FaceCase {
+    const char* name;
+    ChipKind kind;
+    int faceQuality;  // 89: a DG2 of about 44 KB, 94: about 78 KB
+};
+
+class PcscLargeFace : public testing::TestWithParam<FaceCase> {};
+
 }  // namespace
 
 TEST_P(PcscSession, ReadsTheWholeDocument)
 {
     const PcscCase& c = GetParam();
-    const std::string problem = testchip::chipRigProblem(kReader);
-    ASSERT_TRUE(problem.empty()) << problem;
     Session s(ChipSpec{.kind = c.kind});
-    testchip::VpcdCard card(s.chip);
-    std::string error;
-    ASSERT_TRUE(card.insert(error)) << error;
+    InReader in(s);
+    ASSERT_TRUE(in.ready()) << in.problem;
 
-    TPCSCConnector connector;
-    connector.Init();
-    const auto& list = connector.ReaderList();
-    const auto it = std::find(list.begin(), list.end(), kReader);
-    ASSERT_NE(list.end(), it) << "no reader " << kReader;
-    connector.UseReaderNum(static_cast<int32_t>(it - list.begin()));
-    ASSERT_TRUE(connector.Connect());
-
-    auto reader = s.makeReader(connector);
+    auto reader = s.makeReader(in.connector);
     TScanSessionResult* result = reader->doRead(s.hostMrz);
     ASSERT_NE(nullptr, result);
     const TReadSessionResult& rs = reader->sessionResults();
@@ -58,8 +81,7 @@ TEST_P(PcscSession, ReadsTheWholeDocument)
     EXPECT_EQ(asPASSED, auth.socCSCADSStatus.state);
     EXPECT_EQ(c.aa, auth.activeAuth.state);
     EXPECT_EQ(s.lastName, result->documentResultData.lastName);
-    EXPECT_GT(card.apduCount(), 10u);
-    connector.Disconnect();
+    EXPECT_GT(in.card.apduCount(), 10u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,3 +90,53 @@ INSTANTIATE_TEST_SUITE_P(
                     PcscCase{"PacePassport", ChipKind::PacePassport, TAccessControlMethod::PACE, asPASSED},
                     PcscCase{"BapLicence", ChipKind::BapLicence, TAccessControlMethod::BAP, asNOT_EXECUTED}),
     [](const testing::TestParamInfo<PcscCase>& info) { return std::string(info.param.name); });
+
+// A real face past 32 KB (read with the odd READ BINARY) and past 64 KB (its
+// length in the 83 form as well), under BAC and under PACE with AES.
+TEST_P(PcscLargeFace, IsReadWholeCheckedAndDecoded)
+{
+    const FaceCase& c = GetParam();
+    Session s(ChipSpec{.kind = c.kind, .faceQuality = c.faceQuality});
+    InReader in(s);
+    ASSERT_TRUE(in.ready()) << in.problem;
+
+    auto reader = s.makeReader(in.connector);
+    TScanSessionResult* result = reader->doRead(s.hostMrz);
+    ASSERT_NE(nullptr, result);
+    const TReadSessionResult& rs = reader->sessionResults();
+    EXPECT_TRUE(rs.internalErrorList.empty()) << rs.dumpErrors();
+    ASSERT_TRUE(rs.rawDGS.contains(2));
+    EXPECT_TRUE(rs.rawDGS.at(2) == s.files.at(0x0102)) << rs.rawDGS.at(2).size() << " bytes";
+    EXPECT_EQ(asPASSED, rs.authenticationResults.passiveAuth.state);
+    EXPECT_EQ(asPASSED, rs.authenticationResults.socCSCADSStatus.state);
+    TScanSessionResultHelper helper(*result, s.parser.parser());
+    const auto doc = helper.asJSON(true);
+    ASSERT_FALSE(doc["photos"].empty());
+    EXPECT_FALSE(doc["photos"][0]["data"].get<std::string>().empty()) << "the face is decoded";
+}
+
+INSTANTIATE_TEST_SUITE_P(OverPcsc, PcscLargeFace,
+                         testing::Values(FaceCase{"Bac44K", ChipKind::BacPassport, 89},
+                                         FaceCase{"Bac78K", ChipKind::BacPassport, 94},
+                                         FaceCase{"PaceAes44K", ChipKind::PacePassport, 89},
+                                         FaceCase{"PaceAes78K", ChipKind::PacePassport, 94}),
+                         [](const testing::TestParamInfo<FaceCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(PcscLargeFiles, AChipWithoutTheOddReadBinaryLosesTheFaceOnly)
+{
+    Session s(ChipSpec{.faceQuality = 89});
+    s.chip.updateProfile([](testchip::Profile& p) { p.oddReadBinary = false; });
+    InReader in(s);
+    ASSERT_TRUE(in.ready()) << in.problem;
+
+    auto reader = s.makeReader(in.connector);
+    ASSERT_NE(nullptr, reader->doRead(s.hostMrz));
+    const TReadSessionResult& rs = reader->sessionResults();
+    EXPECT_TRUE(std::any_of(rs.internalErrorList.begin(), rs.internalErrorList.end(), [](const TTagError& e) {
+        return e.msg == "DG2 (Face) (file 0102): the chip refuses READ BINARY past offset 32767 (odd INS B1)";
+    })) << rs.dumpErrors();
+    EXPECT_FALSE(rs.rawDGS.contains(2));
+    for (int dg : {1, 7, 15}) EXPECT_TRUE(rs.rawDGS.contains(dg)) << dg;
+}

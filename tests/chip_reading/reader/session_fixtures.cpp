@@ -72,6 +72,16 @@ Bytes bigFace(std::size_t size)
     return chipfix::faceDataGroup({chipfix::bioTemplate(chipfix::facialRecord({face}))});
 }
 
+// A face data group of the drawn face as a JPEG of this quality.
+Bytes drawnFace(int quality)
+{
+    chipfix::FaceSpec face;
+    face.width = chipfix::kFaceWidth;
+    face.height = chipfix::kFaceHeight;
+    face.imageData = chipfix::makeFaceJpeg(quality);
+    return chipfix::faceDataGroup({chipfix::bioTemplate(chipfix::facialRecord({face}))});
+}
+
 // A face data group of one JPEG 2000 face.
 Bytes jpeg2000Face()
 {
@@ -130,7 +140,10 @@ testchip::Profile Session::buildProfile(Session& s)
         s.documentNo = holder.number;
         const resfix::ChipFiles f = resfix::passportFiles(chipMrz);
         groups[1] = f.at("DG1");
-        groups[2] = spec.dg2Size ? bigFace(spec.dg2Size) : spec.jpeg2000Face ? jpeg2000Face() : f.at("DG2");
+        groups[2] = spec.dg2Size        ? bigFace(spec.dg2Size)
+                    : spec.faceQuality  ? drawnFace(spec.faceQuality)
+                    : spec.jpeg2000Face ? jpeg2000Face()
+                                        : f.at("DG2");
         groups[7] = f.at("DG7");
         EVP_PKEY* chipKey = spec.aa == AaSigning::Ecdsa ? pki().ecAA.get() : pki().rsaAA.get();
         groups[15] = filetest::tlv(0x6F, filetest::spki(spec.foreignAAKey ? pki().strayKey.get() : chipKey));
@@ -145,6 +158,7 @@ testchip::Profile Session::buildProfile(Session& s)
                                                      spec.aa, "SHA256"};
     }
     for (int n : spec.brokenDGs) groups[n] = Bytes{groups[n].at(0), 0x03, 0x01, 0x02, 0x03};
+    comTags.insert(comTags.end(), spec.extraComTags.begin(), spec.extraComTags.end());
 
     std::map<int, Bytes> hashes;
     for (const auto& [n, content] : groups) {

@@ -46,6 +46,13 @@ struct ChipSpec {
     std::size_t dg2Size = 0;
     // Passports: a DG2 of one JPEG 2000 face (120 x 160) instead.
     bool jpeg2000Face = false;
+    // Passports: a DG2 of one real JPEG face (the drawn 480 x 640 face) at
+    // this quality instead (0: not): 89 makes a DG2 of about 44 KB (past
+    // 32 KB), 94 one of about 78 KB (past 64 KB).
+    int faceQuality = 0;
+    // Tags added to EF.COM's list after the groups' own (a list that names
+    // a group again).
+    Bytes extraComTags{};
     // EF.SOD left off the chip.
     bool withoutSod = false;
 };

@@ -193,6 +193,25 @@ TEST(FileRead, AFileOverTheLargestSizeIsRefusedByNameAndSize)
         EXPECT_TRUE(error.isOK()) << error.description();
         EXPECT_TRUE(data == ch.card.files[0x0102]);
     }
+    {
+        // The same file from a chip that answers one byte a command: the
+        // command bound grows with the file but still ends the read.
+        Channel ch;
+        ch.card.files[0x0102] = testchip::lds::sizedFile(0x75, kMaxChipFileSize);
+        ch.card.tamper = [](int readNo, const Bytes& answer) -> std::optional<Bytes> {
+            // Past the header (the first read and the rest of its 83 length).
+            if (readNo < 3) return std::nullopt;
+            return Bytes{answer[0], 0x90, 0x00};
+        };
+        TTagError error;
+        EXPECT_TRUE(ch.reader.selectFileAndRead(0x0102, error, "DG2", true).empty());
+        EXPECT_EQ(tetDataGroupReadInterrupted, error.error);
+        const auto& list = ch.reader.sessionResults().internalErrorList;
+        ASSERT_EQ(1u, list.size());
+        EXPECT_EQ("READ BINARY commands beyond the file size", list[0].msg);
+        EXPECT_EQ(2 * list[0].p2 + 2, list[0].p1);
+        EXPECT_GT(list[0].p2, 4500);
+    }
 }
 
 TEST(FileRead, FailuresGiveNoData)

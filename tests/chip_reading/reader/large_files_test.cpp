@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "chip_reading/result/uScanSessionResultDataHelper.h"
 #include "session_fixtures.h"
 
 using namespace sorvane;
@@ -37,9 +36,7 @@ TEST_P(LargeFace, IsReadWholeWithTheOddReadBinaryAndDecoded)
     ASSERT_NE(nullptr, result);
     const TReadSessionResult& rs = reader->sessionResults();
     EXPECT_TRUE(rs.internalErrorList.empty()) << rs.dumpErrors();
-    ASSERT_TRUE(rs.rawDGS.contains(2));
-    EXPECT_TRUE(rs.rawDGS.at(2) == s.files.at(0x0102));
-    EXPECT_EQ(asPASSED, rs.authenticationResults.passiveAuth.state);
+    expectWholeCheckedFace(s, rs, *result);
 
     std::size_t odd = 0;
     for (const testchip::Exchange& x : s.chip.exchanges()) {
@@ -63,11 +60,6 @@ TEST_P(LargeFace, IsReadWholeWithTheOddReadBinaryAndDecoded)
         EXPECT_LE(x.response.size(), 256u + 2u) << "a protected answer fits a short response";
     }
     EXPECT_GT(odd, 100u);
-
-    TScanSessionResultHelper helper(*result, s.parser.parser());
-    const auto doc = helper.asJSON(true);
-    ASSERT_FALSE(doc["photos"].empty());
-    EXPECT_FALSE(doc["photos"][0]["data"].get<std::string>().empty()) << "the face is decoded";
 }
 
 INSTANTIATE_TEST_SUITE_P(OddReadBinary, LargeFace,

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "chip_reading/reader/pcsc_connector.h"
-#include "chip_reading/result/uScanSessionResultDataHelper.h"
 #include "session_fixtures.h"
 #include "vpcd_card.h"
 
@@ -44,10 +43,17 @@ struct InReader {
     }
     ~InReader() { connector.Disconnect(); }
     bool ready() const { return problem.empty(); }
+    // One whole session through the reader.
+    TScanSessionResult* read(Session& s)
+    {
+        reader = s.makeReader(connector);
+        return reader->doRead(s.hostMrz);
+    }
 
     testchip::VpcdCard card;
     TPCSCConnector connector;
     std::string problem;
+    std::unique_ptr<TMRTDReader> reader;  // goes first: it uses the connector
 };
 
 struct FaceCase {
@@ -67,10 +73,9 @@ TEST_P(PcscSession, ReadsTheWholeDocument)
     InReader in(s);
     ASSERT_TRUE(in.ready()) << in.problem;
 
-    auto reader = s.makeReader(in.connector);
-    TScanSessionResult* result = reader->doRead(s.hostMrz);
+    TScanSessionResult* result = in.read(s);
     ASSERT_NE(nullptr, result);
-    const TReadSessionResult& rs = reader->sessionResults();
+    const TReadSessionResult& rs = in.reader->sessionResults();
     EXPECT_TRUE(rs.internalErrorList.empty()) << rs.dumpErrors();
     EXPECT_EQ(c.used, rs.accessControlInfo.usedMethod);
     std::vector<int32_t> read;
@@ -100,19 +105,12 @@ TEST_P(PcscLargeFace, IsReadWholeCheckedAndDecoded)
     InReader in(s);
     ASSERT_TRUE(in.ready()) << in.problem;
 
-    auto reader = s.makeReader(in.connector);
-    TScanSessionResult* result = reader->doRead(s.hostMrz);
+    TScanSessionResult* result = in.read(s);
     ASSERT_NE(nullptr, result);
-    const TReadSessionResult& rs = reader->sessionResults();
+    const TReadSessionResult& rs = in.reader->sessionResults();
     EXPECT_TRUE(rs.internalErrorList.empty()) << rs.dumpErrors();
-    ASSERT_TRUE(rs.rawDGS.contains(2));
-    EXPECT_TRUE(rs.rawDGS.at(2) == s.files.at(0x0102)) << rs.rawDGS.at(2).size() << " bytes";
-    EXPECT_EQ(asPASSED, rs.authenticationResults.passiveAuth.state);
     EXPECT_EQ(asPASSED, rs.authenticationResults.socCSCADSStatus.state);
-    TScanSessionResultHelper helper(*result, s.parser.parser());
-    const auto doc = helper.asJSON(true);
-    ASSERT_FALSE(doc["photos"].empty());
-    EXPECT_FALSE(doc["photos"][0]["data"].get<std::string>().empty()) << "the face is decoded";
+    expectWholeCheckedFace(s, rs, *result);
 }
 
 INSTANTIATE_TEST_SUITE_P(OverPcsc, PcscLargeFace,
@@ -131,9 +129,8 @@ TEST(PcscLargeFiles, AChipWithoutTheOddReadBinaryLosesTheFaceOnly)
     InReader in(s);
     ASSERT_TRUE(in.ready()) << in.problem;
 
-    auto reader = s.makeReader(in.connector);
-    ASSERT_NE(nullptr, reader->doRead(s.hostMrz));
-    const TReadSessionResult& rs = reader->sessionResults();
+    ASSERT_NE(nullptr, in.read(s));
+    const TReadSessionResult& rs = in.reader->sessionResults();
     EXPECT_TRUE(std::any_of(rs.internalErrorList.begin(), rs.internalErrorList.end(), [](const TTagError& e) {
         return e.msg == "DG2 (Face) (file 0102): the chip refuses READ BINARY past offset 32767 (odd INS B1)";
     })) << rs.dumpErrors();

@@ -1,5 +1,6 @@
 #include "session_fixtures.h"
 
+#include <gtest/gtest.h>
 #include <openssl/x509.h>
 
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include "chip_reading/reader/uEUDLReader.h"
 #include "chip_reading/reader/uPassportReader.h"
+#include "chip_reading/result/uScanSessionResultDataHelper.h"
 #include "lds_fixtures.h"
 #include "tests/chip_reading/Authentication/auth_fixtures.h"
 #include "tests/chip_reading/support/files_fixtures.h"
@@ -107,6 +109,18 @@ std::string uniqueFolder()
 bool isLicence(ChipKind kind)
 {
     return kind == ChipKind::BapLicence || kind == ChipKind::PlainLicence;
+}
+
+void expectWholeCheckedFace(Session& s, const sorvane::TReadSessionResult& rs,
+                            sorvane::TScanSessionResult& result)
+{
+    ASSERT_TRUE(rs.rawDGS.contains(2)) << rs.dumpErrors();
+    EXPECT_TRUE(rs.rawDGS.at(2) == s.files.at(0x0102)) << rs.rawDGS.at(2).size() << " bytes";
+    EXPECT_EQ(sorvane::asPASSED, rs.authenticationResults.passiveAuth.state);
+    sorvane::TScanSessionResultHelper helper(result, s.parser.parser());
+    const auto doc = helper.asJSON(true);
+    ASSERT_FALSE(doc["photos"].empty());
+    EXPECT_FALSE(doc["photos"][0]["data"].get<std::string>().empty()) << "the face is decoded";
 }
 
 testchip::Profile Session::buildProfile(Session& s)

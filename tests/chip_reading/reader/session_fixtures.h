@@ -87,4 +87,10 @@ private:
 
 bool isLicence(ChipKind kind);
 
+// Test checks: the session read the chip's DG2 whole, passive
+// authentication passed, and the result document's photo is the decoded
+// face.
+void expectWholeCheckedFace(Session& s, const sorvane::TReadSessionResult& rs,
+                            sorvane::TScanSessionResult& result);
+
 }  // namespace sessionfix

@@ -25,6 +25,16 @@ struct Passport {
 
     explicit Passport(Profile p) : chip(std::move(p)) { tx(fromHex("00A4040C07A0000002471001")); }
     void bac() { terminal = performBac(tx, kMrzKey); }
+    // Opens the files with BAC when `access` asks for it; whether they are open.
+    bool open(Access access)
+    {
+        if (access == Access::Bac) bac();
+        return access != Access::Bac || terminal.has_value();
+    }
+    FileRead read(uint16_t fid, std::size_t size)
+    {
+        return readFile(tx, terminal ? &*terminal : nullptr, fid, size);
+    }
 };
 
 Profile passportWith(std::map<uint16_t, Bytes> files)
@@ -87,11 +97,8 @@ TEST(TestChipFiles, ReadsPast32KbWithOddReadBinary)
         Profile p = passportWith({{0x0102, dg2}});
         p.applications[0].access = access;
         Passport pp(p);
-        if (access == Access::Bac) {
-            pp.bac();
-            ASSERT_TRUE(pp.terminal);
-        }
-        const FileRead r = readFile(pp.tx, pp.terminal ? &*pp.terminal : nullptr, 0x0102, dg2.size());
+        ASSERT_TRUE(pp.open(access));
+        const FileRead r = pp.read(0x0102, dg2.size());
         EXPECT_EQ(r.sw, 0x9000);
         EXPECT_TRUE(r.content == dg2);
         bool sawOdd = false;
@@ -115,11 +122,8 @@ TEST(TestChipFiles, ChipWithoutTheOddReadBinary)
         p.applications[0].access = access;
         p.oddReadBinary = false;
         Passport pp(p);
-        if (access == Access::Bac) {
-            pp.bac();
-            ASSERT_TRUE(pp.terminal);
-        }
-        const FileRead r = readFile(pp.tx, pp.terminal ? &*pp.terminal : nullptr, 0x0102, dg2.size());
+        ASSERT_TRUE(pp.open(access));
+        const FileRead r = pp.read(0x0102, dg2.size());
         EXPECT_EQ(r.sw, 0x6D00);
         const std::vector<Exchange> log = pp.chip.exchanges();
         ASSERT_FALSE(log.empty());

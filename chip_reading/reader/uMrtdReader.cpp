@@ -262,6 +262,29 @@ std::string fileLabel(const std::string& name, TFileId fid)
 
 }  // namespace
 
+std::optional<int64_t> TMRTDReader::readFileHeader(TTLVByteArray& head, TTagError& error)
+{
+    // 00 B0 00 00 04: the tag and the first length bytes.
+    static constexpr uint8_t kFirstRead[] = {0x00, 0xB0, 0x00, 0x00, 0x00, 0x00, 0x04};
+    std::unique_ptr<TResponseAPDU> first = Send(TISO7816APDU(kFirstRead, false), error);
+    if (error.isError()) return std::nullopt;
+    if (first->data.size() >= 4) head.assign(first->data.begin(), first->data.begin() + 4);
+    TFileHeader header = decodeFileHeader(head);
+    // The 83 and 84 forms end after the fourth byte: their last length bytes
+    // are read on their own.
+    if (header.size > 4) {
+        const auto missing = static_cast<std::size_t>(header.size - 4);
+        std::unique_ptr<TResponseAPDU> rest = Send(readBinaryCommand(4, header.size - 4), error);
+        if (error.isError()) return std::nullopt;
+        if (rest->data.size() < missing) return std::nullopt;
+        head.insert(head.end(), rest->data.begin(),
+                    rest->data.begin() + static_cast<std::ptrdiff_t>(missing));
+        header = decodeFileHeader(head);
+    }
+    if (!header.contentLength) return std::nullopt;
+    return header.size + *header.contentLength;
+}
+
 TTLVByteArray TMRTDReader::selectFileAndRead(TFileId longFid, TTagError& error, const std::string& sName,
                                              bool noprogress)
 {
@@ -276,43 +299,28 @@ TTLVByteArray TMRTDReader::selectFileAndRead(TFileId longFid, TTagError& error, 
         if (item) finishProgress(*item);
         return result;
     }
-    const auto fileError = [&](const std::string& what, int32_t p1, int32_t p2) {
-        readSessionResults->addError(
-            newTagError(tetDataGroupReadInterrupted, fileLabel(sName, longFid) + ": " + what, p1, p2), false);
-        error = newTagError(tetDataGroupReadInterrupted, "", -1, -1);
-    };
     selectFile(longFid, error);
     if (error.isOK()) {
-        // 00 B0 00 00 04: the tag and the first length bytes.
-        static constexpr uint8_t kFirstRead[] = {0x00, 0xB0, 0x00, 0x00, 0x00, 0x00, 0x04};
-        std::unique_ptr<TResponseAPDU> first = Send(TISO7816APDU(kFirstRead, false), error);
         TTLVByteArray head;
-        TFileHeader header;
-        if (error.isOK()) {
-            if (first->data.size() >= 4) head.assign(first->data.begin(), first->data.begin() + 4);
-            header = decodeFileHeader(head);
-            // The 83 and 84 forms end after the fourth byte: their last
-            // length bytes are read on their own.
-            if (header.size > 4) {
-                std::unique_ptr<TResponseAPDU> rest = Send(readBinaryCommand(4, header.size - 4), error);
-                if (error.isOK() && rest->data.size() >= static_cast<std::size_t>(header.size - 4)) {
-                    head.insert(head.end(), rest->data.begin(), rest->data.begin() + (header.size - 4));
-                    header = decodeFileHeader(head);
-                }
-            }
-        }
+        const std::optional<int64_t> size = readFileHeader(head, error);
         int64_t total = 0;
         if (error.isOK()) {
-            if (header.contentLength) total = header.size + *header.contentLength;
+            total = size.value_or(0);
             // Too short an answer, or a length that cannot be read: there is no
             // file size to read up to.
-            if (!header.contentLength || total < 4)
+            if (!size || total < 4) {
                 error = newTagError(tetDataGroupReadInterrupted, "", -1, -1);
-            else if (total > kMaxChipFileSize)
-                fileError(std::to_string(total) + " bytes, over the " + std::to_string(kMaxChipFileSize) +
-                              " bytes a chip file may have",
-                          static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)),
-                          static_cast<int32_t>(kMaxChipFileSize));
+            } else if (total > kMaxChipFileSize) {
+                readSessionResults->addError(
+                    newTagError(tetDataGroupReadInterrupted,
+                                fileLabel(sName, longFid) + ": " + std::to_string(total) +
+                                    " bytes, over the " + std::to_string(kMaxChipFileSize) +
+                                    " bytes a chip file may have",
+                                static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)),
+                                static_cast<int32_t>(kMaxChipFileSize)),
+                    false);
+                error = newTagError(tetDataGroupReadInterrupted, "", -1, -1);
+            }
         }
         if (error.isOK()) {
             result = head;

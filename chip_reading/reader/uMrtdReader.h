@@ -241,6 +241,10 @@ private:
     // The content bytes of one READ BINARY answer: the data itself, or the
     // value of the 53 object for the odd-INS form. None when malformed.
     static std::optional<TTLVByteArray> chunkContent(const TResponseAPDU& response, bool oddIns);
+    // Reads the selected file's header (tag and length, 2 to 6 bytes) into
+    // `head`; the file's whole size, or none when the answers hold no
+    // length a file uses (`error` says when the chip refused).
+    std::optional<int64_t> readFileHeader(TTLVByteArray& head, TTagError& error);
 
     TCardTransport& fConnector;
     TScanSessionConfig& fConfig;

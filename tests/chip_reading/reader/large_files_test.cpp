@@ -79,17 +79,7 @@ TEST(LargeFiles, AChipWithoutTheOddReadBinaryLosesThatFileOnly)
     ASSERT_NE(nullptr, reader->doRead(s.hostMrz));
     const TReadSessionResult& rs = reader->sessionResults();
 
-    const auto named =
-        std::find_if(rs.internalErrorList.begin(), rs.internalErrorList.end(), [](const TTagError& e) {
-            return e.msg ==
-                   "DG2 (Face) (file 0102): the chip refuses READ BINARY past offset 32767 (odd INS B1)";
-        });
-    ASSERT_NE(rs.internalErrorList.end(), named) << rs.dumpErrors();
-    EXPECT_EQ(0x6D, named->p1);
-    EXPECT_EQ(0x00, named->p2);
-    EXPECT_FALSE(named->breaking);
-    EXPECT_FALSE(rs.rawDGS.contains(2));
-    for (int dg : {1, 7, 15}) EXPECT_TRUE(rs.rawDGS.contains(dg)) << dg;
+    expectFaceLostToRefusedOddRead(rs);
     EXPECT_EQ(asPASSED, rs.authenticationResults.activeAuth.state) << "the session goes on after the file";
 }
 

@@ -131,9 +131,5 @@ TEST(PcscLargeFiles, AChipWithoutTheOddReadBinaryLosesTheFaceOnly)
 
     ASSERT_NE(nullptr, in.read(s));
     const TReadSessionResult& rs = in.reader->sessionResults();
-    EXPECT_TRUE(std::any_of(rs.internalErrorList.begin(), rs.internalErrorList.end(), [](const TTagError& e) {
-        return e.msg == "DG2 (Face) (file 0102): the chip refuses READ BINARY past offset 32767 (odd INS B1)";
-    })) << rs.dumpErrors();
-    EXPECT_FALSE(rs.rawDGS.contains(2));
-    for (int dg : {1, 7, 15}) EXPECT_TRUE(rs.rawDGS.contains(dg)) << dg;
+    expectFaceLostToRefusedOddRead(rs);
 }

@@ -4,6 +4,7 @@
 #include <openssl/x509.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +110,20 @@ std::string uniqueFolder()
 bool isLicence(ChipKind kind)
 {
     return kind == ChipKind::BapLicence || kind == ChipKind::PlainLicence;
+}
+
+void expectFaceLostToRefusedOddRead(const sorvane::TReadSessionResult& rs)
+{
+    const auto& list = rs.internalErrorList;
+    const auto named = std::find_if(list.begin(), list.end(), [](const sorvane::TTagError& e) {
+        return e.msg == "DG2 (Face) (file 0102): the chip refuses READ BINARY past offset 32767 (odd INS B1)";
+    });
+    ASSERT_NE(list.end(), named) << rs.dumpErrors();
+    EXPECT_EQ(0x6D, named->p1);
+    EXPECT_EQ(0x00, named->p2);
+    EXPECT_FALSE(named->breaking);
+    EXPECT_FALSE(rs.rawDGS.contains(2));
+    for (int dg : {1, 7, 15}) EXPECT_TRUE(rs.rawDGS.contains(dg)) << dg;
 }
 
 void expectWholeCheckedFace(Session& s, const sorvane::TReadSessionResult& rs,

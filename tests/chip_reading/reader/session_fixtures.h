@@ -90,6 +90,10 @@ bool isLicence(ChipKind kind);
 // Test checks: the session read the chip's DG2 whole, passive
 // authentication passed, and the result document's photo is the decoded
 // face.
+// Test checks: a passport session on a chip without the odd READ BINARY
+// lost DG2 (an error naming it and the chip's status word) and read the
+// other groups.
+void expectFaceLostToRefusedOddRead(const sorvane::TReadSessionResult& rs);
 void expectWholeCheckedFace(Session& s, const sorvane::TReadSessionResult& rs,
                             sorvane::TScanSessionResult& result);
 

@@ -48,7 +48,6 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -231,34 +230,13 @@ std::vector<Stream> hostileStreams()
     return out;
 }
 
-// A 480 x 640 colour picture with a face's broad features: a lit background,
-// an oval of skin, hair, eyes, mouth, and sensor noise.
+// The tests' drawn face (chipfix::facePixels) as a PPM file.
 void writeFacePpm(const std::filesystem::path& path)
 {
-    constexpr int w = 480, h = 640;
-    std::mt19937 noise(7);
-    std::normal_distribution<double> grain(0, 4);
+    const Bytes px = chipfix::facePixels();
     std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << w << " " << h << "\n255\n";
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            double r = 180 + 40.0 * x / w, g = 190 + 30.0 * y / h, b = 210;
-            const double fx = (x - 240) / 150.0, fy = (y - 330) / 200.0;
-            if (fx * fx + fy * fy < 1) {
-                r = 225 - 30 * fy;
-                g = 180 - 25 * fy;
-                b = 150 - 20 * fy;
-            }
-            if (fx * fx + fy * fy < 1.3 && fy < -0.55) r = 70, g = 50, b = 35;
-            for (const int ex : {185, 295}) {
-                const double dx = (x - ex) / 22.0, dy = (y - 300) / 12.0;
-                if (dx * dx + dy * dy < 1) r = 60, g = 80, b = 110;
-            }
-            const double mx = (x - 240) / 50.0, my = (y - 440) / 10.0;
-            if (mx * mx + my * my < 1) r = 170, g = 80, b = 80;
-            for (double* c : {&r, &g, &b}) *c = std::clamp(*c + grain(noise), 0.0, 255.0);
-            out.put(static_cast<char>(r)).put(static_cast<char>(g)).put(static_cast<char>(b));
-        }
+    out << "P6\n" << chipfix::kFaceWidth << " " << chipfix::kFaceHeight << "\n255\n";
+    out.write(reinterpret_cast<const char*>(px.data()), static_cast<std::streamsize>(px.size()));
 }
 
 Bytes readFile(const std::filesystem::path& path)

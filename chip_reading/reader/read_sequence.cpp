@@ -137,8 +137,13 @@ bool TMRTDReader::plainSelectWorks(TFileId fid)
 
 int32_t TMRTDReader::readGroups(const TIntArr& groups, bool&, TProgressItem& parentProgress, double pleft)
 {
-    const double step = groups.empty() ? 0.0 : pleft / static_cast<double>(groups.size());
-    for (int32_t dg : groups) {
+    // A group named more than once (EF.COM's list may repeat a tag) is read
+    // once: each read costs card time and the group's picture budget.
+    TIntArr once;
+    for (int32_t dg : groups)
+        if (std::find(once.begin(), once.end(), dg) == once.end()) once.push_back(dg);
+    const double step = once.empty() ? 0.0 : pleft / static_cast<double>(once.size());
+    for (int32_t dg : once) {
         if (sessionTimeUp()) break;
         const TFileId fid = fidFromDG(dg);
         TTagError error = noTagError();

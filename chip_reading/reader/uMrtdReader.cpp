@@ -1,6 +1,7 @@
 #include "chip_reading/reader/uMrtdReader.h"
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 
 #include "chip_reading/access/MrtdConsts.h"
@@ -194,6 +195,34 @@ void TMRTDReader::selectFile(TFileId longFid, TTagError& error)
     updateTagResIfErr(error, tetCantSelectFileOnChip);
 }
 
+TFileHeader decodeFileHeader(std::span<const uint8_t> bytes)
+{
+    TFileHeader header;
+    if (bytes.size() < 2) return header;
+    const uint8_t form = bytes[1];
+    if (form < 0x80) {
+        header.size = 2;
+        header.contentLength = form;
+        return header;
+    }
+    if (form == 0x80 || form > 0x84) return header;
+    const int32_t lengthBytes = form & 0x7F;
+    header.size = 2 + lengthBytes;
+    if (bytes.size() < static_cast<std::size_t>(header.size)) return header;
+    int64_t length = 0;
+    for (int32_t i = 0; i < lengthBytes; ++i) length = length << 8 | bytes[2 + static_cast<std::size_t>(i)];
+    header.contentLength = length;
+    return header;
+}
+
+int32_t readChunksNeeded(int64_t from, int64_t total)
+{
+    int32_t chunks = 0;
+    for (int64_t offset = from; offset < total; ++chunks)
+        offset += offset <= kMaxEvenReadOffset ? kReadChunkSize : kOddReadChunkSize;
+    return chunks;
+}
+
 TISO7816APDU TMRTDReader::readBinaryCommand(int32_t offset, int32_t le)
 {
     if (offset <= kMaxEvenReadOffset)
@@ -222,6 +251,40 @@ std::optional<TTLVByteArray> TMRTDReader::chunkContent(const TResponseAPDU& resp
     return TTLVByteArray(d.begin() + 1 + n, d.begin() + 1 + n + len);
 }
 
+namespace {
+
+// How an error names a file: its title and its identifier.
+std::string fileLabel(const std::string& name, TFileId fid)
+{
+    const std::string id = "file " + byteHexDigits(highByte(fid)) + byteHexDigits(lowByte(fid));
+    return name.empty() ? id : name + " (" + id + ")";
+}
+
+}  // namespace
+
+std::optional<int64_t> TMRTDReader::readFileHeader(TTLVByteArray& head, TTagError& error)
+{
+    // 00 B0 00 00 04: the tag and the first length bytes.
+    static constexpr uint8_t kFirstRead[] = {0x00, 0xB0, 0x00, 0x00, 0x00, 0x00, 0x04};
+    std::unique_ptr<TResponseAPDU> first = Send(TISO7816APDU(kFirstRead, false), error);
+    if (error.isError()) return std::nullopt;
+    if (first->data.size() >= 4) head.assign(first->data.begin(), first->data.begin() + 4);
+    TFileHeader header = decodeFileHeader(head);
+    // The 83 and 84 forms end after the fourth byte: their last length bytes
+    // are read on their own.
+    if (header.size > 4) {
+        const auto missing = static_cast<std::size_t>(header.size - 4);
+        std::unique_ptr<TResponseAPDU> rest = Send(readBinaryCommand(4, header.size - 4), error);
+        if (error.isError()) return std::nullopt;
+        if (rest->data.size() < missing) return std::nullopt;
+        head.insert(head.end(), rest->data.begin(),
+                    rest->data.begin() + static_cast<std::ptrdiff_t>(missing));
+        header = decodeFileHeader(head);
+    }
+    if (!header.contentLength) return std::nullopt;
+    return header.size + *header.contentLength;
+}
+
 TTLVByteArray TMRTDReader::selectFileAndRead(TFileId longFid, TTagError& error, const std::string& sName,
                                              bool noprogress)
 {
@@ -238,31 +301,38 @@ TTLVByteArray TMRTDReader::selectFileAndRead(TFileId longFid, TTagError& error, 
     }
     selectFile(longFid, error);
     if (error.isOK()) {
-        // 00 B0 00 00 04: the tag and up to three length bytes.
-        static constexpr uint8_t kFirstRead[] = {0x00, 0xB0, 0x00, 0x00, 0x00, 0x00, 0x04};
-        std::unique_ptr<TResponseAPDU> first = Send(TISO7816APDU(kFirstRead, false), error);
-        int32_t total = 0;
+        TTLVByteArray head;
+        const std::optional<int64_t> size = readFileHeader(head, error);
+        int64_t total = 0;
         if (error.isOK()) {
-            uint16_t lengthSize = 0;
-            int32_t contentLength = 0;
-            if (first->data.size() >= 4)
-                contentLength =
-                    decodeBerLength(std::span<const uint8_t>(first->data).subspan(1, 3), lengthSize);
-            total = 1 + lengthSize + contentLength;
+            total = size.value_or(0);
             // Too short an answer, or a length that cannot be read: there is no
             // file size to read up to.
-            if (lengthSize == 0 || total < 4) error = newTagError(tetDataGroupReadInterrupted, "", -1, -1);
+            if (!size || total < 4) {
+                error = newTagError(tetDataGroupReadInterrupted, "", -1, -1);
+            } else if (total > kMaxChipFileSize) {
+                readSessionResults->addError(
+                    newTagError(tetDataGroupReadInterrupted,
+                                fileLabel(sName, longFid) + ": " + std::to_string(total) +
+                                    " bytes, over the " + std::to_string(kMaxChipFileSize) +
+                                    " bytes a chip file may have",
+                                static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)),
+                                static_cast<int32_t>(kMaxChipFileSize)),
+                    false);
+                error = newTagError(tetDataGroupReadInterrupted, "", -1, -1);
+            }
         }
         if (error.isOK()) {
-            result.assign(first->data.begin(), first->data.begin() + 4);
+            result = head;
             result.resize(static_cast<std::size_t>(total));
-            int32_t offset = 4;
-            int32_t left = total - 4;
+            int32_t offset = static_cast<int32_t>(head.size());
+            int32_t left = static_cast<int32_t>(total) - offset;
             // Short answers before the end are not normal: a chip that keeps
             // giving them would hold the session for ever.
-            const int32_t needed = (left + kReadChunkSize - 1) / kReadChunkSize;
+            const int32_t needed = readChunksNeeded(offset, total);
             const int32_t allowed = 2 * needed + 2;
             int32_t sent = 0;
+            bool oddAnswered = false;
             while (left > 0) {
                 if (sent == allowed) {
                     readSessionResults->addError(
@@ -277,8 +347,8 @@ TTLVByteArray TMRTDReader::selectFileAndRead(TFileId longFid, TTagError& error, 
                     break;
                 }
                 ++sent;
-                const int32_t le = std::min(left, kReadChunkSize);
                 const bool oddIns = offset > kMaxEvenReadOffset;
+                const int32_t le = std::min(left, oddIns ? kOddReadChunkSize : kReadChunkSize);
                 std::unique_ptr<TResponseAPDU> chunk = Send(readBinaryCommand(offset, le), error);
                 std::optional<TTLVByteArray> content;
                 if (error.isOK()) {
@@ -289,11 +359,24 @@ TTLVByteArray TMRTDReader::selectFileAndRead(TFileId longFid, TTagError& error, 
                         error = newTagError(tetDataGroupReadInterrupted, "", -1, -1);
                 }
                 if (error.isOK()) {
+                    oddAnswered = oddAnswered || oddIns;
                     const int32_t k = std::min(le, static_cast<int32_t>(content->size()));
                     std::copy_n(content->begin(), k, result.begin() + offset);
                     left -= k;
                     offset += k;
-                    if (item) advanceProgress(*item, static_cast<double>(offset) / total - item->done);
+                    if (item)
+                        advanceProgress(
+                            *item, static_cast<double>(offset) / static_cast<double>(total) - item->done);
+                } else if (oddIns && !oddAnswered && error.error == tetResponseError) {
+                    // A chip without the odd READ BINARY cannot give this
+                    // file's bytes past 32 KB at all.
+                    readSessionResults->addError(
+                        newTagError(tetResponseError,
+                                    fileLabel(sName, longFid) +
+                                        ": the chip refuses READ BINARY past offset " +
+                                        std::to_string(kMaxEvenReadOffset) + " (odd INS B1)",
+                                    error.p1, error.p2),
+                        false);
                 } else {
                     readSessionResults->addError(newTagError(error.error, "", -1, -1), false);
                 }

@@ -53,9 +53,32 @@ using TFileId = uint16_t;
 // The largest chunk one READ BINARY asks for: its protected answer still
 // fits a short response.
 inline constexpr int32_t kReadChunkSize = 223;
+// The same for the odd READ BINARY: its answer wraps the bytes in a 53
+// object (three more bytes), and the protected answer must still fit 256
+// bytes under AES (DO85, padding to 16, DO99, DO8E).
+inline constexpr int32_t kOddReadChunkSize = 220;
 // Offsets from here on cannot go in P1-P2 (bit 8 of P1 means a short file
 // identifier): READ BINARY with odd INS and an offset object is used.
 inline constexpr int32_t kMaxEvenReadOffset = 0x7FFF;
+// The largest chip file a read takes (tag and length included). A face of
+// several hundred KB fits; anything larger is refused before it is read,
+// so a chip cannot make the read hold or fetch an absurd amount.
+inline constexpr int64_t kMaxChipFileSize = 1024 * 1024;
+
+// A chip file's header: a one-byte tag and a BER length in any of the forms
+// a file uses (short, 81, 82, 83, 84).
+struct TFileHeader {
+    // Bytes the header takes (2 to 6); 0 when its length form is none of
+    // those (80, 85 and above).
+    int32_t size = 0;
+    // The value's length; known only when `bytes` held the whole header.
+    std::optional<int64_t> contentLength;
+};
+TFileHeader decodeFileHeader(std::span<const uint8_t> bytes);
+// The READ BINARY chunks that read a file of `total` bytes from offset
+// `from` when every answer is full: B0 ones while the offset is at most
+// 32767, the smaller B1 ones after.
+int32_t readChunksNeeded(int64_t from, int64_t total);
 
 class TMRTDReader : public TAccessChannel {
 public:
@@ -95,9 +118,9 @@ public:
     // a scan-session result, which the reader owns (until the next doRead or
     // resetClean). A parser exception of a data-group file is not caught.
     TScanSessionResult* doRead(const std::string& mrz);
-    // Reads the data groups in order; a failed one is recorded and the next
-    // read. Each takes its share of pleft on parentProgress. error is left
-    // as it is; always 0.
+    // Reads the data groups in order, each once however often the list
+    // names it; a failed one is recorded and the next read. Each takes its
+    // share of pleft on parentProgress. error is left as it is; always 0.
     int32_t readGroups(const TIntArr& groups, bool& error, TProgressItem& parentProgress, double pleft);
     void processGenericPostReading(bool& error);
     void processGenericAuthentication(bool& error);
@@ -141,11 +164,15 @@ public:
     void selectMasterFile(TTagError& error);
     // SELECT of an elementary file; a failure becomes type 30.
     void selectFile(TFileId longFid, TTagError& error);
-    // Selects and reads a whole file (its length from its first four bytes).
-    // Any failure after the selection gives error 15 and no bytes at all.
-    // A file that takes more than twice the READ BINARY commands its length
-    // needs (plus two) is given up with an error naming both counts, and no
-    // file is read once the session's time limit has passed.
+    // Selects and reads a whole file (its length from its first four bytes,
+    // and the one or two after them for the 83 and 84 forms). Any failure
+    // after the selection gives error 15 and no bytes at all. A file over
+    // kMaxChipFileSize and a chip that refuses the odd READ BINARY past
+    // 32 KB each put an error naming the file (sName and its identifier)
+    // on the session's list. A file that
+    // takes more than twice the READ BINARY commands its length needs (plus
+    // two) is given up with an error naming both counts, and no file is
+    // read once the session's time limit has passed.
     TTLVByteArray selectFileAndRead(TFileId longFid, TTagError& error, const std::string& sName,
                                     bool noprogress);
     // INTERNAL AUTHENTICATE with an expected length of 256; the answer's
@@ -214,6 +241,10 @@ private:
     // The content bytes of one READ BINARY answer: the data itself, or the
     // value of the 53 object for the odd-INS form. None when malformed.
     static std::optional<TTLVByteArray> chunkContent(const TResponseAPDU& response, bool oddIns);
+    // Reads the selected file's header (tag and length, 2 to 6 bytes) into
+    // `head`; the file's whole size, or none when the answers hold no
+    // length a file uses (`error` says when the chip refused).
+    std::optional<int64_t> readFileHeader(TTLVByteArray& head, TTagError& error);
 
     TCardTransport& fConnector;
     TScanSessionConfig& fConfig;

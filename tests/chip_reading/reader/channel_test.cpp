@@ -112,13 +112,106 @@ TEST(FileRead, ReadsPast32KWithTheOffsetObject)
     const TTLVByteArray data = ch.reader.selectFileAndRead(0x0102, error, "DG2", true);
     ASSERT_TRUE(error.isOK()) << error.description();
     EXPECT_EQ(ch.card.files[0x0102], data);
+    // B0 chunks of 223 bytes while the offset fits P1-P2, then B1 chunks of
+    // 220 (their protected answers must still fit 256 bytes).
     int32_t expected = 4;
     for (std::size_t i = 1; i < ch.card.reads.size(); ++i) {
         EXPECT_EQ(expected, ch.card.reads[i].second);
         EXPECT_EQ(expected > 0x7FFF ? 0xB1 : 0xB0, ch.card.reads[i].first) << expected;
-        expected += 223;
+        expected += expected > 0x7FFF ? 220 : 223;
     }
-    EXPECT_EQ(1u + (40000 - 4 + 222) / 223, ch.card.reads.size());
+    EXPECT_GE(expected, 40000);
+}
+
+// A file's length in each BER form, the long ones included: the 83 and 84
+// forms need more than the first four bytes to be known.
+TEST(FileRead, ReadsFilesOfEveryLengthForm)
+{
+    // Tag 75, the length in `form` (0: short) and `n` value bytes.
+    const auto file = [](uint8_t form, std::size_t n) {
+        Bytes f{0x75};
+        if (form == 0) {
+            f.push_back(static_cast<uint8_t>(n));
+        } else {
+            f.push_back(form);
+            for (int i = (form & 0x7F) - 1; i >= 0; --i) f.push_back(static_cast<uint8_t>(n >> (8 * i)));
+        }
+        for (std::size_t i = 0; i < n; ++i) f.push_back(static_cast<uint8_t>(i * 13 + (i >> 8)));
+        return f;
+    };
+    struct Case {
+        const char* what;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"short", file(0, 100)},
+        {"81", file(0x81, 200)},
+        {"82", file(0x82, 40000)},
+        {"83, a face past 64 KB", file(0x83, 65600)},
+        {"84", file(0x84, 70000)},
+        {"83 for a small file", file(0x83, 10)},
+        {"84 for a small file", file(0x84, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Channel ch;
+        ch.card.files[0x0102] = c.file;
+        TTagError error;
+        const TTLVByteArray data = ch.reader.selectFileAndRead(0x0102, error, "DG2", true);
+        EXPECT_TRUE(error.isOK()) << error.description();
+        EXPECT_TRUE(data == c.file) << data.size() << " of " << c.file.size() << " bytes";
+        EXPECT_TRUE(ch.reader.sessionResults().internalErrorList.empty());
+    }
+}
+
+// A file longer than a read takes is refused from its header alone, with an
+// error that names the file and its size; one of exactly the largest size
+// is read whole.
+TEST(FileRead, AFileOverTheLargestSizeIsRefusedByNameAndSize)
+{
+    {
+        Channel ch;
+        // 84 00 1E 84 80: two million value bytes announced, none there.
+        ch.card.files[0x0102] = hex("75 84 00 1E 84 80 01 02");
+        TTagError error;
+        const TTLVByteArray data = ch.reader.selectFileAndRead(0x0102, error, "DG2 (Face)", true);
+        EXPECT_EQ(tetDataGroupReadInterrupted, error.error);
+        EXPECT_TRUE(data.empty());
+        EXPECT_EQ(2u, ch.card.reads.size()) << "nothing read past the header";
+        const auto& list = ch.reader.sessionResults().internalErrorList;
+        ASSERT_EQ(1u, list.size());
+        EXPECT_EQ("DG2 (Face) (file 0102): 2000006 bytes, over the 1048576 bytes a chip file may have",
+                  list[0].msg);
+        EXPECT_EQ(2000006, list[0].p1);
+        EXPECT_FALSE(list[0].breaking);
+    }
+    {
+        Channel ch;
+        ch.card.files[0x0102] = testchip::lds::sizedFile(0x75, kMaxChipFileSize);
+        TTagError error;
+        const TTLVByteArray data = ch.reader.selectFileAndRead(0x0102, error, "DG2", true);
+        EXPECT_TRUE(error.isOK()) << error.description();
+        EXPECT_TRUE(data == ch.card.files[0x0102]);
+    }
+    {
+        // The same file from a chip that answers one byte a command: the
+        // command bound grows with the file but still ends the read.
+        Channel ch;
+        ch.card.files[0x0102] = testchip::lds::sizedFile(0x75, kMaxChipFileSize);
+        ch.card.tamper = [](int readNo, const Bytes& answer) -> std::optional<Bytes> {
+            // Past the header (the first read and the rest of its 83 length).
+            if (readNo < 3) return std::nullopt;
+            return Bytes{answer[0], 0x90, 0x00};
+        };
+        TTagError error;
+        EXPECT_TRUE(ch.reader.selectFileAndRead(0x0102, error, "DG2", true).empty());
+        EXPECT_EQ(tetDataGroupReadInterrupted, error.error);
+        const auto& list = ch.reader.sessionResults().internalErrorList;
+        ASSERT_EQ(1u, list.size());
+        EXPECT_EQ("READ BINARY commands beyond the file size", list[0].msg);
+        EXPECT_EQ(2 * list[0].p2 + 2, list[0].p1);
+        EXPECT_GT(list[0].p2, 4500);
+    }
 }
 
 TEST(FileRead, FailuresGiveNoData)
@@ -134,7 +227,9 @@ TEST(FileRead, FailuresGiveNoData)
     const Case cases[] = {
         {"a chunk of no bytes", lengthFile(300), 2, "9000", tetDataGroupReadInterrupted, 1},
         {"a first answer of two bytes", lengthFile(300), 1, "60829000", tetDataGroupReadInterrupted, 0},
-        {"a length it cannot decode", hex("6083000001AA"), 0, "", tetDataGroupReadInterrupted, 0},
+        {"a length in no form a file uses", hex("6085000000000100"), 0, "", tetDataGroupReadInterrupted, 0},
+        {"an indefinite length", hex("60800000"), 0, "", tetDataGroupReadInterrupted, 0},
+        {"an 83 length cut short", hex("60830000"), 0, "", tetDataGroupReadInterrupted, 0},
         {"a total below four", hex("6000AABB"), 0, "", tetDataGroupReadInterrupted, 0},
         {"a chunk with a status word", lengthFile(300), 3, "6282", tetDataGroupReadInterrupted, 1},
         {"a first read refused", lengthFile(300), 1, "6982", tetDataGroupReadInterrupted, 0},

@@ -24,30 +24,58 @@ struct PcscCase {
 
 class PcscSession : public testing::TestWithParam<PcscCase> {};
 
+// The session's chip as the card in the virtual reader, connected through
+// pcsc-lite.
+struct InReader {
+    explicit InReader(Session& s) : card(s.chip)
+    {
+        problem = testchip::chipRigProblem(kReader);
+        if (!problem.empty() || !card.insert(problem)) return;
+        connector.Init();
+        const auto& list = connector.ReaderList();
+        const auto it = std::find(list.begin(), list.end(), kReader);
+        if (it == list.end()) {
+            problem = "no reader " + kReader;
+            return;
+        }
+        connector.UseReaderNum(static_cast<int32_t>(it - list.begin()));
+        if (!connector.Connect()) problem = "cannot connect to " + kReader;
+    }
+    ~InReader() { connector.Disconnect(); }
+    bool ready() const { return problem.empty(); }
+    // One whole session through the reader.
+    TScanSessionResult* read(Session& s)
+    {
+        reader = s.makeReader(connector);
+        return reader->doRead(s.hostMrz);
+    }
+
+    testchip::VpcdCard card;
+    TPCSCConnector connector;
+    std::string problem;
+    std::unique_ptr<TMRTDReader> reader;  // goes first: it uses the connector
+};
+
+struct FaceCase {
+    const char* name;
+    ChipKind kind;
+    int faceQuality;  // 89: a DG2 of about 44 KB, 94: about 78 KB
+};
+
+class PcscLargeFace : public testing::TestWithParam<FaceCase> {};
+
 }  // namespace
 
 TEST_P(PcscSession, ReadsTheWholeDocument)
 {
     const PcscCase& c = GetParam();
-    const std::string problem = testchip::chipRigProblem(kReader);
-    ASSERT_TRUE(problem.empty()) << problem;
     Session s(ChipSpec{.kind = c.kind});
-    testchip::VpcdCard card(s.chip);
-    std::string error;
-    ASSERT_TRUE(card.insert(error)) << error;
+    InReader in(s);
+    ASSERT_TRUE(in.ready()) << in.problem;
 
-    TPCSCConnector connector;
-    connector.Init();
-    const auto& list = connector.ReaderList();
-    const auto it = std::find(list.begin(), list.end(), kReader);
-    ASSERT_NE(list.end(), it) << "no reader " << kReader;
-    connector.UseReaderNum(static_cast<int32_t>(it - list.begin()));
-    ASSERT_TRUE(connector.Connect());
-
-    auto reader = s.makeReader(connector);
-    TScanSessionResult* result = reader->doRead(s.hostMrz);
+    TScanSessionResult* result = in.read(s);
     ASSERT_NE(nullptr, result);
-    const TReadSessionResult& rs = reader->sessionResults();
+    const TReadSessionResult& rs = in.reader->sessionResults();
     EXPECT_TRUE(rs.internalErrorList.empty()) << rs.dumpErrors();
     EXPECT_EQ(c.used, rs.accessControlInfo.usedMethod);
     std::vector<int32_t> read;
@@ -58,8 +86,7 @@ TEST_P(PcscSession, ReadsTheWholeDocument)
     EXPECT_EQ(asPASSED, auth.socCSCADSStatus.state);
     EXPECT_EQ(c.aa, auth.activeAuth.state);
     EXPECT_EQ(s.lastName, result->documentResultData.lastName);
-    EXPECT_GT(card.apduCount(), 10u);
-    connector.Disconnect();
+    EXPECT_GT(in.card.apduCount(), 10u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,3 +95,41 @@ INSTANTIATE_TEST_SUITE_P(
                     PcscCase{"PacePassport", ChipKind::PacePassport, TAccessControlMethod::PACE, asPASSED},
                     PcscCase{"BapLicence", ChipKind::BapLicence, TAccessControlMethod::BAP, asNOT_EXECUTED}),
     [](const testing::TestParamInfo<PcscCase>& info) { return std::string(info.param.name); });
+
+// A real face past 32 KB (read with the odd READ BINARY) and past 64 KB (its
+// length in the 83 form as well), under BAC and under PACE with AES.
+TEST_P(PcscLargeFace, IsReadWholeCheckedAndDecoded)
+{
+    const FaceCase& c = GetParam();
+    Session s(ChipSpec{.kind = c.kind, .faceQuality = c.faceQuality});
+    InReader in(s);
+    ASSERT_TRUE(in.ready()) << in.problem;
+
+    TScanSessionResult* result = in.read(s);
+    ASSERT_NE(nullptr, result);
+    const TReadSessionResult& rs = in.reader->sessionResults();
+    EXPECT_TRUE(rs.internalErrorList.empty()) << rs.dumpErrors();
+    EXPECT_EQ(asPASSED, rs.authenticationResults.socCSCADSStatus.state);
+    expectWholeCheckedFace(s, rs, *result);
+}
+
+INSTANTIATE_TEST_SUITE_P(OverPcsc, PcscLargeFace,
+                         testing::Values(FaceCase{"Bac44K", ChipKind::BacPassport, 89},
+                                         FaceCase{"Bac78K", ChipKind::BacPassport, 94},
+                                         FaceCase{"PaceAes44K", ChipKind::PacePassport, 89},
+                                         FaceCase{"PaceAes78K", ChipKind::PacePassport, 94}),
+                         [](const testing::TestParamInfo<FaceCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(PcscLargeFiles, AChipWithoutTheOddReadBinaryLosesTheFaceOnly)
+{
+    Session s(ChipSpec{.faceQuality = 89});
+    s.chip.updateProfile([](testchip::Profile& p) { p.oddReadBinary = false; });
+    InReader in(s);
+    ASSERT_TRUE(in.ready()) << in.problem;
+
+    ASSERT_NE(nullptr, in.read(s));
+    const TReadSessionResult& rs = in.reader->sessionResults();
+    expectFaceLostToRefusedOddRead(rs);
+}

@@ -1,8 +1,10 @@
 #include "session_fixtures.h"
 
+#include <gtest/gtest.h>
 #include <openssl/x509.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 
 #include "chip_reading/reader/uEUDLReader.h"
 #include "chip_reading/reader/uPassportReader.h"
+#include "chip_reading/result/uScanSessionResultDataHelper.h"
 #include "lds_fixtures.h"
 #include "tests/chip_reading/Authentication/auth_fixtures.h"
 #include "tests/chip_reading/support/files_fixtures.h"
@@ -72,6 +75,16 @@ Bytes bigFace(std::size_t size)
     return chipfix::faceDataGroup({chipfix::bioTemplate(chipfix::facialRecord({face}))});
 }
 
+// A face data group of the drawn face as a JPEG of this quality.
+Bytes drawnFace(int quality)
+{
+    chipfix::FaceSpec face;
+    face.width = chipfix::kFaceWidth;
+    face.height = chipfix::kFaceHeight;
+    face.imageData = chipfix::makeFaceJpeg(quality);
+    return chipfix::faceDataGroup({chipfix::bioTemplate(chipfix::facialRecord({face}))});
+}
+
 // A face data group of one JPEG 2000 face.
 Bytes jpeg2000Face()
 {
@@ -97,6 +110,32 @@ std::string uniqueFolder()
 bool isLicence(ChipKind kind)
 {
     return kind == ChipKind::BapLicence || kind == ChipKind::PlainLicence;
+}
+
+void expectFaceLostToRefusedOddRead(const sorvane::TReadSessionResult& rs)
+{
+    const auto& list = rs.internalErrorList;
+    const auto named = std::find_if(list.begin(), list.end(), [](const sorvane::TTagError& e) {
+        return e.msg == "DG2 (Face) (file 0102): the chip refuses READ BINARY past offset 32767 (odd INS B1)";
+    });
+    ASSERT_NE(list.end(), named) << rs.dumpErrors();
+    EXPECT_EQ(0x6D, named->p1);
+    EXPECT_EQ(0x00, named->p2);
+    EXPECT_FALSE(named->breaking);
+    EXPECT_FALSE(rs.rawDGS.contains(2));
+    for (int dg : {1, 7, 15}) EXPECT_TRUE(rs.rawDGS.contains(dg)) << dg;
+}
+
+void expectWholeCheckedFace(Session& s, const sorvane::TReadSessionResult& rs,
+                            sorvane::TScanSessionResult& result)
+{
+    ASSERT_TRUE(rs.rawDGS.contains(2)) << rs.dumpErrors();
+    EXPECT_TRUE(rs.rawDGS.at(2) == s.files.at(0x0102)) << rs.rawDGS.at(2).size() << " bytes";
+    EXPECT_EQ(sorvane::asPASSED, rs.authenticationResults.passiveAuth.state);
+    sorvane::TScanSessionResultHelper helper(result, s.parser.parser());
+    const auto doc = helper.asJSON(true);
+    ASSERT_FALSE(doc["photos"].empty());
+    EXPECT_FALSE(doc["photos"][0]["data"].get<std::string>().empty()) << "the face is decoded";
 }
 
 testchip::Profile Session::buildProfile(Session& s)
@@ -130,7 +169,10 @@ testchip::Profile Session::buildProfile(Session& s)
         s.documentNo = holder.number;
         const resfix::ChipFiles f = resfix::passportFiles(chipMrz);
         groups[1] = f.at("DG1");
-        groups[2] = spec.dg2Size ? bigFace(spec.dg2Size) : spec.jpeg2000Face ? jpeg2000Face() : f.at("DG2");
+        groups[2] = spec.dg2Size        ? bigFace(spec.dg2Size)
+                    : spec.faceQuality  ? drawnFace(spec.faceQuality)
+                    : spec.jpeg2000Face ? jpeg2000Face()
+                                        : f.at("DG2");
         groups[7] = f.at("DG7");
         EVP_PKEY* chipKey = spec.aa == AaSigning::Ecdsa ? pki().ecAA.get() : pki().rsaAA.get();
         groups[15] = filetest::tlv(0x6F, filetest::spki(spec.foreignAAKey ? pki().strayKey.get() : chipKey));
@@ -145,6 +187,7 @@ testchip::Profile Session::buildProfile(Session& s)
                                                      spec.aa, "SHA256"};
     }
     for (int n : spec.brokenDGs) groups[n] = Bytes{groups[n].at(0), 0x03, 0x01, 0x02, 0x03};
+    comTags.insert(comTags.end(), spec.extraComTags.begin(), spec.extraComTags.end());
 
     std::map<int, Bytes> hashes;
     for (const auto& [n, content] : groups) {

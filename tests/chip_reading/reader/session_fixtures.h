@@ -46,6 +46,13 @@ struct ChipSpec {
     std::size_t dg2Size = 0;
     // Passports: a DG2 of one JPEG 2000 face (120 x 160) instead.
     bool jpeg2000Face = false;
+    // Passports: a DG2 of one real JPEG face (the drawn 480 x 640 face) at
+    // this quality instead (0: not): 89 makes a DG2 of about 44 KB (past
+    // 32 KB), 94 one of about 78 KB (past 64 KB).
+    int faceQuality = 0;
+    // Tags added to EF.COM's list after the groups' own (a list that names
+    // a group again).
+    Bytes extraComTags{};
     // EF.SOD left off the chip.
     bool withoutSod = false;
 };
@@ -79,5 +86,15 @@ private:
 };
 
 bool isLicence(ChipKind kind);
+
+// Test checks: the session read the chip's DG2 whole, passive
+// authentication passed, and the result document's photo is the decoded
+// face.
+// Test checks: a passport session on a chip without the odd READ BINARY
+// lost DG2 (an error naming it and the chip's status word) and read the
+// other groups.
+void expectFaceLostToRefusedOddRead(const sorvane::TReadSessionResult& rs);
+void expectWholeCheckedFace(Session& s, const sorvane::TReadSessionResult& rs,
+                            sorvane::TScanSessionResult& result);
 
 }  // namespace sessionfix

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 
 namespace chipfix {
@@ -551,6 +552,40 @@ Bytes highThroughputFaceGroup()
     face.imageDataType = 1;
     face.imageData = inJp2(j2kHeaderOnly(header), 480, 640, 3);
     return faceDataGroup({bioTemplate(facialRecord({face}))});
+}
+
+Bytes facePixels()
+{
+    constexpr int w = kFaceWidth, h = kFaceHeight;
+    std::mt19937 noise(7);
+    std::normal_distribution<double> grain(0, 4);
+    Bytes px;
+    px.reserve(std::size_t{w} * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double r = 180 + 40.0 * x / w, g = 190 + 30.0 * y / h, b = 210;
+            const double fx = (x - 240) / 150.0, fy = (y - 330) / 200.0;
+            if (fx * fx + fy * fy < 1) {
+                r = 225 - 30 * fy;
+                g = 180 - 25 * fy;
+                b = 150 - 20 * fy;
+            }
+            if (fx * fx + fy * fy < 1.3 && fy < -0.55) r = 70, g = 50, b = 35;
+            for (const int ex : {185, 295}) {
+                const double dx = (x - ex) / 22.0, dy = (y - 300) / 12.0;
+                if (dx * dx + dy * dy < 1) r = 60, g = 80, b = 110;
+            }
+            const double mx = (x - 240) / 50.0, my = (y - 440) / 10.0;
+            if (mx * mx + my * my < 1) r = 170, g = 80, b = 80;
+            for (double* c : {&r, &g, &b})
+                px.push_back(static_cast<uint8_t>(std::clamp(*c + grain(noise), 0.0, 255.0)));
+        }
+    return px;
+}
+
+Bytes makeFaceJpeg(int quality)
+{
+    return encodeJpeg(kFaceWidth, kFaceHeight, 3, JCS_RGB, facePixels(), quality);
 }
 
 }  // namespace chipfix

@@ -157,6 +157,16 @@ Bytes bioGroup(const std::vector<Bytes>& templates);
 // A face data group: outer tag (0x75) around the group.
 Bytes faceDataGroup(const std::vector<Bytes>& templates, uint32_t outerTag = 0x75);
 
+// A 480 x 640 colour picture with a face's broad features: a lit
+// background, an oval of skin, hair, eyes, mouth, and sensor noise (so it
+// compresses as a photograph does), as RGB bytes, rows top to bottom.
+inline constexpr uint32_t kFaceWidth = 480;
+inline constexpr uint32_t kFaceHeight = 640;
+Bytes facePixels();
+// That face as a baseline JPEG: the higher the quality, the larger the file
+// (about 20 KB at 75, 44 KB at 89, 78 KB at 94).
+Bytes makeFaceJpeg(int quality);
+
 // A face data group whose one 480 x 640 JPEG 2000 face (in JP2) declares
 // high-throughput code-blocks for its first component and ordinary ones for
 // the second: the stream that overflows a buffer in the platform's decoder.

@@ -33,21 +33,25 @@ Bytes dg1(const std::string& mrz)
 
 Bytes sizedFile(uint8_t tag, std::size_t totalSize)
 {
-    // The length takes 1 byte below 128, else 81 xx or 82 xx xx; a longer form
-    // than needed is still valid BER and lets every size from 2 up be made.
-    for (std::size_t lengthBytes = 1; lengthBytes <= 3; ++lengthBytes) {
+    // The length takes 1 byte below 128, else 81 to 84 and 1 to 4 bytes; a
+    // longer form than needed is still valid BER and lets every size from 2
+    // up be made.
+    for (std::size_t lengthBytes = 1; lengthBytes <= 5; ++lengthBytes) {
         if (totalSize < 1 + lengthBytes) break;
         const std::size_t n = totalSize - 1 - lengthBytes;
-        const std::size_t limit = lengthBytes == 1 ? 0x80 : lengthBytes == 2 ? 0x100 : 0x10000;
-        if (n >= limit) continue;
+        const std::size_t valueBytes = lengthBytes == 1 ? 0 : lengthBytes - 1;
+        if (lengthBytes == 1 ? n >= 0x80 : valueBytes < 4 && n >> (8 * valueBytes) != 0) continue;
         Bytes out{tag};
-        if (lengthBytes > 1) out.push_back(static_cast<uint8_t>(0x80 | (lengthBytes - 1)));
-        if (lengthBytes == 3) out.push_back(static_cast<uint8_t>(n >> 8));
-        out.push_back(static_cast<uint8_t>(n));
+        if (lengthBytes == 1) {
+            out.push_back(static_cast<uint8_t>(n));
+        } else {
+            out.push_back(static_cast<uint8_t>(0x80 | valueBytes));
+            for (std::size_t i = valueBytes; i-- > 0;) out.push_back(static_cast<uint8_t>(n >> (8 * i)));
+        }
         for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(i * 31 + (i >> 8) * 7 + 1));
         return out;
     }
-    throw std::invalid_argument("sizedFile: size below 2 or above 65539");
+    throw std::invalid_argument("sizedFile: size below 2");
 }
 
 Bytes cardAccess(const std::vector<PaceProtocol>& protocols)

@@ -19,8 +19,9 @@ Bytes dg1(const std::string& mrz);
 // EF.CardAccess announcing the PACE protocols in order: a SET of PACEInfo
 // { protocol, version 2, parameter id }.
 Bytes cardAccess(const std::vector<PaceProtocol>& protocols);
-// A file of exactly `totalSize` bytes: `tag` (one byte), its BER length and
-// varied content bytes (so that a misplaced chunk shows).
+// A file of exactly `totalSize` bytes: `tag` (one byte), its BER length (the
+// shortest form that fits, 81 to 84 included) and varied content bytes (so
+// that a misplaced chunk shows).
 Bytes sizedFile(uint8_t tag, std::size_t totalSize);
 
 }  // namespace testchip::lds

@@ -21,7 +21,7 @@ constexpr uint16_t kClaNotSupported = 0x6E00;
 
 std::size_t berLengthSize(std::size_t n)
 {
-    return n < 0x80 ? 1 : n < 0x100 ? 2 : 3;
+    return n < 0x80 ? 1 : n < 0x100 ? 2 : n < 0x10000 ? 3 : 4;
 }
 
 }  // namespace
@@ -102,6 +102,11 @@ Bytes TestChip::process(ByteView apdu)
         // out under the session it came in.
         std::unique_ptr<SecureChannel> active = std::move(channel_);
         ex.answer = dispatch(*inner, t);
+        // File bytes whose protected answer would not fit the Ne of the
+        // command as sent cannot go out: the reader asked for too many.
+        const bool read = inner->ins == 0xB0 || inner->ins == 0xB1;
+        if (read && command->ne && active->protectedSize(*inner, ex.answer) > *command->ne)
+            ex.answer = status(kWrongLength);
         if (t && t->kind == Tamper::Kind::PlainStatus) {
             active->countBareResponse();
             ex.response = status(t->sw).encode();
@@ -133,6 +138,7 @@ Answer TestChip::dispatch(const Command& command, const Tamper* tamper)
         case 0xB0:
             return readBinary(command, tamper);
         case 0xB1:
+            if (!profile_.oddReadBinary) return status(kInsNotSupported);
             return readBinaryOdd(command, tamper);
         case 0x84:
             if (paceOnly()) return status(kConditionsNotSatisfied);
@@ -219,20 +225,14 @@ Answer TestChip::select(const Command& command)
     if (protectedFiles() && profile_.refuseSelectBeforeAccess) return status(kSecurityNotSatisfied);
     currentEf_ = fid;
     if ((command.p2 & 0x0C) == 0x0C) return status(kOk);
+    // File size (80) in two bytes, or more for a file past 64 KB.
     const std::size_t size = it->second.size();
-    Bytes fcp{0x62,
-              0x0B,
-              0x80,
-              0x02,
-              static_cast<uint8_t>(size >> 8),
-              static_cast<uint8_t>(size),
-              0x82,
-              0x01,
-              0x01,
-              0x83,
-              0x02,
-              command.data[0],
-              command.data[1]};
+    Bytes sizeBytes{static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)};
+    for (std::size_t rest = size >> 16; rest > 0; rest >>= 8)
+        sizeBytes.insert(sizeBytes.begin(), static_cast<uint8_t>(rest));
+    Bytes fcp{0x62, static_cast<uint8_t>(9 + sizeBytes.size()), 0x80, static_cast<uint8_t>(sizeBytes.size())};
+    fcp.insert(fcp.end(), sizeBytes.begin(), sizeBytes.end());
+    fcp.insert(fcp.end(), {0x82, 0x01, 0x01, 0x83, 0x02, command.data[0], command.data[1]});
     return Answer{fcp, kOk};
 }
 

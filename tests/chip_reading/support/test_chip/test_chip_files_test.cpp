@@ -25,6 +25,16 @@ struct Passport {
 
     explicit Passport(Profile p) : chip(std::move(p)) { tx(fromHex("00A4040C07A0000002471001")); }
     void bac() { terminal = performBac(tx, kMrzKey); }
+    // Opens the files with BAC when `access` asks for it; whether they are open.
+    bool open(Access access)
+    {
+        if (access == Access::Bac) bac();
+        return access != Access::Bac || terminal.has_value();
+    }
+    FileRead read(uint16_t fid, std::size_t size)
+    {
+        return readFile(tx, terminal ? &*terminal : nullptr, fid, size);
+    }
 };
 
 Profile passportWith(std::map<uint16_t, Bytes> files)
@@ -87,11 +97,8 @@ TEST(TestChipFiles, ReadsPast32KbWithOddReadBinary)
         Profile p = passportWith({{0x0102, dg2}});
         p.applications[0].access = access;
         Passport pp(p);
-        if (access == Access::Bac) {
-            pp.bac();
-            ASSERT_TRUE(pp.terminal);
-        }
-        const FileRead r = readFile(pp.tx, pp.terminal ? &*pp.terminal : nullptr, 0x0102, dg2.size());
+        ASSERT_TRUE(pp.open(access));
+        const FileRead r = pp.read(0x0102, dg2.size());
         EXPECT_EQ(r.sw, 0x9000);
         EXPECT_TRUE(r.content == dg2);
         bool sawOdd = false;
@@ -101,6 +108,29 @@ TEST(TestChipFiles, ReadsPast32KbWithOddReadBinary)
             sawOdd = sawOdd || e.plain->ins == 0xB1;
         }
         EXPECT_TRUE(sawOdd);
+    }
+}
+
+// A chip without the odd READ BINARY refuses it as an unknown instruction,
+// in plain and under secure messaging, and still serves B0.
+TEST(TestChipFiles, ChipWithoutTheOddReadBinary)
+{
+    const Bytes dg2 = lds::sizedFile(0x75, 40 * 1024);
+    for (Access access : {Access::None, Access::Bac}) {
+        SCOPED_TRACE(access == Access::None ? "plain" : "BAC");
+        Profile p = passportWith({{0x0102, dg2}});
+        p.applications[0].access = access;
+        p.oddReadBinary = false;
+        Passport pp(p);
+        ASSERT_TRUE(pp.open(access));
+        const FileRead r = pp.read(0x0102, dg2.size());
+        EXPECT_EQ(r.sw, 0x6D00);
+        const std::vector<Exchange> log = pp.chip.exchanges();
+        ASSERT_FALSE(log.empty());
+        ASSERT_TRUE(log.back().plain);
+        EXPECT_EQ(log.back().plain->ins, 0xB1);
+        EXPECT_EQ(log.back().answer.sw, 0x6D00);
+        EXPECT_EQ(log[log.size() - 2].answer.sw, 0x9000) << "B0 before it was served";
     }
 }
 
@@ -126,6 +156,7 @@ TEST(TestChipFiles, ReadBinaryEdges)
          "04",
          "530261759000"},
         {"odd read without offset object", "00B100000353010000", "6A80"},
+        {"P1's top bit names a short EF, not an offset", "00B0810002", "6A82"},
         {"no Le", "00B00000", "6700"},
         {"Lc beyond the bytes", "00A4020C05011E", "6700"},
         {"unknown instruction", "00CA010100", "6D00"},
@@ -329,18 +360,17 @@ TEST(TestChipFiles, Fixtures)
 {
     EXPECT_EQ(toHex(lds::efCom({0x61, 0x75}, "0106")), toHex(kEfCom));
     EXPECT_EQ(toHex(lds::dg1("P<UTO")), "61085F1F05503C55544F");
-    for (std::size_t size : {2u, 129u, 130u, 131u, 258u, 259u, 300u, 40960u}) {
+    for (std::size_t size : {2u, 129u, 130u, 131u, 258u, 259u, 300u, 40960u, 65539u, 65540u, 70000u}) {
         SCOPED_TRACE(size);
         const Bytes f = lds::sizedFile(0x75, size);
         ASSERT_EQ(f.size(), size);
         std::size_t header = 2;
         std::size_t length = f[1];
-        if (f[1] == 0x81) {
-            header = 3;
-            length = f[2];
-        } else if (f[1] == 0x82) {
-            header = 4;
-            length = std::size_t{f[2]} << 8 | f[3];
+        if (f[1] > 0x80) {
+            const std::size_t n = f[1] & 0x7F;
+            header = 2 + n;
+            length = 0;
+            for (std::size_t i = 0; i < n; ++i) length = length << 8 | f[2 + i];
         }
         EXPECT_EQ(header + length, size);
     }

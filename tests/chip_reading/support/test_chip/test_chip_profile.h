@@ -84,6 +84,9 @@ struct Profile {
     // Data object of the secure-messaging response to an odd instruction
     // (READ BINARY B1): 85 as ICAO 9303-11 asks, or 87.
     uint8_t oddInsResponseDo = 0x85;
+    // A chip without the odd READ BINARY: B1 is answered 6D 00, so no file
+    // byte past offset 32767 can be read.
+    bool oddReadBinary = true;
     // Fixed chip randoms for worked examples; drawn with RAND_bytes when empty.
     Bytes rndIcc;  // 8 bytes
     Bytes kIcc;    // 16 bytes

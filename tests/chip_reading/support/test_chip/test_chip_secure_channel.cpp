@@ -50,8 +50,13 @@ void appendBerLength(Bytes& out, std::size_t length)
     } else if (length < 0x100) {
         out.push_back(0x81);
         out.push_back(static_cast<uint8_t>(length));
-    } else {
+    } else if (length < 0x10000) {
         out.push_back(0x82);
+        out.push_back(static_cast<uint8_t>(length >> 8));
+        out.push_back(static_cast<uint8_t>(length));
+    } else {
+        out.push_back(0x83);
+        out.push_back(static_cast<uint8_t>(length >> 16));
         out.push_back(static_cast<uint8_t>(length >> 8));
         out.push_back(static_cast<uint8_t>(length));
     }
@@ -119,6 +124,20 @@ std::optional<Command> SecureChannel::unprotect(const Command& command)
         }
     }
     return inner;
+}
+
+std::size_t SecureChannel::protectedSize(const Command& inner, const Answer& answer) const
+{
+    std::size_t size = 4 + 10;  // DO99, DO8E
+    if (!answer.data.empty()) {
+        const bool indicator = (inner.ins & 0x01) == 0 || oddInsResponseDo_ == 0x87;
+        const std::size_t content =
+            (answer.data.size() / blockSize() + 1) * blockSize() + (indicator ? 1 : 0);
+        Bytes header;
+        appendBerLength(header, content);
+        size += 1 + header.size() + content;
+    }
+    return size;
 }
 
 Bytes SecureChannel::protect(const Command& inner, const Answer& answer, const Tamper* tamper)

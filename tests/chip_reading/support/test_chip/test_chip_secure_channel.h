@@ -23,6 +23,9 @@ public:
     // The protected response to `inner` carrying `answer`; `tamper` (may be
     // null) bends it as a faulty chip would.
     Bytes protect(const Command& inner, const Answer& answer, const Tamper* tamper);
+    // The bytes the protected response to `inner` carrying `answer` takes
+    // (status word not counted).
+    std::size_t protectedSize(const Command& inner, const Answer& answer) const;
     // Counts a response that went out without protection.
     void countBareResponse() { crypto::increment(ssc_); }
 
@@ -73,7 +76,7 @@ protected:
     Bytes mac(ByteView input) const override;
 };
 
-// BER length octets as the chip writes them (1, 2 or 3 bytes).
+// BER length octets as the chip writes them (1 to 4 bytes).
 void appendBerLength(Bytes& out, std::size_t length);
 
 }  // namespace testchip

@@ -1,20 +1,29 @@
 // Pictures decoded in the helper process: what it gives back, what a helper
-// that crashes, overruns its memory or its time, breaks its system-call
-// filter or answers nonsense gives (a fault with its reason, and the next
-// picture decodes), the budgets of a data group and a read, and that no
-// helper process is left behind.
+// that crashes, throws, overruns its memory or its time (on the processor or
+// waiting), breaks its system-call filter or answers nonsense gives (a fault
+// with its reason, and the next picture decodes), a host that reaps on its
+// own, a helper whose starter dies, where the helper is found, the budgets
+// of a data group and a read, and that no helper process is left behind.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chip_reading/icao/ICAODG2File.h"
 #include "chip_reading/image/ImageInfo.h"
-#include "chip_reading/image/picture_process.h"
+#include "picture_sandbox/picture_decoders.h"
+#include "picture_sandbox/picture_process.h"
 #include "tests/chip_reading/support/image_fixtures.h"
 
 using namespace sorvane;
@@ -88,17 +97,27 @@ TEST(PictureHelper, AHelperThatFailsGivesItsReasonAndTheNextPictureDecodes)
     };
     const Case cases[] = {
         {'C', "crashed (signal 4"},
+        {'E', "crashed (an exception in the decoder)"},
+        {'X', "crashed (the decoder ended abnormally)"},
         {'M', "needs more than the decoder's memory limit of 256 MB"},
+        {'A', "needs more than the decoder's memory limit of 256 MB"},
         {'S', "was stopped by its system-call filter"},
         {'G', "gave a malformed answer"},
+        {'H', "gave a malformed answer"},
+        {'L', "gave a malformed answer"},
         {'T', "ran past its time limit and was stopped"},
+        {'W', "ran past its time limit and was stopped"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first);
         Bytes data = good;
         data[0] = static_cast<uint8_t>(c.first);
+        const auto start = TClock::now();
         const TDecodedImage img = decodeInPictureHelper(
-            TPictureKind::jpeg, data, TClock::now() + std::chrono::milliseconds(500), kMaxImagePixels);
+            TPictureKind::jpeg, data, start + std::chrono::milliseconds(500), kMaxImagePixels);
+        // Killed at the wall-clock limit at the latest, also one that waits
+        // without using the processor (its processor limit never comes).
+        EXPECT_LT(TClock::now() - start, std::chrono::milliseconds(1500));
         EXPECT_EQ(img.result, TImageDecodeResult::stopped);
         EXPECT_NE(img.error.find(c.reason), std::string::npos) << img.error;
         EXPECT_TRUE(img.bitmap.empty());
@@ -110,6 +129,118 @@ TEST(PictureHelper, AHelperThatFailsGivesItsReasonAndTheNextPictureDecodes)
     const TDecodedImage none = decodeSoon(TPictureKind::jpeg, good);
     EXPECT_EQ(none.result, TImageDecodeResult::stopped);
     EXPECT_NE(none.error.find("not started"), std::string::npos) << none.error;
+}
+
+// A decoder's text that speaks of memory is its reason, not the memory
+// limit: only a failed allocation makes that answer.
+TEST(PictureHelper, OnlyAFailedAllocationIsReportedAsTheMemoryLimit)
+{
+    const MisbehavingHelper misbehaving;
+    Bytes data = chipfix::makeJpeg(20, 10);
+    data[0] = 'P';
+    const TDecodedImage img = decodeSoon(TPictureKind::jpeg, data);
+    EXPECT_EQ(img.result, TImageDecodeResult::failed);
+    EXPECT_EQ(img.error, "Not enough memory to read the PPM marker segment");
+    EXPECT_TRUE(noHelperLeft());
+}
+
+namespace {
+
+std::atomic<int> gReapedByHost{0};
+
+void reapEveryChild(int)
+{
+    while (waitpid(-1, nullptr, WNOHANG) > 0) ++gReapedByHost;
+}
+
+}  // namespace
+
+// A host that ignores SIGCHLD (the system reaps its children) or reaps every
+// child in its own handler: a crash is a helper that ended without an
+// answer, and a good picture still decodes.
+TEST(PictureHelper, AHostThatReapsOnItsOwnStillGetsTheRightReason)
+{
+    const MisbehavingHelper misbehaving;
+    const Bytes good = chipfix::makeJpeg(20, 10);
+    Bytes crashing = good;
+    crashing[0] = 'C';
+    struct sigaction reaping {};
+    reaping.sa_handler = reapEveryChild;
+    sigemptyset(&reaping.sa_mask);
+    reaping.sa_flags = SA_RESTART;
+    struct sigaction ignoring {};
+    ignoring.sa_handler = SIG_IGN;
+    sigemptyset(&ignoring.sa_mask);
+    for (const struct sigaction& host : {ignoring, reaping}) {
+        SCOPED_TRACE(host.sa_handler == SIG_IGN ? "SIGCHLD ignored" : "SIGCHLD reaped");
+        struct sigaction old {};
+        ASSERT_EQ(sigaction(SIGCHLD, &host, &old), 0);
+        const TDecodedImage crashed = decodeSoon(TPictureKind::jpeg, crashing);
+        const TDecodedImage decoded = decodeSoon(TPictureKind::jpeg, good);
+        sigaction(SIGCHLD, &old, nullptr);
+        EXPECT_EQ(crashed.result, TImageDecodeResult::stopped);
+        EXPECT_EQ(crashed.error, "ended without an answer") << crashed.error;
+        EXPECT_EQ(decoded.result, TImageDecodeResult::ok) << decoded.error;
+        EXPECT_TRUE(noHelperLeft());
+    }
+}
+
+// A starter that dies while its helper decodes takes the helper with it
+// (the helper is not left decoding for no one). This process adopts the
+// orphan to see how it ended.
+TEST(PictureHelper, AHelperDiesWithItsStarter)
+{
+    const MisbehavingHelper misbehaving;
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    Bytes waiting = chipfix::makeJpeg(20, 10);
+    waiting[0] = 'W';
+    const pid_t starter = fork();
+    ASSERT_GE(starter, 0);
+    if (starter == 0) {
+        decodeInPictureHelper(TPictureKind::jpeg, waiting, TClock::now() + std::chrono::seconds(30),
+                              kMaxImagePixels);
+        _exit(0);
+    }
+    // The helper is started and waiting; then its starter ends.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(starter, SIGKILL);
+    ASSERT_EQ(waitpid(starter, nullptr, 0), starter);
+    int status = 0;
+    pid_t helper = 0;
+    for (const auto end = TClock::now() + std::chrono::seconds(5); helper == 0 && TClock::now() < end;) {
+        helper = waitpid(-1, &status, WNOHANG);
+        if (helper == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (helper == 0) {
+        // Still there: end it so the other tests find no child.
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream children(task.path() / "children");
+            for (pid_t child = 0; children >> child;) kill(child, SIGKILL);
+        }
+        while (waitpid(-1, nullptr, 0) > 0) {
+        }
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_GT(helper, 0) << "the helper outlived its starter";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_TRUE(noHelperLeft());
+}
+
+// A library opened by a relative path finds the helper beside itself, not
+// beside the program.
+TEST(PictureHelper, ALibraryOpenedByARelativePathFindsTheHelperBesideItself)
+{
+    const std::filesystem::path folder = BRELM_PICTURE_PATH_PROBE_DIR;
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    void* probe = dlopen("./libpicture_path_probe.so", RTLD_NOW | RTLD_LOCAL);
+    std::filesystem::current_path(here);
+    ASSERT_NE(probe, nullptr) << dlerror();
+    using TProbe = const char* (*)();
+    const auto helperPath = reinterpret_cast<TProbe>(dlsym(probe, "pictureHelperPathProbe"));
+    ASSERT_NE(helperPath, nullptr);
+    EXPECT_EQ(std::string(helperPath()), (std::filesystem::canonical(folder) / "sorvane-pictures").string());
+    dlclose(probe);
 }
 
 // A face data group whose helper crashes on one face: that face gets an
@@ -177,6 +308,34 @@ TEST(PictureHelper, AReadDecodesABoundedNumberOfPixels)
     EXPECT_EQ(images[4]->decodeResult(), TImageDecodeResult::overBudget);
     EXPECT_NE(images[4]->decodeReason().find("over the pixels the read may still decode"), std::string::npos)
         << images[4]->decodeReason();
+    EXPECT_TRUE(noHelperLeft());
+}
+
+// However many data groups a read decodes, all its pictures together take
+// at most kPictureReadTimeMs: three groups of pictures that each run to
+// their own limit stop after two groups' worth, and the third group's are
+// kept as bytes with a note.
+TEST(PictureHelper, AReadSpendsABoundedTimeOnAllItsPictures)
+{
+    const MisbehavingHelper misbehaving;
+    chipfix::FaceSpec slow;
+    slow.imageData = chipfix::makeJpeg(20, 10);
+    slow.imageData[0] = 'W';
+    const Bytes group =
+        chipfix::faceDataGroup({chipfix::bioTemplate(chipfix::facialRecord({slow, slow, slow, slow}))});
+    const TImageDecodeDeadline read(std::nullopt);
+    const auto start = TClock::now();
+    const auto first = TICAODG2File::Create(group);
+    const auto second = TICAODG2File::Create(group);
+    const auto third = TICAODG2File::Create(group);
+    const auto took = TClock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(kPictureReadTimeMs + 500));
+    const std::vector<std::string> faults = messages(*third);
+    ASSERT_EQ(faults.size(), 4u);
+    for (const std::string& fault : faults)
+        EXPECT_NE(fault.find("is not decoded: past the 6000 ms a read may spend decoding pictures"),
+                  std::string::npos)
+            << fault;
     EXPECT_TRUE(noHelperLeft());
 }
 

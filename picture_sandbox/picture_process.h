@@ -36,7 +36,7 @@ TDecodedImage decodeInPictureHelper(TPictureKind kind, std::span<const uint8_t> 
 // setPictureHelperPath chose another.
 std::string pictureHelperPath();
 // Starts this program instead (for tests: a helper that misbehaves); an
-// empty path goes back to the one beside the library.
+// empty path goes back to the one beside the file that holds this code.
 void setPictureHelperPath(std::string path);
 
 // How many pictures this process has handed to a helper: what a read costs

@@ -11,8 +11,6 @@
 
 #include <cstdint>
 
-#include "picture_sandbox/decoded_picture.h"
-
 namespace sorvane {
 
 // The helper's file name, in the folder of the library or program that
@@ -67,7 +65,7 @@ inline constexpr uint32_t kMaxPictureErrorBytes = 1024;
 // the decoder into more is stopped by the limit instead.
 inline constexpr uint64_t kPictureHelperMemoryBytes = 256ull * 1024 * 1024;
 // The helper's processor time: SIGXCPU after the first second, SIGKILL
-// after the second. The library's wall-clock limit is usually first.
+// after the second. The starter's wall-clock limit is usually first.
 inline constexpr unsigned kPictureHelperCpuSeconds = 1;
 // The wall-clock time one picture may take, from the helper's start to its
 // answer read; less when the read's time limit or its data group's budget

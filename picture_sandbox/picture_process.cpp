@@ -262,12 +262,20 @@ TDecodedImage decodeInPictureHelper(TPictureKind kind, std::span<const uint8_t> 
     pid_t pid = -1;
     if (const int rc = spawnHelper(pictureHelperPath(), requestRead.fd, answerWrite.fd, pid); rc != 0)
         return stopped(std::string("picture decoder not started: ") + strerror(rc));
-    requestRead.reset();
-    answerWrite.reset();
     // The helper waits for its request, so it is still there to be opened
     // unless it failed at its start and the host reaped it at once.
     Fd pidfd{openPidfd(pid)};
-    if (pidfd.fd < 0) return stopped("ended without an answer");
+    requestRead.reset();
+    answerWrite.reset();
+    if (pidfd.fd < 0) {
+        if (errno == ESRCH) return stopped("ended without an answer");
+        // No pidfd to be had (out of descriptors): the helper, still waiting
+        // for its request and so not reaped by anyone, is ended by its id.
+        kill(pid, SIGKILL);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return stopped("picture decoder not started: no pidfd");
+    }
     fcntl(requestWrite.fd, F_SETFL, O_NONBLOCK);
     fcntl(answerRead.fd, F_SETFL, O_NONBLOCK);
 

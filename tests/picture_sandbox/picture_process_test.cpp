@@ -5,9 +5,11 @@
 // own, a helper whose starter dies, where the helper is found, the budgets
 // of a data group and a read, and that no helper process is left behind.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,6 +185,28 @@ TEST(PictureHelper, AHostThatReapsOnItsOwnStillGetsTheRightReason)
         EXPECT_EQ(decoded.result, TImageDecodeResult::ok) << decoded.error;
         EXPECT_TRUE(noHelperLeft());
     }
+}
+
+// Out of descriptors after the pipes: no pidfd for the helper. It is
+// ended and reaped by its process id (nobody else can have reaped it: it
+// waits for its request), not left behind.
+TEST(PictureHelper, AHelperWithoutAPidfdIsEndedAndReaped)
+{
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    // The lowest limit that leaves exactly four descriptors free: the two
+    // pipes take them all.
+    rlim_t limit = 0;
+    for (int free = 0; free < 4; ++limit)
+        if (fcntl(static_cast<int>(limit), F_GETFD) < 0) ++free;
+    rlimit tight = old;
+    tight.rlim_cur = limit;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const TDecodedImage img = decodeSoon(TPictureKind::jpeg, chipfix::makeJpeg(20, 10));
+    setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(img.result, TImageDecodeResult::stopped);
+    EXPECT_EQ(img.error, "picture decoder not started: no pidfd");
+    EXPECT_TRUE(noHelperLeft());
 }
 
 // A starter that dies while its helper decodes takes the helper with it

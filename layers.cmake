@@ -19,8 +19,7 @@ set(BRELM_LAYERS
 )
 
 # The folders of chip_reading/: one static library each, in a line (each
-# links the one before it), and last the picture helper program's folder,
-# which no library layer includes.
+# links the one before it).
 set(BRELM_CHIP_LAYERS
   asn1
   tlv
@@ -37,7 +36,6 @@ set(BRELM_CHIP_LAYERS
   Authentication
   reader
   api
-  picture_helper
 )
 
 # The folders of app/; "(top)" is app/'s own files, the program's life.

@@ -24,6 +24,10 @@
 //    helper. Each hostile input must be refused or ended within 1 s a
 //    picture and 3 s a data group, the helper within 256 MB, the library's
 //    process never over 300 MB; each real encoding must decode;
+//  - a read whose every picture is slow: four face data groups of four
+//    pictures, each picture run to its own limit by a helper that never
+//    answers (the tests' misbehaving helper, beside this program); all the
+//    read's pictures together must end within its 6 s;
 //  - the cost of the helper process for a plain face against the
 //    in-process decode, measured in the same run (goal: within 15 ms).
 // Exit status 0 when all hold.
@@ -55,7 +59,8 @@
 #include "chip_reading/icao/ICAODG7File.h"
 #include "chip_reading/image/ImageInfo.h"
 #include "chip_reading/image/image_codecs.h"
-#include "chip_reading/image/picture_process.h"
+#include "picture_sandbox/picture_decoders.h"
+#include "picture_sandbox/picture_process.h"
 #include "tests/chip_reading/support/image_fixtures.h"
 
 using chipfix::Bytes;
@@ -306,10 +311,16 @@ std::vector<Stream> realEncodings(const std::filesystem::path& dir, bool& encode
 
 constexpr double kPictureMs = 1000;
 constexpr double kGroupMs = 3000;
+// A read's pictures together (kPictureReadTimeMs), with room for the last
+// helper's start and reaping.
+constexpr double kReadMs = sorvane::kPictureReadTimeMs + 250;
 constexpr double kHostMb = 300;
 constexpr double kHelperMb = 256;
 
-enum class Form { raw, jp2, dg2, dg7 };
+// read: the data (a DG2) read as kReadGroups data groups of one read, each
+// picture decoded by a helper that never answers.
+enum class Form { raw, jp2, dg2, dg7, read };
+constexpr int kReadGroups = 4;
 
 struct ReadCase {
     std::string name;
@@ -456,6 +467,8 @@ const char* formName(Form f)
             return "DG2";
         case Form::dg7:
             return "DG7";
+        case Form::read:
+            return "read";
     }
     return "";
 }
@@ -482,6 +495,20 @@ ReadOutcome readInChild(const ReadCase& c)
                 o.decoded = state == sorvane::TImageDecodeState::decoded ||
                             state == sorvane::TImageDecodeState::damaged;
                 o.note = info.decodeReason();
+            } else if (c.form == Form::read) {
+                sorvane::setPictureHelperPath(
+                    (std::filesystem::path(sorvane::pictureHelperPath()).parent_path() /
+                     "misbehaving-picture-helper")
+                        .string());
+                std::vector<std::unique_ptr<sorvane::TICAODG2File>> groups;
+                for (int i = 0; i < kReadGroups; ++i) groups.push_back(sorvane::TICAODG2File::Create(c.data));
+                for (const auto& dg2 : groups) {
+                    for (const auto* face : dg2->faceImages()) {
+                        ++o.pictures;
+                        o.decoded += face->asJpeg() != nullptr;
+                    }
+                }
+                if (!groups.back()->Errors().empty()) o.note = groups.back()->Errors().front().msg;
             } else {
                 std::unique_ptr<sorvane::TTagLDSFile> file;
                 std::vector<const sorvane::TImageInfo*> images;
@@ -530,7 +557,7 @@ bool printRead(const ReadCase& c, bool hostile)
 {
     const ReadOutcome o = readInChild(c);
     const bool group = c.form == Form::dg2 || c.form == Form::dg7;
-    const double timeLimit = group ? kGroupMs : kPictureMs;
+    const double timeLimit = c.form == Form::read ? kReadMs : group ? kGroupMs : kPictureMs;
     bool ok = o.ended && o.ms <= timeLimit && o.hostMb <= kHostMb && o.helperMb <= kHelperMb;
     if (!hostile) ok = ok && o.decoded == o.pictures && o.pictures > 0;
     std::printf("  %-56s %-3s %7zu B  %4d/%-4d %8.1f ms  host %6.1f MB  helper %6.1f MB  %-4s %s\n",
@@ -693,6 +720,16 @@ int main(int argc, char** argv)
         kPictureMs, kGroupMs, kHelperMb, kHostMb);
     std::printf("  hostile:\n");
     for (const ReadCase& c : hostileReads()) pass = printRead(c, true) && pass;
+    {
+        // Pictures the misbehaving helper waits on without end ('W').
+        Bytes slow = chipfix::makeJpeg(20, 10);
+        slow[0] = 'W';
+        std::printf("  every picture slow (within %.0f ms the read):\n", kReadMs);
+        pass = printRead({std::to_string(kReadGroups) + " face groups of 4 pictures, each run to its limit",
+                          Form::read, dataGroup2(std::vector<Bytes>(4, slow), 0)},
+                         true) &&
+               pass;
+    }
     std::printf("  real encodings:\n");
     for (const Stream& s : real) {
         const bool jp2 = !s.data.empty() && s.data[0] == 0x00;

@@ -10,6 +10,7 @@
 #include "chip_reading/image/ImageInfo.h"
 #include "chip_reading/image/image_codecs.h"
 #include "fuzz/chip_data_guard.h"
+#include "picture_sandbox/picture_decoders.h"
 
 using namespace sorvane;
 

@@ -32,7 +32,7 @@ import pathlib
 import re
 import sys
 
-PRODUCT = ("app", "chip_reading", "mrz_parsing", "mrz_client", "platform", "standins")
+PRODUCT = ("app", "chip_reading", "mrz_parsing", "mrz_client", "picture_sandbox", "platform", "standins")
 GUARD = ("platform/export_guard.h", "platform/export_guard.cpp")
 
 REPORT = re.compile(r"\breportCaughtException\s*\(")

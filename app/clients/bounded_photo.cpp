@@ -1,14 +1,10 @@
 #include "app/clients/bounded_photo.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <chrono>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <thread>
+#include <cstring>
+#include <span>
 
-#include "platform/export_guard.h"
+#include "picture_sandbox/picture_process.h"
 
 namespace velmora {
 
@@ -20,13 +16,16 @@ bool refuse(std::string* why, const char* reason)
     return false;
 }
 
-// One decode handed to a worker; whoever finishes last frees it.
-struct DecodeJob {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    QImage image;
-};
+// The helper's RGB pixels as a picture of the program's own.
+QImage toImage(const sorvane::TBitmap& bitmap)
+{
+    QImage image(static_cast<int>(bitmap.width), static_cast<int>(bitmap.height), QImage::Format_RGB888);
+    if (image.isNull()) return {};
+    const std::size_t row = std::size_t{bitmap.width} * 3;
+    for (uint32_t y = 0; y < bitmap.height; ++y)
+        std::memcpy(image.scanLine(static_cast<int>(y)), bitmap.pixels.data() + row * y, row);
+    return image;
+}
 
 }  // namespace
 
@@ -46,6 +45,12 @@ bool jpegWithinBounds(const QByteArray& jpeg, const TPhotoBounds& bounds, std::s
             continue;
         }
         if (marker == 0xD9) break;  // EOI
+        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            // RST0..7 and TEM stand alone: no length follows them.
+            pos += 2;
+            continue;
+        }
+        if (marker == 0xD8) return refuse(why, "JPEG starts a second picture");
         const std::size_t length = std::size_t{d[pos + 2]} << 8 | d[pos + 3];
         if (length < 2 || pos + 2 + length > n) return refuse(why, "JPEG segment runs past the data");
         const unsigned char* body = d + pos + 4;
@@ -79,30 +84,16 @@ bool jpegWithinBounds(const QByteArray& jpeg, const TPhotoBounds& bounds, std::s
 QImage decodeBoundedJpeg(const QByteArray& jpeg, const TPhotoBounds& bounds)
 {
     if (!jpegWithinBounds(jpeg, bounds)) return {};
-    auto job = std::make_shared<DecodeJob>();
-    std::thread([job, jpeg] {
-        QBuffer buffer;
-        buffer.setData(jpeg);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "jpeg");
-        reader.setDecideFormatFromContent(false);
-        QImage image;
-        try {
-            if (!reader.read(&image)) image = QImage();
-        } catch (...) {
-            // The thread's top: the placeholder shows instead.
-            plat::reportCaughtException("photo decode");
-            image = QImage();
-        }
-        const std::lock_guard lock(job->mutex);
-        job->image = std::move(image);
-        job->finished = true;
-        job->done.notify_all();
-    }).detach();
-    std::unique_lock lock(job->mutex);
-    if (!job->done.wait_for(lock, std::chrono::milliseconds(bounds.waitMs), [&] { return job->finished; }))
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(jpeg.constData()),
+                                         static_cast<std::size_t>(jpeg.size()));
+    const sorvane::TDecodedImage decoded = sorvane::decodeInPictureHelper(
+        sorvane::TPictureKind::jpeg, bytes,
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(bounds.waitMs), bounds.maxPixels);
+    if (decoded.result != sorvane::TImageDecodeResult::ok &&
+        decoded.result != sorvane::TImageDecodeResult::damaged)
         return {};
-    return job->image;
+    // The format the program paints its other pictures in.
+    return toImage(decoded.bitmap).convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace velmora

@@ -1,9 +1,12 @@
 // Photos the program shows that come from outside it: the chip result
 // document's face (the chip library's own JPEG of what it decoded) and the
-// outside eID reader's photo. A photo is decoded only when its JPEG headers
-// stay inside bounds (picture size, scans, frame kind), and then on a worker
-// thread, never on the GUI thread, for at most a bounded time; otherwise
-// the caller gets a null picture and shows the placeholder.
+// outside eID reader's photo. None is decoded in the program's process: a
+// photo whose JPEG headers stay inside bounds (picture size, scans, frame
+// kind) is decoded by the picture sandbox's helper program
+// (picture_sandbox/picture_process.h), which the calling thread waits for
+// at most bounds.waitMs; at that bound the helper is killed and reaped, and
+// nothing decodes after. Otherwise the caller gets a null picture and shows
+// the placeholder.
 #pragma once
 
 #include <QByteArray>
@@ -20,21 +23,26 @@ struct TPhotoBounds {
     int waitMs = 0;            // how long the caller waits for the decode
 };
 
+// The GUI thread waits at most this long for a photo; a face decodes in
+// the helper in a few milliseconds.
+inline constexpr int kPhotoWaitMs = 300;
 // The chip library writes its faces as baseline JPEGs of at most 2
 // megapixels; a picture outside that is not the library's.
-inline constexpr TPhotoBounds kChipPhotoBounds{2ull * 1024 * 1024, 1, false, 1000};
+inline constexpr TPhotoBounds kChipPhotoBounds{2ull * 1024 * 1024, 1, false, kPhotoWaitMs};
 // An eID card's photo is a small baseline or progressive JPEG (a dozen
 // scans at most).
-inline constexpr TPhotoBounds kEidPhotoBounds{2ull * 1024 * 1024, 32, true, 1000};
+inline constexpr TPhotoBounds kEidPhotoBounds{2ull * 1024 * 1024, 32, true, kPhotoWaitMs};
 
 // Whether the JPEG's headers stay inside the bounds; a reason when not.
-// Reads the markers only: linear in the bytes, nothing decoded.
+// Reads the markers only, as a decoder walks them (RST0..7 and TEM carry no
+// length): linear in the bytes, nothing decoded. The cheap first refusal;
+// the helper's own limits stand behind it.
 bool jpegWithinBounds(const QByteArray& jpeg, const TPhotoBounds& bounds, std::string* why = nullptr);
 
-// The JPEG decoded on a worker thread when its headers stay inside the
-// bounds; a null picture when they do not, when it does not decode or when
-// the decode takes longer than bounds.waitMs (the worker then finishes on
-// its own; the bounds keep its work small).
+// The JPEG decoded by the picture helper when its headers stay inside the
+// bounds; a null picture when they do not, when it does not decode, when
+// it has more pixels than the bounds allow or when the helper takes longer
+// than bounds.waitMs.
 QImage decodeBoundedJpeg(const QByteArray& jpeg, const TPhotoBounds& bounds);
 
 }  // namespace velmora

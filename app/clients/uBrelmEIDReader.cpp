@@ -16,9 +16,14 @@ namespace velmora {
 
 namespace {
 
-// A card data document is a few tens of kilobytes; anything beyond this
-// bound is not taken as one.
-constexpr uint32_t kMaxEventData = 16u * 1024u * 1024u;
+// A card data document is a few tens of kilobytes (every file of the card,
+// in hexadecimal or Base64, the photo among them); anything beyond this
+// bound is not taken as one. The bound is what keeps the main thread's
+// parse of one card short (a few milliseconds at the bound, where a 15 MB
+// document took most of a second): a worker thread would have to be
+// ordered with the card's later events and cancelled with the reader, for
+// documents no real card makes.
+constexpr uint32_t kMaxEventData = 1024u * 1024u;
 constexpr int kMinPhotoBytes = 11;
 constexpr int kDescriptionSize = 65;
 constexpr int kManufacturerSize = 32;
@@ -186,10 +191,11 @@ int32_t ZEPH_STDCALL TBrelmEIDReader::EidEventCallBack(void* userData, uint32_t 
         auto* self = static_cast<TBrelmEIDReader*>(userData);
         if (!self) return 0;
         std::string copy;
-        if (data && dataLen > 0 && dataLen <= kMaxEventData) copy.assign(data, dataLen);
+        const bool oversized = data && dataLen > kMaxEventData;
+        if (data && dataLen > 0 && !oversized) copy.assign(data, dataLen);
         const uint64_t generation = self->fGeneration.load();
-        self->fMsgWnd.post([self, generation, eventID, readerID, copy = std::move(copy)] {
-            self->handleEvent(generation, eventID, readerID, copy);
+        self->fMsgWnd.post([self, generation, eventID, readerID, oversized, copy = std::move(copy)] {
+            self->handleEvent(generation, eventID, readerID, copy, oversized);
         });
     } catch (...) {
         // Nothing may unwind into the library's thread.
@@ -199,10 +205,13 @@ int32_t ZEPH_STDCALL TBrelmEIDReader::EidEventCallBack(void* userData, uint32_t 
 }
 
 void TBrelmEIDReader::handleEvent(uint64_t generation, uint32_t eventID, uint32_t readerID,
-                                  const std::string& data)
+                                  const std::string& data, bool oversized)
 {
     if (generation != fGeneration.load()) return;
     if (eventID == kEidEventReadingStarted) fDataElementList.clear();
+    // A card over the bound is a card that cannot be read: nothing of the
+    // one read before stands for it.
+    if (eventID == kEidEventDataRead && oversized) fDataElementList.clear();
     // Each data event carries a whole card: its elements replace those held,
     // so nothing of an earlier card survives a document that lacks it. An
     // event without data carries no card: the one read stays.
@@ -254,8 +263,9 @@ QImage TBrelmEIDReader::getPhoto() const
 {
     const QByteArray bytes = getPhotoData();
     if (bytes.isEmpty()) return {};
-    // By the card's format only, with bounded work off the GUI thread; a
-    // photo outside the bounds gives none, and the placeholder shows.
+    // By the card's format only, decoded by the picture helper for a
+    // bounded time; a photo outside the bounds gives none, and the
+    // placeholder shows.
     return decodeBoundedJpeg(bytes, kEidPhotoBounds);
 }
 

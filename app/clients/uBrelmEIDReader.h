@@ -1,6 +1,6 @@
 // The eID reader: connects to Dremlin with an event callback, hands every
 // event to the main thread, keeps the data elements of the card read last
-// and decodes the card photo.
+// and has the card photo decoded (by the picture helper).
 //
 // Main thread only. Dremlin calls back on a thread of its own; the callback
 // copies the event's data, posts it to the thread that made the reader and
@@ -87,8 +87,9 @@ public:
     // The JPEG bytes of the first "PHOTO_FILE" element (line breaks removed,
     // trimmed, Base64), or empty when there is none or fewer than 11 bytes.
     QByteArray getPhotoData() const;
-    // The same decoded within bounds (bounded_photo.h); a null picture when
-    // there is none, it is outside the bounds or it does not decode as JPEG.
+    // The same decoded by the picture helper within bounds (bounded_photo.h);
+    // a null picture when there is none, it is outside the bounds or it does
+    // not decode as JPEG.
     QImage getPhoto() const;
 
     static std::string eventIDToString(uint32_t eventID);
@@ -121,7 +122,10 @@ public:
 private:
     static int32_t ZEPH_STDCALL EidEventCallBack(void* userData, uint32_t eventID, uint32_t readerID,
                                                  const char* data, uint32_t dataLen);
-    void handleEvent(uint64_t generation, uint32_t eventID, uint32_t readerID, const std::string& data);
+    // oversized: the event carried more data than a card's document may
+    // have (not copied; data is empty).
+    void handleEvent(uint64_t generation, uint32_t eventID, uint32_t readerID, const std::string& data,
+                     bool oversized);
     void stop();
 
     std::vector<TBrelmEIDDataELement> fDataElementList;

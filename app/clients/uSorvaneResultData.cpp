@@ -102,7 +102,7 @@ QImage TSorvaneResultPhotos::asJPEG() const
     const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.isEmpty()) return {};
     // Only the library's own picture of the face: a baseline JPEG of a
-    // bounded size, decoded off the GUI thread.
+    // bounded size, decoded by the picture helper.
     return decodeBoundedJpeg(decoded.decoded, kChipPhotoBounds);
 }
 

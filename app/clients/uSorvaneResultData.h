@@ -57,8 +57,9 @@ struct TSorvaneResultPhotos {
     int32_t width = 0, height = 0;
     std::string data;  // Base64 of a JPEG image
     void readFrom(const nlohmann::ordered_json& o);
-    // The photo decoded (off the GUI thread, bounded: bounded_photo.h); a
-    // null picture when it is no JPEG the chip library made.
+    // The photo decoded by the picture helper within bounds
+    // (bounded_photo.h); a null picture when it is no JPEG the chip library
+    // made.
     QImage asJPEG() const;
 };
 

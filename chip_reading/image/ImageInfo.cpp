@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "chip_reading/image/ISO781611.h"
-#include "chip_reading/image/picture_process.h"
+#include "picture_sandbox/picture_process.h"
 
 namespace sorvane {
 
@@ -43,6 +43,8 @@ using TClock = std::chrono::steady_clock;
 thread_local std::optional<TImageDecodeDeadline::TTimePoint> tDecodeDeadline;
 // Outside a read, each picture may have as many pixels as a picture may.
 thread_local uint64_t tPixelsLeft = kMaxImagePixels;
+// Outside a read, each picture may take its own time (kPictureWallClockMs).
+thread_local TClock::duration tPictureTimeLeft = TClock::duration::max();
 thread_local TImagePictureGroup* tPictureGroup = nullptr;
 thread_local TImageDecodeDeadline* tReadScope = nullptr;
 
@@ -57,10 +59,14 @@ TDecodedImage notDecoded(TImageDecodeResult why, std::string reason)
 }  // namespace
 
 TImageDecodeDeadline::TImageDecodeDeadline(std::optional<TTimePoint> deadline)
-    : fOuter(tDecodeDeadline), fOuterPixels(tPixelsLeft), fOuterScope(tReadScope)
+    : fOuter(tDecodeDeadline),
+      fOuterPixels(tPixelsLeft),
+      fOuterTime(tPictureTimeLeft),
+      fOuterScope(tReadScope)
 {
     tDecodeDeadline = deadline;
     tPixelsLeft = kMaxPixelsPerRead;
+    tPictureTimeLeft = std::chrono::milliseconds(kPictureReadTimeMs);
     tReadScope = this;
 }
 
@@ -68,6 +74,7 @@ TImageDecodeDeadline::~TImageDecodeDeadline()
 {
     tDecodeDeadline = fOuter;
     tPixelsLeft = fOuterPixels;
+    tPictureTimeLeft = fOuterTime;
     tReadScope = fOuterScope;
 }
 
@@ -114,14 +121,20 @@ const TDecodedImage& TImageInfo::decoded() const
         copy.image =
             notDecoded(TImageDecodeResult::overBudget, "past the " + std::to_string(kPictureGroupTimeMs) +
                                                            " ms a data group may spend decoding");
+    } else if (tPictureTimeLeft <= TClock::duration::zero()) {
+        copy.image =
+            notDecoded(TImageDecodeResult::overBudget, "past the " + std::to_string(kPictureReadTimeMs) +
+                                                           " ms a read may spend decoding pictures");
     } else if (tPixelsLeft == 0) {
         copy.image =
             notDecoded(TImageDecodeResult::overBudget,
                        "over the " + std::to_string(kMaxPixelsPerRead) + " pixels a read may decode");
     } else {
-        // The smallest of the picture's own limit, the read's and the data
-        // group's time.
-        TClock::time_point deadline = TClock::now() + std::chrono::milliseconds(kPictureWallClockMs);
+        // The smallest of the picture's own limit, the read's time limit and
+        // picture time, and the data group's time.
+        const TClock::time_point start = TClock::now();
+        TClock::time_point deadline = start + std::chrono::milliseconds(kPictureWallClockMs);
+        if (tPictureTimeLeft < deadline - start) deadline = start + tPictureTimeLeft;
         if (tDecodeDeadline) deadline = std::min(deadline, *tDecodeDeadline);
         if (tPictureGroup) {
             deadline = std::min(deadline, tPictureGroup->fDeadline);
@@ -130,6 +143,7 @@ const TDecodedImage& TImageInfo::decoded() const
         copy.image =
             decodeInPictureHelper(mimetype == kMimeJpeg ? TPictureKind::jpeg : TPictureKind::jpeg2000, stream,
                                   deadline, tPixelsLeft);
+        if (tPictureTimeLeft != TClock::duration::max()) tPictureTimeLeft -= TClock::now() - start;
         const TBitmap& bitmap = copy.image.bitmap;
         tPixelsLeft -= std::min<uint64_t>(tPixelsLeft, uint64_t{bitmap.width} * bitmap.height);
         if (!bitmap.empty()) copy.jpeg = encodeJpeg(bitmap);

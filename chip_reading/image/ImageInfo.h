@@ -29,6 +29,10 @@ inline constexpr int kPictureGroupTimeMs = 3000;
 // the largest a picture may have); a picture over what is left is kept as
 // bytes, with a note.
 inline constexpr uint64_t kMaxPixelsPerRead = 4 * kMaxImagePixels;
+// A read spends at most this long decoding all its pictures (two data
+// groups' worth), however many groups it reads; a picture started later is
+// kept as bytes, with a note, and one running then is stopped.
+inline constexpr int kPictureReadTimeMs = 6000;
 
 inline constexpr std::string_view kMimeJpeg = "image/jpeg";
 inline constexpr std::string_view kMimeJpeg2000 = "image/jp2";
@@ -114,7 +118,8 @@ struct TPictureFault {
 // While one lives, the images that TImageInfo decodes on this thread are
 // decoded only until its deadline (a decode running then is stopped); after
 // it they are not decoded at all, and stay so when asked again later. It
-// also holds the read's pixel budget (kMaxPixelsPerRead). A chip read holds
+// also holds the read's pixel budget (kMaxPixelsPerRead) and its picture
+// time (kPictureReadTimeMs, the time its decodes took together). A chip read holds
 // one for its session time limit, so a hostile picture cannot keep a read
 // past that limit, nor start its decode once the read is over. Scopes nest;
 // no deadline (nullopt) lifts an outer one for the scope.
@@ -138,6 +143,7 @@ private:
                                     int32_t index, int32_t typeNumber);
     std::optional<TTimePoint> fOuter;
     uint64_t fOuterPixels;
+    std::chrono::steady_clock::duration fOuterTime;
     TImageDecodeDeadline* fOuterScope;
     std::vector<TPictureFault> fFaults;
 };

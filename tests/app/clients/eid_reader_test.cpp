@@ -217,15 +217,22 @@ TEST_F(EidReader, DataEventsReplaceTheEarlierCardOnlyWithData)
     struct Case {
         const char* name;
         std::string data;
-        bool keepsCard;  // an event without data is not parsed: the card read stays
+        bool keepsCard;        // an event without data is not parsed: the card read stays
+        bool handedOn = true;  // the data reaches the event's handler
     };
     Person noBirth;
     noBirth.first = "Zonder";
     noBirth.withBirth = false;
+    Person other;
+    other.first = "Zonder";
+    // A card document padded past the bound (real ones are tens of
+    // kilobytes): not parsed on the main thread, and not the card before.
+    const std::string oversized = eid_docs::card(other) + std::string(1024 * 1024, ' ');
     const Case cases[] = {
         {"not JSON", "definitely { not JSON", false},
-        {"no data", "", true},
+        {"no data", "", true, false},
         {"no birth date", eid_docs::card(noBirth), false},
+        {"over the bound", oversized, false, false},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(sim().insert(eid_docs::card(Person{})), 0);  // a good card first
@@ -236,7 +243,7 @@ TEST_F(EidReader, DataEventsReplaceTheEarlierCardOnlyWithData)
                                          static_cast<int32_t>(c.data.size())),
                   0);
         ASSERT_TRUE(waitForEvent(5)) << c.name;
-        EXPECT_EQ(events.back().dataWasNull, c.data.empty()) << c.name;
+        EXPECT_EQ(events.back().dataWasNull, !c.handedOn) << c.name;
         velmora::TScanEIDResultHandler values(reader.get());
         ASSERT_NO_THROW(values.process()) << c.name;
         if (c.keepsCard) {

@@ -17,6 +17,7 @@
 #include "chip_reading/eudl/EUDLDG5File.h"
 #include "chip_reading/eudl/EUDLDG6File.h"
 #include "chip_reading/eudl/EUDLSODFile.h"
+#include "picture_sandbox/picture_decoders.h"
 #include "tests/chip_reading/support/image_fixtures.h"
 #include "tests/chip_reading/support/test_pki.h"
 

@@ -7,6 +7,7 @@
 
 #include "chip_reading/icao/ICAODG2File.h"
 #include "chip_reading/image/ISO781611.h"
+#include "picture_sandbox/picture_decoders.h"
 #include "tests/chip_reading/support/image_fixtures.h"
 
 using namespace sorvane;

@@ -7,7 +7,8 @@
 
 #include "chip_reading/image/DisplayImageInfo.h"
 #include "chip_reading/image/ImageInfo.h"
-#include "chip_reading/image/picture_process.h"
+#include "picture_sandbox/picture_decoders.h"
+#include "picture_sandbox/picture_process.h"
 #include "tests/chip_reading/support/image_fixtures.h"
 
 using namespace sorvane;

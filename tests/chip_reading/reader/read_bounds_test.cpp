@@ -7,8 +7,8 @@
 #include <chrono>
 #include <thread>
 
-#include "chip_reading/image/picture_process.h"
 #include "chip_reading/result/uScanSessionResultDataHelper.h"
+#include "picture_sandbox/picture_process.h"
 #include "session_fixtures.h"
 
 using namespace sorvane;

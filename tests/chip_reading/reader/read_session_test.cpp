@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "chip_reading/image/picture_process.h"
 #include "chip_reading/reader/uEUDLReader.h"
 #include "chip_reading/reader/uPassportReader.h"
 #include "chip_reading/result/uScanSessionResultDataHelper.h"
 #include "chip_reading/tlv/chip_data_error.h"
+#include "picture_sandbox/picture_process.h"
 #include "session_fixtures.h"
 #include "tests/support/test_files.h"
 

@@ -1,12 +1,11 @@
-#include "chip_reading/image/picture_process.h"
+#include "picture_sandbox/picture_process.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <link.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +17,9 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "platform/app_folders.h"
 
 namespace sorvane {
 
@@ -31,20 +31,17 @@ std::atomic<uint64_t> gDecodeCount{0};
 std::mutex gPathMutex;
 std::string gPathOverride;
 
+// Beside the file that holds this code, by its absolute path: a library
+// opened by a relative path ("./libsorvane.so") still finds its own folder.
 std::string defaultHelperPath()
 {
-    Dl_info info{};
-    link_map* map = nullptr;
-    std::filesystem::path file;
-    if (dladdr1(reinterpret_cast<void*>(&defaultHelperPath), &info, reinterpret_cast<void**>(&map),
-                RTLD_DL_LINKMAP) != 0 &&
-        map && map->l_name && map->l_name[0] == '/')
-        file = map->l_name;
-    else
-        // The main program's link map has no name: this code is linked into it.
-        file = std::filesystem::read_symlink("/proc/self/exe");
-    return (file.parent_path() / kPictureHelperName).string();
+    const std::string file = plat::modulePathOf(reinterpret_cast<const void*>(&defaultHelperPath));
+    return (std::filesystem::path(file).parent_path() / kPictureHelperName).string();
 }
+
+// Found when the file is loaded: a relative path names the file only from
+// the working folder of that moment.
+const std::string gDefaultPath = defaultHelperPath();
 
 // The two pipes' ends this side keeps; closed when it goes.
 struct Fd {
@@ -134,19 +131,30 @@ int spawnHelper(const std::string& path, int requestFd, int answerFd, pid_t& pid
     return rc;
 }
 
-// Waits for the helper's end until the deadline, then kills it; always
-// reaped. True when it was killed here.
-bool reap(pid_t pid, TClock::time_point deadline, int& status)
+// The helper's process as a pidfd: signalled and waited for through it, so
+// a process id that the host reaped on its own (a SIGCHLD handler that
+// reaps every child, or SIGCHLD ignored) and the system gave to another
+// process is never signalled.
+int openPidfd(pid_t pid)
 {
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+void killHelper(int pidfd)
+{
+    syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+}
+
+// Reaps the helper (it has ended or was killed); false when someone else
+// reaped it first, so its status is not known.
+bool reap(int pidfd, int& status)
+{
+    siginfo_t info{};
     for (;;) {
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid || (r < 0 && errno != EINTR)) return false;
-        if (TClock::now() >= deadline) break;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd), &info, WEXITED) == 0) break;
+        if (errno != EINTR) return false;
     }
-    kill(pid, SIGKILL);
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    status = info.si_code == CLD_EXITED ? W_EXITCODE(info.si_status, 0) : W_EXITCODE(0, info.si_status);
     return true;
 }
 
@@ -184,11 +192,17 @@ bool readAnswer(const std::vector<uint8_t>& bytes, uint64_t maxPixels, bool comp
     if (!complete) return false;
     if (withPixels ? (pixels == 0 || pixels > std::min(maxPixels, kMaxImagePixels))
                    : (pixels != 0 ||
-                      (result != TPictureAnswerResult::failed && result != TPictureAnswerResult::memory)))
+                      (result != TPictureAnswerResult::failed && result != TPictureAnswerResult::memory &&
+                       result != TPictureAnswerResult::crashed)))
         return false;
     if (bytes.size() != sizeof head + head.errorSize + pixels * 3) return false;
     const auto* text = reinterpret_cast<const char*>(bytes.data() + sizeof head);
     out.error.assign(text, head.errorSize);
+    if (result == TPictureAnswerResult::crashed) {
+        out.result = TImageDecodeResult::stopped;
+        out.error = "crashed (" + out.error + ")";
+        return true;
+    }
     if (result == TPictureAnswerResult::memory) {
         out.result = TImageDecodeResult::stopped;
         out.error = "needs more than the decoder's memory limit of " +
@@ -215,8 +229,7 @@ std::string pictureHelperPath()
         const std::lock_guard lock(gPathMutex);
         if (!gPathOverride.empty()) return gPathOverride;
     }
-    static const std::string path = defaultHelperPath();
-    return path;
+    return gDefaultPath;
 }
 
 void setPictureHelperPath(std::string path)
@@ -249,8 +262,20 @@ TDecodedImage decodeInPictureHelper(TPictureKind kind, std::span<const uint8_t> 
     pid_t pid = -1;
     if (const int rc = spawnHelper(pictureHelperPath(), requestRead.fd, answerWrite.fd, pid); rc != 0)
         return stopped(std::string("picture decoder not started: ") + strerror(rc));
+    // The helper waits for its request, so it is still there to be opened
+    // unless it failed at its start and the host reaped it at once.
+    Fd pidfd{openPidfd(pid)};
     requestRead.reset();
     answerWrite.reset();
+    if (pidfd.fd < 0) {
+        if (errno == ESRCH) return stopped("ended without an answer");
+        // No pidfd to be had (out of descriptors): the helper, still waiting
+        // for its request and so not reaped by anyone, is ended by its id.
+        kill(pid, SIGKILL);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return stopped("picture decoder not started: no pidfd");
+    }
     fcntl(requestWrite.fd, F_SETFL, O_NONBLOCK);
     fcntl(answerRead.fd, F_SETFL, O_NONBLOCK);
 
@@ -265,32 +290,45 @@ TDecodedImage decodeInPictureHelper(TPictureKind kind, std::span<const uint8_t> 
     // The largest answer that may be well formed.
     const uint64_t answerLimit = sizeof(TPictureAnswer) + kMaxPictureErrorBytes + maxPixels * 3;
     std::vector<uint8_t> in;
-    bool timedOut = false, tooLong = false;
+    bool timedOut = false, tooLong = false, answerEnded = false, helperEnded = false;
     {
         const SigpipeBlock noSigpipe;
-        for (;;) {
+        // Until the answer has ended and the helper with it (one poll on the
+        // pipes and the pidfd), the deadline, or an answer too long.
+        while (!(answerEnded && helperEnded)) {
             const int left = millisecondsLeft(deadline);
             if (left == 0) {
                 timedOut = true;
                 break;
             }
-            pollfd fds[2] = {{answerRead.fd, POLLIN, 0}, {requestWrite.fd, POLLOUT, 0}};
-            const int n = poll(fds, requestWrite.fd >= 0 ? 2 : 1, left);
+            pollfd fds[3];
+            nfds_t count = 0;
+            const auto watch = [&](int fd, short events) -> pollfd* {
+                if (fd < 0) return nullptr;
+                fds[count] = {fd, events, 0};
+                return &fds[count++];
+            };
+            const pollfd* ended = helperEnded ? nullptr : watch(pidfd.fd, POLLIN);
+            const pollfd* answerIn = watch(answerRead.fd, POLLIN);
+            const pollfd* requestOut = watch(requestWrite.fd, POLLOUT);
+            const int n = poll(fds, count, left);
             if (n < 0 && errno != EINTR) break;
             if (n <= 0) continue;
-            if (requestWrite.fd >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            if (ended && ended->revents) helperEnded = true;
+            if (requestOut && (requestOut->revents & (POLLOUT | POLLERR | POLLHUP))) {
                 const ssize_t w = write(requestWrite.fd, out.data() + written, out.size() - written);
                 if (w > 0) written += static_cast<std::size_t>(w);
                 if ((w < 0 && errno != EAGAIN && errno != EINTR) || written == out.size())
                     requestWrite.reset();
             }
-            if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
+            if (answerIn && (answerIn->revents & (POLLIN | POLLERR | POLLHUP))) {
                 uint8_t buffer[64 * 1024];
                 const ssize_t r = read(answerRead.fd, buffer, sizeof buffer);
-                if (r == 0) break;
-                if (r < 0) {
-                    if (errno == EAGAIN || errno == EINTR) continue;
-                    break;
+                if (r < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+                if (r <= 0) {
+                    answerEnded = true;
+                    answerRead.reset();
+                    continue;
                 }
                 // What fits is kept: its header may say why it is too long.
                 const std::size_t fits =
@@ -305,15 +343,26 @@ TDecodedImage decodeInPictureHelper(TPictureKind kind, std::span<const uint8_t> 
     }
     requestWrite.reset();
     answerRead.reset();
-    if (timedOut || tooLong) kill(pid, SIGKILL);
+    if (!helperEnded) killHelper(pidfd.fd);
     int status = 0;
-    const bool killed = reap(pid, deadline, status) || timedOut;
-    if (killed && !tooLong) return stopped("ran past its time limit and was stopped");
-    if (WIFSIGNALED(status) && !tooLong) return stopped(signalText(WTERMSIG(status)));
-    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+    const bool reaped = reap(pidfd.fd, status);
+    if (tooLong) {
+        TDecodedImage result;
+        if (readAnswer(in, maxPixels, false, result)) return result;
+        return stopped("gave a malformed answer");
+    }
+    if (timedOut) return stopped("ran past its time limit and was stopped");
+    if (reaped && WIFSIGNALED(status)) return stopped(signalText(WTERMSIG(status)));
+    if (reaped && WIFEXITED(status) && WEXITSTATUS(status) == kPictureHelperTerminateStatus)
+        return stopped("crashed (the decoder ended abnormally)");
+    if (reaped && WIFEXITED(status) && WEXITSTATUS(status) != 0)
         return stopped("ended without an answer (status " + std::to_string(WEXITSTATUS(status)) + ")");
+    // Nothing, or (its status unknown: someone else reaped it) no whole
+    // answer: it ended before it answered.
+    if (in.empty()) return stopped("ended without an answer");
     TDecodedImage result;
-    if (!readAnswer(in, maxPixels, !tooLong, result)) return stopped("gave a malformed answer");
+    if (!readAnswer(in, maxPixels, true, result))
+        return stopped(reaped ? "gave a malformed answer" : "ended without an answer");
     return result;
 }
 

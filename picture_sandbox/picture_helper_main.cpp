@@ -1,9 +1,10 @@
-// sorvane-pictures: decodes one picture from a chip for libsorvane.so, in a
-// process of its own under hard limits (see picture_sandbox.h).
+// sorvane-pictures: decodes one outside picture (a chip's face or image, an
+// eID card's photo) for the chip library or the program, in a process of its
+// own under hard limits (see picture_sandbox.h).
 #include <unistd.h>
 
-#include "chip_reading/image/image_codecs.h"
-#include "chip_reading/picture_helper/picture_sandbox.h"
+#include "picture_sandbox/picture_decoders.h"
+#include "picture_sandbox/picture_sandbox.h"
 
 namespace {
 

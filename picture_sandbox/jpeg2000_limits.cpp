@@ -1,11 +1,11 @@
-#include "chip_reading/image/jpeg2000_limits.h"
+#include "picture_sandbox/jpeg2000_limits.h"
 
 #include <algorithm>
 #include <array>
 #include <limits>
 #include <vector>
 
-#include "chip_reading/image/image_codecs.h"
+#include "picture_sandbox/decoded_picture.h"
 
 namespace sorvane {
 

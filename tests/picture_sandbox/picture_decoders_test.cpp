@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "chip_reading/image/image_codecs.h"
-#include "chip_reading/image/jpeg2000_limits.h"
+#include "picture_sandbox/jpeg2000_limits.h"
+#include "picture_sandbox/picture_decoders.h"
 #include "tests/chip_reading/support/image_fixtures.h"
 
 using namespace sorvane;

@@ -1,7 +1,7 @@
-// What the library and its picture helper program (chip_reading/picture_helper)
+// What a host (the chip library, the program) and the picture helper program
 // say to each other, and the limits the helper decodes under.
 //
-// The library starts the helper for one picture, writes a request on the
+// The host starts the helper for one picture, writes a request on the
 // helper's standard input (a TPictureRequest, then the picture's bytes) and
 // closes it; the helper answers on its standard output (a TPictureAnswer,
 // then the decoder's error text, then the pixels: RGB, 3 bytes a pixel, rows
@@ -13,7 +13,8 @@
 
 namespace sorvane {
 
-// The helper's file name, in the folder of the library that starts it.
+// The helper's file name, in the folder of the library or program that
+// starts it.
 inline constexpr char kPictureHelperName[] = "sorvane-pictures";
 
 enum class TPictureKind : uint8_t {
@@ -36,8 +37,14 @@ enum class TPictureAnswerResult : uint8_t {
     ok = 0,       // decoded cleanly
     damaged = 1,  // decoded over corrupt or missing data
     failed = 2,   // refused or broken: the error text says why
-    memory = 3,   // the decode needed more memory than the helper may have
+    memory = 3,   // an allocation failed: the decode needed more memory than the helper may have
+    crashed = 4,  // the decoder threw (a fault of the decoder, not of the picture)
 };
+
+// The helper's exit status when the C++ runtime would end it abnormally
+// (an exception through a noexcept frame, a pure virtual call): it ends at
+// once, writing nothing (the filter allows no write but the answer).
+inline constexpr int kPictureHelperTerminateStatus = 86;
 
 struct TPictureAnswer {
     uint32_t magic = kPictureAnswerMagic;
@@ -58,7 +65,7 @@ inline constexpr uint32_t kMaxPictureErrorBytes = 1024;
 // the decoder into more is stopped by the limit instead.
 inline constexpr uint64_t kPictureHelperMemoryBytes = 256ull * 1024 * 1024;
 // The helper's processor time: SIGXCPU after the first second, SIGKILL
-// after the second. The library's wall-clock limit is usually first.
+// after the second. The starter's wall-clock limit is usually first.
 inline constexpr unsigned kPictureHelperCpuSeconds = 1;
 // The wall-clock time one picture may take, from the helper's start to its
 // answer read; less when the read's time limit or its data group's budget

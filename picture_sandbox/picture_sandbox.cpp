@@ -1,4 +1,4 @@
-#include "chip_reading/picture_helper/picture_sandbox.h"
+#include "picture_sandbox/picture_sandbox.h"
 
 #include <seccomp.h>
 #include <sys/mman.h>
@@ -8,11 +8,63 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
+
+// Every allocation of the helper (libjpeg's, OpenJPEG's, operator new's) goes
+// through these: the helper is linked with --wrap for each, so a failed one,
+// the address-space limit's ENOMEM among them, is noted here and the answer
+// says "out of memory" because the allocator said so, never because a
+// decoder's text mentions memory.
+namespace {
+volatile std::sig_atomic_t gAllocationFailed = 0;
+void* noted(void* block, std::size_t size)
+{
+    if (!block && size != 0) gAllocationFailed = 1;
+    return block;
+}
+}  // namespace
+
+extern "C" {
+void* __real_malloc(std::size_t size);
+void* __real_calloc(std::size_t count, std::size_t size);
+void* __real_realloc(void* block, std::size_t size);
+int __real_posix_memalign(void** block, std::size_t alignment, std::size_t size);
+void* __real_aligned_alloc(std::size_t alignment, std::size_t size);
+void* __real_memalign(std::size_t alignment, std::size_t size);
+
+void* __wrap_malloc(std::size_t size)
+{
+    return noted(__real_malloc(size), size);
+}
+void* __wrap_calloc(std::size_t count, std::size_t size)
+{
+    return noted(__real_calloc(count, size), count * size);
+}
+void* __wrap_realloc(void* block, std::size_t size)
+{
+    return noted(__real_realloc(block, size), size);
+}
+int __wrap_posix_memalign(void** block, std::size_t alignment, std::size_t size)
+{
+    const int rc = __real_posix_memalign(block, alignment, size);
+    if (rc == ENOMEM) gAllocationFailed = 1;
+    return rc;
+}
+void* __wrap_aligned_alloc(std::size_t alignment, std::size_t size)
+{
+    return noted(__real_aligned_alloc(alignment, size), size);
+}
+void* __wrap_memalign(std::size_t alignment, std::size_t size)
+{
+    return noted(__real_memalign(alignment, size), size);
+}
+}
 
 namespace sorvane {
 
@@ -64,18 +116,15 @@ bool installFilter()
 {
     scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_KILL_PROCESS);
     if (!ctx) return false;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-    // libseccomp's argument macros leave the unused second datum out of the
-    // record they build; the warning is about the library's macro, not ours.
-    bool ok =
-        seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(read), 1, SCMP_A0(SCMP_CMP_EQ, kRequestFd)) == 0 &&
-        seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(write), 1, SCMP_A0(SCMP_CMP_EQ, kAnswerFd)) == 0 &&
-        seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(mmap), 1, SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) ==
-            0 &&
-        seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(mprotect), 1,
-                         SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) == 0;
-#pragma GCC diagnostic pop
+    // The argument checks written out (libseccomp's SCMP_An macros leave a
+    // field to its default, which the compilers warn about).
+    const scmp_arg_cmp request{0, SCMP_CMP_EQ, kRequestFd, 0};
+    const scmp_arg_cmp answerFd{0, SCMP_CMP_EQ, kAnswerFd, 0};
+    const scmp_arg_cmp notExecutable{2, SCMP_CMP_MASKED_EQ, PROT_EXEC, 0};
+    bool ok = seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(read), 1, request) == 0 &&
+              seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(write), 1, answerFd) == 0 &&
+              seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(mmap), 1, notExecutable) == 0 &&
+              seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(mprotect), 1, notExecutable) == 0;
     for (const int call : {SCMP_SYS(brk), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(madvise),
                            SCMP_SYS(futex), SCMP_SYS(rt_sigreturn), SCMP_SYS(exit), SCMP_SYS(exit_group)})
         ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 0) == 0;
@@ -107,9 +156,17 @@ TPictureAnswerResult resultOf(const TDecodedImage& image)
         case TImageDecodeResult::damaged:
             return TPictureAnswerResult::damaged;
         default:
-            return image.error.find("memory") != std::string::npos ? TPictureAnswerResult::memory
-                                                                   : TPictureAnswerResult::failed;
+            return image.outOfMemory || gAllocationFailed ? TPictureAnswerResult::memory
+                                                          : TPictureAnswerResult::failed;
     }
+}
+
+// What the C++ runtime would do on a fault of its own (abort with a message
+// on fd 2, which the filter forbids, so it would read as a filter stop):
+// end at once with a status of its own.
+[[noreturn]] void endAbnormally()
+{
+    _exit(kPictureHelperTerminateStatus);
 }
 
 }  // namespace
@@ -119,6 +176,7 @@ int runPictureHelper(TPictureDecodeFunction decode, int argc, char** argv)
     // Only the request and the answer stay open; the helper dies with the
     // thread that started it.
     close_range(2, ~0U, 0);
+    std::set_terminate(endAbnormally);
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return 1;
     if (argc > 1 && getppid() != static_cast<pid_t>(std::atol(argv[1]))) return 1;
     if (!limitResources() || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || !installFilter()) return 1;
@@ -130,15 +188,25 @@ int runPictureHelper(TPictureDecodeFunction decode, int argc, char** argv)
          request.kind != static_cast<uint8_t>(TPictureKind::jpeg2000)))
         return 1;
     TDecodedImage image;
+    TPictureAnswerResult result = TPictureAnswerResult::failed;
     try {
         std::vector<uint8_t> data(request.size);
         if (!readAll(data.data(), data.size())) return 1;
+        gAllocationFailed = 0;
         image = decode(static_cast<TPictureKind>(request.kind), data);
+        result = resultOf(image);
     } catch (const std::bad_alloc&) {
         image = TDecodedImage{};
         image.error = kOutOfMemoryText;
+        result = TPictureAnswerResult::memory;
+    } catch (...) {
+        // Silent: the helper has no console (the filter allows only its
+        // answer); the answer tells the host the decoder crashed.
+        image = TDecodedImage{};
+        image.error = "an exception in the decoder";
+        result = TPictureAnswerResult::crashed;
     }
-    answer(resultOf(image), image);
+    answer(result, image);
     return 0;
 }
 

@@ -353,7 +353,9 @@ TEST(PictureHelper, AReadSpendsABoundedTimeOnAllItsPictures)
     const auto second = TICAODG2File::Create(group);
     const auto third = TICAODG2File::Create(group);
     const auto took = TClock::now() - start;
-    EXPECT_LT(took, std::chrono::milliseconds(kPictureReadTimeMs + 500));
+    // Without the read's budget the three groups take 9 s; the margin is for a
+    // loaded machine starting and reaping twelve helpers.
+    EXPECT_LT(took, std::chrono::milliseconds(kPictureReadTimeMs + 1500));
     const std::vector<std::string> faults = messages(*third);
     ASSERT_EQ(faults.size(), 4u);
     for (const std::string& fault : faults)

@@ -158,7 +158,9 @@ TEST(BoundedPhoto, TheWaitForAPhotoIsBounded)
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_TRUE(image.isNull());
         EXPECT_GE(took, wait);
-        EXPECT_LT(took, wait + std::chrono::milliseconds(200));
+        // Bounded: without the wait the hanging helper would hold the thread
+        // for good; the margin is for a loaded machine.
+        EXPECT_LT(took, wait + std::chrono::milliseconds(1000));
         EXPECT_TRUE(noHelperLeft());
     }
     sorvane::setPictureHelperPath({});

@@ -4,9 +4,9 @@ the one reporting function.
 
   python3 scripts/check-catches.py [-v] [--root FOLDER]
 
-Product code is app/, chip_reading/, mrz_parsing/, mrz_client/, platform/ and
-standins/ (.h and .cpp files). It fails (exit status 1), printing each place,
-on:
+Product code is app/, chip_reading/, mrz_parsing/, mrz_client/,
+picture_sandbox/, platform/ and standins/ (.h and .cpp files). It fails (exit
+status 1), printing each place, on:
 
   - a `catch (...)` whose block neither calls plat::reportCaughtException
     (the exception's type, never its text, to the console sink), nor passes

@@ -111,6 +111,7 @@ public:
     HeaderWalk(std::span<const uint8_t> codestream, std::string& error) : fData(codestream), fError(error) {}
 
     bool run(Grid& grid, Declarations& main, std::vector<Declarations>& tiles);
+    uint64_t segments() const { return fSegments; }
 
 private:
     bool fail(std::string message)
@@ -130,6 +131,7 @@ private:
     std::string& fError;
     std::size_t fPos = 0;
     uint32_t fComponents = 0;
+    uint64_t fSegments = 0;
 };
 
 std::string HeaderWalk::markerText(uint16_t marker) const
@@ -246,6 +248,7 @@ bool HeaderWalk::readQuantisation(std::span<const uint8_t> body, uint32_t& bitPl
 
 bool HeaderWalk::readSegment(uint16_t marker, Declarations& into, const char* where)
 {
+    ++fSegments;
     const std::size_t length = readBigEndian(fData, fPos + 2, 2);
     const std::span<const uint8_t> body = fData.subspan(fPos + 4, length - 2);
     fPos += 2 + length;
@@ -488,10 +491,23 @@ bool jpeg2000StreamWithinLimits(const TJpeg2000Stream& stream, std::string& erro
 
 bool jpeg2000WithinLimits(std::span<const uint8_t> codestream, std::string& error)
 {
+    TJpeg2000HeaderWalk walk = walkJpeg2000Headers(codestream);
+    error = std::move(walk.error);
+    return walk.withinLimits;
+}
+
+TJpeg2000HeaderWalk walkJpeg2000Headers(std::span<const uint8_t> codestream)
+{
+    TJpeg2000HeaderWalk result;
+    std::string& error = result.error;
     Grid grid;
     Declarations main;
     std::vector<Declarations> tiles;
-    if (!HeaderWalk(codestream, error).run(grid, main, tiles)) return false;
+    HeaderWalk walk(codestream, error);
+    const bool read = walk.run(grid, main, tiles);
+    result.segments = walk.segments();
+    result.steps = result.segments + tiles.size();
+    if (!read) return result;
 
     // The most any one tile asks for, times the tiles: the decoder keeps one
     // tile's set-up at a time, and decodes at most as many tiles as the grid
@@ -513,6 +529,7 @@ bool jpeg2000WithinLimits(std::span<const uint8_t> codestream, std::string& erro
             const int64_t cx1 = ceilDiv(tx1, dx), cy1 = ceilDiv(ty1, dy);
             Work component;
             const auto count = [&](const CodingStyle& style) {
+                ++result.steps;
                 const Work w = componentWork(cx0, cy0, cx1, cy1, style);
                 component.precincts = std::max(component.precincts, w.precincts);
                 component.codeBlocks = std::max(component.codeBlocks, w.codeBlocks);
@@ -554,7 +571,7 @@ bool jpeg2000WithinLimits(std::span<const uint8_t> codestream, std::string& erro
             error = "JPEG 2000 codestream declares " + std::to_string(bitPlanes) + " bit-planes for " +
                     std::to_string(grid.precision[c]) + "-bit samples in " + std::to_string(resolutions - 1) +
                     " levels, more than " + std::to_string(mostBitPlanes);
-            return false;
+            return result;
         }
         const auto [dx, dy] = grid.subsampling[c];
         const uint64_t samples = static_cast<uint64_t>(ceilDiv(grid.x1, dx) - ceilDiv(grid.x0, dx)) *
@@ -577,10 +594,11 @@ bool jpeg2000WithinLimits(std::span<const uint8_t> codestream, std::string& erro
         if (check.figure > check.limit) {
             error = "JPEG 2000 codestream declares " + std::to_string(check.figure) + " " + check.what +
                     ", more than " + std::to_string(check.limit);
-            return false;
+            return result;
         }
     }
-    return true;
+    result.withinLimits = true;
+    return result;
 }
 
 }  // namespace sorvane

@@ -103,4 +103,15 @@ bool jpeg2000StreamWithinLimits(const TJpeg2000Stream& stream, std::string& erro
 // running past the data); the decoder is then not started.
 bool jpeg2000WithinLimits(std::span<const uint8_t> codestream, std::string& error);
 
+// One walk of jpeg2000WithinLimits with what it cost: the marker segments it
+// read in the headers, and its steps (segments read, tiles laid out, coding
+// styles weighed against a tile's component).
+struct TJpeg2000HeaderWalk {
+    bool withinLimits = false;
+    std::string error;
+    uint64_t segments = 0;
+    uint64_t steps = 0;
+};
+TJpeg2000HeaderWalk walkJpeg2000Headers(std::span<const uint8_t> codestream);
+
 }  // namespace sorvane

@@ -310,6 +310,23 @@ std::vector<StyleFlood> styleFloods(std::size_t scale)
     }
     {
         J2kHeaderLayout h = flood(1056, 4, 33);
+        for (std::size_t i = 0; i < 35000 / scale; ++i)
+            h.segments.push_back(withPrecincts(chipfix::j2kCodSegment(J2kCoding{15, 4, 4, 1}), 15, i));
+        out.push_back({"walk_main_cod_precincts_16",
+                       "35000 main CODs (1 MB) of 16 levels, each its own precincts",
+                       chipfix::j2kHeaderOnly(h)});
+    }
+    {
+        // As many different styles as the walk weighs: just within its count.
+        J2kHeaderLayout h = flood(1056, 4, 33);
+        for (std::size_t i = 0; i < 35000 / scale; ++i)
+            h.segments.push_back(withPrecincts(chipfix::j2kCodSegment(J2kCoding{15, 4, 4, 1}), 15, i % 560));
+        out.push_back({"walk_main_cod_precincts_560",
+                       "35000 main CODs (1 MB) of 16 levels in 560 precinct styles",
+                       chipfix::j2kHeaderOnly(h)});
+    }
+    {
+        J2kHeaderLayout h = flood(1056, 4, 33);
         for (J2kTilePart& p : h.parts)
             for (std::size_t i = 0; i < 80 / scale + 1; ++i)
                 p.segments.push_back(chipfix::j2kCocSegment(coding(i + p.tile), static_cast<uint8_t>(i % 4)));

@@ -58,6 +58,14 @@ inline constexpr uint32_t kMaxJpeg2000ExtraBitPlanes = 4;
 // work. A 2-megapixel colour 8-bit picture in 6 irreversible levels needs
 // 290 million at most.
 inline constexpr uint64_t kMaxJpeg2000SamplePasses = 384ull * 1024 * 1024;
+// The walk's own work: the counts (a level's precincts, or a sub-band's
+// code-blocks, of one tile-component in one style) that weighing the main
+// header's coding styles against the tiles takes. A style declared again is
+// weighed once, and so are tile-components that count alike, so a real
+// picture takes tens to hundreds; only thousands of different styles over
+// hundreds of differently placed tiles come near, which no encoder writes.
+// 16 Mi counts take the walk about 20 ms.
+inline constexpr uint64_t kMaxJpeg2000StyleCounts = 16 * 1024 * 1024;
 // Code-block styles the decoder may see: selective arithmetic-coding bypass,
 // context resets, termination on each pass, vertically causal context,
 // predictable termination, segmentation symbols. Each costs at most its

@@ -176,3 +176,45 @@ TEST(Jpeg2000HeaderWalk, ManyCodingStylesAreWeighedAsBefore)
         EXPECT_EQ(walk.withinLimits, std::string(c.error).empty());
     }
 }
+
+// The walk's work grows with its stream, never with tiles x segments x
+// components: each of these streams, tens to hundreds of kilobytes of
+// coding styles over a thousand tiles, costs it a few steps a segment.
+TEST(Jpeg2000HeaderWalk, WorkStaysInProportionToTheSegments)
+{
+    J2kHeaderLayout sameCod = tiled(1024, 1024, 4, 32);
+    sameCod.segments = repeated(chipfix::j2kCodSegment(kPlain), 16000);
+
+    J2kHeaderLayout sameCoc = tiled(1024, 1024, 4, 32);
+    sameCoc.segments = cocs(std::vector<J2kCoding>(4000, kPlain), 4);
+
+    J2kHeaderLayout tileCocs = tiled(1056, 1056, 4, 33);
+    tileCocs.segments = cocs(variedCodings(1000, 6), 4);
+    for (J2kTilePart& p : tileCocs.parts) p.segments = cocs(variedCodings(16, 5), 4);
+
+    J2kHeaderLayout cycled = tiled(1024, 1024, 3, 32);
+    for (std::size_t i = 0; i < 16000; ++i)
+        cycled.segments.push_back(chipfix::j2kCodSegment(
+            J2kCoding{static_cast<uint8_t>(i % 16), static_cast<uint8_t>(2 + i / 16 % 5), 15, 1}));
+
+    struct Case {
+        const char* name;
+        J2kHeaderLayout header;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"16000 equal main COD segments, 4 components, 1024 tiles", sameCod, ""},
+        {"4000 equal main COC segments, 4 components, 1024 tiles", sameCoc, ""},
+        {"1000 main and 16 tile-part COC segments, 4 components, 1024 tiles", tileCocs,
+         "JPEG 2000 codestream declares 532480 code-blocks, more than 65536"},
+        {"16000 main COD segments in 80 styles, 1024 tiles", cycled,
+         "JPEG 2000 codestream declares 215040 code-blocks, more than 65536"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TJpeg2000HeaderWalk walk = walkJpeg2000Headers(chipfix::j2kHeaderOnly(c.header));
+        EXPECT_EQ(walk.error, c.error);
+        EXPECT_GE(walk.segments, 4000u);
+        EXPECT_LE(walk.steps, 16 * walk.segments);
+    }
+}

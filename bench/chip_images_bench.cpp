@@ -333,6 +333,16 @@ std::vector<StyleFlood> styleFloods(std::size_t scale)
         out.push_back({"walk_tile_parts_1mb", "1024 tiles x 80 tile-part COCs (1 MB), 4 components",
                        chipfix::j2kHeaderOnly(h)});
     }
+    {
+        J2kHeaderLayout h = flood(1056, 4, 33);
+        for (J2kTilePart& p : h.parts)
+            for (std::size_t i = 0; i < 32 / scale + 1; ++i)
+                p.segments.push_back(
+                    withPrecincts(chipfix::j2kCodSegment(J2kCoding{15, 4, 4, 1}), 15, i + 32 * p.tile));
+        out.push_back({"walk_tile_part_cods_1mb",
+                       "1024 tiles x 32 tile-part CODs of 16 levels (1 MB), 4 components",
+                       chipfix::j2kHeaderOnly(h)});
+    }
     return out;
 }
 

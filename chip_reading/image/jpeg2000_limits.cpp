@@ -84,15 +84,100 @@ struct CodingStyle {
     std::array<uint8_t, kMaxJpeg2000Resolutions> precinctHeightExp{};
 };
 
+// How a coding style divides a tile-component, reduced to what the count of
+// its precincts, or of its code-blocks, depends on: for each resolution
+// level, from the lowest, the exponents across and down; for code-blocks the
+// block size cut to the precinct's share of a sub-band. Styles that divide
+// alike count alike, so each is weighed once however often it is declared.
+struct Division {
+    uint64_t across = 0;  // four bits a level
+    uint64_t down = 0;
+    uint32_t resolutions = 1;
+    auto operator<=>(const Division&) const = default;
+
+    uint32_t acrossAt(uint32_t r) const { return static_cast<uint32_t>(across >> (4 * r)) & 0xFu; }
+    uint32_t downAt(uint32_t r) const { return static_cast<uint32_t>(down >> (4 * r)) & 0xFu; }
+    void set(uint32_t r, uint32_t acrossExp, uint32_t downExp)
+    {
+        across |= uint64_t{acrossExp} << (4 * r);
+        down |= uint64_t{downExp} << (4 * r);
+    }
+};
+
+Division precinctDivision(const CodingStyle& style)
+{
+    Division d;
+    d.resolutions = style.resolutions;
+    for (uint32_t r = 0; r < style.resolutions; ++r)
+        d.set(r, style.precinctWidthExp[r], style.precinctHeightExp[r]);
+    return d;
+}
+
+Division blockDivision(const CodingStyle& style)
+{
+    Division d;
+    d.resolutions = style.resolutions;
+    for (uint32_t r = 0; r < style.resolutions; ++r) {
+        // Above the lowest level a precinct's sub-bands are half its size.
+        const uint32_t shareW =
+            r == 0 ? style.precinctWidthExp[r] : std::max<uint32_t>(style.precinctWidthExp[r], 1) - 1;
+        const uint32_t shareH =
+            r == 0 ? style.precinctHeightExp[r] : std::max<uint32_t>(style.precinctHeightExp[r], 1) - 1;
+        d.set(r, std::min(style.blockWidthExp, shareW), std::min(style.blockHeightExp, shareH));
+    }
+    return d;
+}
+
+// A coding style as the counts see it.
+struct StyleDivisions {
+    Division precincts;
+    Division blocks;
+};
+
+StyleDivisions divisionsOf(const CodingStyle& style)
+{
+    return {precinctDivision(style), blockDivision(style)};
+}
+
+// The divisions of a set of styles, each once.
+struct Divisions {
+    std::vector<Division> precincts;
+    std::vector<Division> blocks;
+    bool operator==(const Divisions&) const = default;
+
+    void add(const StyleDivisions& style)
+    {
+        precincts.push_back(style.precincts);
+        blocks.push_back(style.blocks);
+    }
+    void keepEachOnce()
+    {
+        for (std::vector<Division>* v : {&precincts, &blocks}) {
+            std::sort(v->begin(), v->end());
+            v->erase(std::unique(v->begin(), v->end()), v->end());
+        }
+    }
+    uint64_t size() const { return precincts.size() + blocks.size(); }
+    // The counts a weighing of all of them against one tile-component takes:
+    // a precinct count a level, a code-block count a sub-band.
+    uint64_t counts() const
+    {
+        uint64_t sum = 0;
+        for (const Division& d : precincts) sum += d.resolutions;
+        for (const Division& d : blocks) sum += 3 * d.resolutions - 2;
+        return sum;
+    }
+};
+
 // What the main header, or all tile-parts of one tile, declare. Every style
 // declared is kept: which of them a component ends up with depends on the
 // order of the segments and on the decoder, so each one is counted as if it
 // were the one used.
 struct Declarations {
-    std::vector<CodingStyle> allComponents;                      // COD
-    std::vector<std::pair<uint32_t, CodingStyle>> oneComponent;  // COC: component, style
-    uint32_t layers = 0;                                         // the most a COD asks for
-    uint64_t progressionChanges = 0;                             // POC entries
+    Divisions allComponents;                                        // COD
+    std::vector<std::pair<uint32_t, StyleDivisions>> oneComponent;  // COC: component, style
+    uint32_t layers = 0;                                            // the most a COD asks for
+    uint64_t progressionChanges = 0;                                // POC entries
 };
 
 // The most that any header gives one component, wherever it stands: the
@@ -272,7 +357,7 @@ bool HeaderWalk::readSegment(uint16_t marker, Declarations& into, const char* wh
         if (body.size() < 5) return fail(std::string(where) + " COD segment cut short");
         CodingStyle style;
         if (!readCodingStyle(body.subspan(5), (body[0] & 1) != 0, style, where)) return false;
-        into.allComponents.push_back(style);
+        into.allComponents.add(divisionsOf(style));
         for (ComponentMost& most : fMost) most.resolutions = std::max(most.resolutions, style.resolutions);
         fMostResolutions = std::max(fMostResolutions, style.resolutions);
         into.layers = std::max<uint32_t>(into.layers, static_cast<uint32_t>(readBigEndian(body, 2, 2)));
@@ -285,7 +370,7 @@ bool HeaderWalk::readSegment(uint16_t marker, Declarations& into, const char* wh
         CodingStyle style;
         if (!readCodingStyle(body.subspan(componentBytes + 1), (body[componentBytes] & 1) != 0, style, where))
             return false;
-        into.oneComponent.emplace_back(component, style);
+        into.oneComponent.emplace_back(component, divisionsOf(style));
         fMost[component].resolutions = std::max(fMost[component].resolutions, style.resolutions);
         fMostResolutions = std::max(fMostResolutions, style.resolutions);
     } else if (marker == kQCD) {
@@ -366,50 +451,6 @@ bool HeaderWalk::run(Grid& grid, Declarations& main, std::vector<Declarations>& 
         if (next != kSOT)
             return fail("tile-part followed by marker " + markerText(next) + ", not SOT or EOC");
     }
-}
-
-// How a coding style divides a tile-component, reduced to what the count of
-// its precincts, or of its code-blocks, depends on: for each resolution
-// level, from the lowest, the exponents across and down; for code-blocks the
-// block size cut to the precinct's share of a sub-band. Styles that divide
-// alike count alike, so each is weighed once however often it is declared.
-struct Division {
-    uint64_t across = 0;  // four bits a level
-    uint64_t down = 0;
-    uint32_t resolutions = 1;
-    auto operator<=>(const Division&) const = default;
-
-    uint32_t acrossAt(uint32_t r) const { return static_cast<uint32_t>(across >> (4 * r)) & 0xFu; }
-    uint32_t downAt(uint32_t r) const { return static_cast<uint32_t>(down >> (4 * r)) & 0xFu; }
-    void set(uint32_t r, uint32_t acrossExp, uint32_t downExp)
-    {
-        across |= uint64_t{acrossExp} << (4 * r);
-        down |= uint64_t{downExp} << (4 * r);
-    }
-};
-
-Division precinctDivision(const CodingStyle& style)
-{
-    Division d;
-    d.resolutions = style.resolutions;
-    for (uint32_t r = 0; r < style.resolutions; ++r)
-        d.set(r, style.precinctWidthExp[r], style.precinctHeightExp[r]);
-    return d;
-}
-
-Division blockDivision(const CodingStyle& style)
-{
-    Division d;
-    d.resolutions = style.resolutions;
-    for (uint32_t r = 0; r < style.resolutions; ++r) {
-        // Above the lowest level a precinct's sub-bands are half its size.
-        const uint32_t shareW =
-            r == 0 ? style.precinctWidthExp[r] : std::max<uint32_t>(style.precinctWidthExp[r], 1) - 1;
-        const uint32_t shareH =
-            r == 0 ? style.precinctHeightExp[r] : std::max<uint32_t>(style.precinctHeightExp[r], 1) - 1;
-        d.set(r, std::min(style.blockWidthExp, shareW), std::min(style.blockHeightExp, shareH));
-    }
-    return d;
 }
 
 // The counts along one axis of a tile-component, the samples [from, to) of
@@ -514,36 +555,6 @@ struct Work {
     uint64_t codeBlocks = 0;
 };
 
-// The divisions of a set of styles, each once.
-struct Divisions {
-    std::vector<Division> precincts;
-    std::vector<Division> blocks;
-    bool operator==(const Divisions&) const = default;
-
-    void add(const CodingStyle& style)
-    {
-        precincts.push_back(precinctDivision(style));
-        blocks.push_back(blockDivision(style));
-    }
-    void keepEachOnce()
-    {
-        for (std::vector<Division>* v : {&precincts, &blocks}) {
-            std::sort(v->begin(), v->end());
-            v->erase(std::unique(v->begin(), v->end()), v->end());
-        }
-    }
-    uint64_t size() const { return precincts.size() + blocks.size(); }
-    // The counts a weighing of all of them against one tile-component takes:
-    // a precinct count a level, a code-block count a sub-band.
-    uint64_t counts() const
-    {
-        uint64_t sum = 0;
-        for (const Division& d : precincts) sum += d.resolutions;
-        for (const Division& d : blocks) sum += 3 * d.resolutions - 2;
-        return sum;
-    }
-};
-
 // The precincts and code-blocks of each tile's components: for each, the
 // most that any style that may apply to it gives. The main header's styles
 // apply to every tile: they are weighed once for each class of
@@ -551,7 +562,8 @@ struct Divisions {
 // and styles share them. A tile's own styles are weighed for that tile.
 class TileWeighing {
 public:
-    TileWeighing(const Grid& grid, const Declarations& main, uint32_t levels, uint64_t& steps);
+    // Takes the main header's COD styles.
+    TileWeighing(const Grid& grid, Declarations& main, uint32_t levels, uint64_t& steps);
     // The counts that weighing the main header's styles takes.
     uint64_t mainCounts() const;
     void weighMain(uint64_t& steps);
@@ -560,21 +572,23 @@ public:
 private:
     struct Group {
         uint32_t dx = 1, dy = 1;
-        Divisions divisions;
+        const Divisions* divisions = nullptr;
         std::vector<Work> most;  // per column class x row class
     };
     const Grid& fGrid;
     std::map<uint32_t, AxisClasses> fColumns, fRows;  // by sampling
+    Divisions fEveryComponent;                        // the COD segments' styles
+    std::vector<Divisions> fOneComponent;             // with a component's COC segments' styles
     std::vector<Group> fGroups;
     std::vector<uint32_t> fGroupOf;  // per component
 };
 
-TileWeighing::TileWeighing(const Grid& grid, const Declarations& main, uint32_t levels, uint64_t& steps)
-    : fGrid(grid)
+TileWeighing::TileWeighing(const Grid& grid, Declarations& main, uint32_t levels, uint64_t& steps)
+    : fGrid(grid), fEveryComponent(std::move(main.allComponents))
 {
-    Divisions everyComponent;
-    for (const CodingStyle& style : main.allComponents) everyComponent.add(style);
-    everyComponent.keepEachOnce();
+    fEveryComponent.keepEachOnce();
+    // Pointers into it are kept: one a component at most.
+    fOneComponent.reserve(grid.subsampling.size());
     for (uint32_t c = 0; c < grid.subsampling.size(); ++c) {
         const auto [dx, dy] = grid.subsampling[c];
         if (!fColumns.contains(dx)) {
@@ -587,24 +601,24 @@ TileWeighing::TileWeighing(const Grid& grid, const Declarations& main, uint32_t 
                           axisClasses(grid.tileY0, grid.tileH, grid.tilesDown, grid.y0, grid.y1, dy, levels));
             steps += grid.tilesDown;
         }
-        Group group{dx, dy, {}, {}};
+        Divisions own;
         for (const auto& [index, style] : main.oneComponent)
-            if (index == c) group.divisions.add(style);
-        const bool ownStyles = !group.divisions.precincts.empty();
-        if (ownStyles) {
-            for (const Division& d : everyComponent.precincts) group.divisions.precincts.push_back(d);
-            for (const Division& d : everyComponent.blocks) group.divisions.blocks.push_back(d);
-            group.divisions.keepEachOnce();
-        }
+            if (index == c) own.add(style);
         // A component without styles of its own shares the header's.
-        const Divisions& divisions = ownStyles ? group.divisions : everyComponent;
-        const auto same = std::find_if(fGroups.begin(), fGroups.end(), [&](const Group& g) {
+        const Divisions* divisions = &fEveryComponent;
+        if (!own.precincts.empty()) {
+            own.precincts.insert(own.precincts.end(), fEveryComponent.precincts.begin(),
+                                 fEveryComponent.precincts.end());
+            own.blocks.insert(own.blocks.end(), fEveryComponent.blocks.begin(), fEveryComponent.blocks.end());
+            own.keepEachOnce();
+            const auto same = std::find(fOneComponent.begin(), fOneComponent.end(), own);
+            divisions = same != fOneComponent.end() ? &*same : &fOneComponent.emplace_back(std::move(own));
+        }
+        const auto group = std::find_if(fGroups.begin(), fGroups.end(), [&](const Group& g) {
             return g.dx == dx && g.dy == dy && g.divisions == divisions;
         });
-        fGroupOf.push_back(static_cast<uint32_t>(same - fGroups.begin()));
-        if (same != fGroups.end()) continue;
-        if (!ownStyles) group.divisions = everyComponent;
-        fGroups.push_back(std::move(group));
+        fGroupOf.push_back(static_cast<uint32_t>(group - fGroups.begin()));
+        if (group == fGroups.end()) fGroups.push_back({dx, dy, divisions, {}});
     }
 }
 
@@ -613,7 +627,7 @@ uint64_t TileWeighing::mainCounts() const
     uint64_t counts = 0;
     for (const Group& g : fGroups) {
         const uint64_t classes = fColumns.at(g.dx).counts.size() * fRows.at(g.dy).counts.size();
-        counts = saturatingAdd(counts, saturatingMul(classes, g.divisions.counts()));
+        counts = saturatingAdd(counts, saturatingMul(classes, g.divisions->counts()));
     }
     return counts;
 }
@@ -629,13 +643,13 @@ void TileWeighing::weighMain(uint64_t& steps)
                 const AxisCounts& x = *columns.counts[xc];
                 const AxisCounts& y = *rows.counts[yc];
                 Work& most = g.most[xc * rows.counts.size() + yc];
-                for (const Division& d : g.divisions.precincts)
+                for (const Division& d : g.divisions->precincts)
                     most.precincts = std::max(most.precincts, precinctsIn(d, x, y));
-                for (const Division& d : g.divisions.blocks)
+                for (const Division& d : g.divisions->blocks)
                     most.codeBlocks = std::max(most.codeBlocks, codeBlocksIn(d, x, y));
             }
         }
-        steps += g.most.size() * g.divisions.size();
+        steps += g.most.size() * g.divisions->size();
     }
 }
 
@@ -651,14 +665,21 @@ Work TileWeighing::tileWork(uint64_t tile, const Declarations& own, uint64_t& st
         const AxisCounts& x = *columns.counts[xc];
         const AxisCounts& y = *rows.counts[yc];
         Work component = g.most[xc * rows.counts.size() + yc];
-        const auto weigh = [&](const CodingStyle& style) {
-            steps += 2;
-            component.precincts = std::max(component.precincts, precinctsIn(precinctDivision(style), x, y));
-            component.codeBlocks = std::max(component.codeBlocks, codeBlocksIn(blockDivision(style), x, y));
+        const auto weighPrecincts = [&](const Division& d) {
+            ++steps;
+            component.precincts = std::max(component.precincts, precinctsIn(d, x, y));
         };
-        for (const CodingStyle& style : own.allComponents) weigh(style);
-        for (const auto& [index, style] : own.oneComponent)
-            if (index == c) weigh(style);
+        const auto weighBlocks = [&](const Division& d) {
+            ++steps;
+            component.codeBlocks = std::max(component.codeBlocks, codeBlocksIn(d, x, y));
+        };
+        for (const Division& d : own.allComponents.precincts) weighPrecincts(d);
+        for (const Division& d : own.allComponents.blocks) weighBlocks(d);
+        for (const auto& [index, style] : own.oneComponent) {
+            if (index != c) continue;
+            weighPrecincts(style.precincts);
+            weighBlocks(style.blocks);
+        }
         work.precincts = saturatingAdd(work.precincts, component.precincts);
         work.codeBlocks = saturatingAdd(work.codeBlocks, component.codeBlocks);
     }

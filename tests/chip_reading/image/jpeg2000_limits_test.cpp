@@ -218,3 +218,27 @@ TEST(Jpeg2000HeaderWalk, WorkStaysInProportionToTheSegments)
         EXPECT_LE(walk.steps, 16 * walk.segments);
     }
 }
+
+// Over a thousand different coding styles in the main header, over a
+// thousand tiles that each count differently, would take the walk longer to
+// weigh than a real face takes to decode: refused with the counts they
+// would take, before any is weighed.
+TEST(Jpeg2000HeaderWalk, StylesBeyondWhatTheWalkWeighsAreRefused)
+{
+    J2kHeaderLayout h = tiled(1056, 1056, 1, 33);
+    for (uint32_t i = 0; i < 3000; ++i) {
+        // The precinct sizes of the two finest levels differ from segment
+        // to segment.
+        Bytes cod = chipfix::j2kCodSegment(J2kCoding{15, 4, 4, 1});
+        cod[cod.size() - 1] = static_cast<uint8_t>(i);
+        cod[cod.size() - 2] = static_cast<uint8_t>(i >> 8);
+        h.segments.push_back(cod);
+    }
+    const TJpeg2000HeaderWalk walk = walkJpeg2000Headers(chipfix::j2kHeaderOnly(h));
+    EXPECT_FALSE(walk.withinLimits);
+    EXPECT_EQ(
+        walk.error,
+        "JPEG 2000 codestream declares coding styles that take 55062528 counts over its tiles, more than "
+        "16777216");
+    EXPECT_LE(walk.steps, 2 * walk.segments);
+}

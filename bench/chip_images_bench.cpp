@@ -24,6 +24,9 @@
 //    helper. Each hostile input must be refused or ended within 1 s a
 //    picture and 3 s a data group, the helper within 256 MB, the library's
 //    process never over 300 MB; each real encoding must decode;
+//  - the JPEG 2000 header walk alone on streams that repeat coding styles
+//    (thousands of COD and COC segments in the main header and in
+//    tile-parts, over up to 1024 tiles, up to 1 MB): each within 50 ms;
 //  - the cost of the helper process for a plain face against the
 //    in-process decode, measured in the same run (goal: within 15 ms).
 // Exit status 0 when all hold.

@@ -258,11 +258,13 @@ Bytes withPrecincts(Bytes cod, uint8_t levels, std::size_t pattern)
 }
 
 // scale 1 makes the benchmark's rows, a few thousand segments to a
-// megabyte's worth; the fuzz seeds are the same shapes at 1/32.
+// megabyte's worth over 1024 tiles; the fuzz seeds are the same shapes with
+// 1/32 of the segments over 64 tiles.
 std::vector<StyleFlood> styleFloods(std::size_t scale)
 {
     const J2kCoding plain{5, 6, 15, 1};
-    const auto flood = [](uint32_t side, uint16_t components, uint32_t tile) {
+    const auto flood = [scale](uint32_t side, uint16_t components, uint32_t tile) {
+        if (scale > 1) tile *= 4;
         J2kHeaderLayout h = chipfix::j2kPicture(side, side, components, J2kCoding{5, 6, 15, 1}, tile);
         h.parts = chipfix::everyTile(h);
         h.tileDataBytes = kTileDataBytes;

@@ -304,32 +304,23 @@ std::vector<StyleFlood> styleFloods(std::size_t scale)
         out.push_back({"walk_main_cod_styles", "16000 main CODs in 80 styles, 3 components, 1024 tiles",
                        chipfix::j2kHeaderOnly(h)});
     }
-    {
-        // No two alike: 1 MB of them.
+    // Main COD segments of levels + 1 resolution levels whose precincts
+    // differ, in `styles` styles in turn (0: no two alike).
+    const auto precinctFlood = [&](std::string seed, std::string name, uint8_t levels, std::size_t count,
+                                   std::size_t styles) {
         J2kHeaderLayout h = flood(1056, 4, 33);
-        for (std::size_t i = 0; i < 58000 / scale; ++i)
-            h.segments.push_back(withPrecincts(chipfix::j2kCodSegment(J2kCoding{3, 4, 4, 1}), 3, i));
-        out.push_back({"walk_main_cod_precincts",
-                       "58000 main CODs (1 MB), each its own precincts, 1024 tiles",
-                       chipfix::j2kHeaderOnly(h)});
-    }
-    {
-        J2kHeaderLayout h = flood(1056, 4, 33);
-        for (std::size_t i = 0; i < 35000 / scale; ++i)
-            h.segments.push_back(withPrecincts(chipfix::j2kCodSegment(J2kCoding{15, 4, 4, 1}), 15, i));
-        out.push_back({"walk_main_cod_precincts_16",
-                       "35000 main CODs (1 MB) of 16 levels, each its own precincts",
-                       chipfix::j2kHeaderOnly(h)});
-    }
-    {
-        // As many different styles as the walk weighs: just within its count.
-        J2kHeaderLayout h = flood(1056, 4, 33);
-        for (std::size_t i = 0; i < 35000 / scale; ++i)
-            h.segments.push_back(withPrecincts(chipfix::j2kCodSegment(J2kCoding{15, 4, 4, 1}), 15, i % 560));
-        out.push_back({"walk_main_cod_precincts_560",
-                       "35000 main CODs (1 MB) of 16 levels in 560 precinct styles",
-                       chipfix::j2kHeaderOnly(h)});
-    }
+        for (std::size_t i = 0; i < count / scale; ++i)
+            h.segments.push_back(withPrecincts(chipfix::j2kCodSegment(J2kCoding{levels, 4, 4, 1}), levels,
+                                               styles == 0 ? i : i % styles));
+        out.push_back({std::move(seed), std::move(name), chipfix::j2kHeaderOnly(h)});
+    };
+    precinctFlood("walk_main_cod_precincts", "58000 main CODs (1 MB), each its own precincts, 1024 tiles", 3,
+                  58000, 0);
+    precinctFlood("walk_main_cod_precincts_16", "35000 main CODs (1 MB) of 16 levels, each its own precincts",
+                  15, 35000, 0);
+    // As many different styles as the walk weighs: just within its count.
+    precinctFlood("walk_main_cod_precincts_560", "35000 main CODs (1 MB) of 16 levels in 560 precinct styles",
+                  15, 35000, 560);
     {
         J2kHeaderLayout h = flood(1056, 4, 33);
         for (J2kTilePart& p : h.parts)

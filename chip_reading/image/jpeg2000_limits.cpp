@@ -4,7 +4,6 @@
 #include <array>
 #include <limits>
 #include <map>
-#include <tuple>
 #include <vector>
 
 #include "chip_reading/image/image_codecs.h"
@@ -139,7 +138,7 @@ StyleDivisions divisionsOf(const CodingStyle& style)
     return {precinctDivision(style), blockDivision(style)};
 }
 
-// The divisions of a set of styles, each once.
+// The divisions of a set of styles; keepEachOnce leaves each once.
 struct Divisions {
     std::vector<Division> precincts;
     std::vector<Division> blocks;
@@ -564,6 +563,9 @@ class TileWeighing {
 public:
     // Takes the main header's COD styles.
     TileWeighing(const Grid& grid, Declarations& main, uint32_t levels, uint64_t& steps);
+    // Its groups point into it.
+    TileWeighing(const TileWeighing&) = delete;
+    TileWeighing& operator=(const TileWeighing&) = delete;
     // The counts that weighing the main header's styles takes.
     uint64_t mainCounts() const;
     void weighMain(uint64_t& steps);

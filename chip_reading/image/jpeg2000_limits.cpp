@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "chip_reading/image/image_codecs.h"
@@ -154,7 +155,35 @@ struct Divisions {
         for (std::vector<Division>* v : {&precincts, &blocks}) {
             std::sort(v->begin(), v->end());
             v->erase(std::unique(v->begin(), v->end()), v->end());
+            keepLeast(*v);
         }
+    }
+    // A smaller exponent never makes fewer precincts or code-blocks, so a
+    // division whose exponents are, level by level, each no larger than
+    // another's counts at least as many. When one of those with the same
+    // levels is the smallest at every level, it alone needs weighing. v is
+    // sorted.
+    static void keepLeast(std::vector<Division>& v)
+    {
+        std::array<std::optional<Division>, kMaxJpeg2000Resolutions + 1> least;
+        for (const Division& d : v) {
+            std::optional<Division>& l = least[d.resolutions];
+            if (!l) {
+                l = d;
+                continue;
+            }
+            Division smallest;
+            smallest.resolutions = d.resolutions;
+            for (uint32_t r = 0; r < d.resolutions; ++r)
+                smallest.set(r, std::min(l->acrossAt(r), d.acrossAt(r)), std::min(l->downAt(r), d.downAt(r)));
+            l = smallest;
+        }
+        for (std::optional<Division>& l : least)
+            if (l && !std::binary_search(v.begin(), v.end(), *l)) l.reset();
+        std::erase_if(v, [&](const Division& d) {
+            const std::optional<Division>& l = least[d.resolutions];
+            return l && !(*l == d);
+        });
     }
     uint64_t size() const { return precincts.size() + blocks.size(); }
     // The counts a weighing of all of them against one tile-component takes:

@@ -61,9 +61,11 @@ inline constexpr uint64_t kMaxJpeg2000SamplePasses = 384ull * 1024 * 1024;
 // The walk's own work: the counts (a level's precincts, or a sub-band's
 // code-blocks, of one tile-component in one style) that weighing the main
 // header's coding styles against the tiles takes. A style declared again is
-// weighed once, and so are tile-components that count alike, so a real
-// picture takes tens to hundreds; only thousands of different styles over
-// hundreds of differently placed tiles come near, which no encoder writes.
+// weighed once, and so are tile-components that count alike; a style whose
+// sizes are the smallest at every level stands for the others of its
+// levels. A real picture takes tens to hundreds; only thousands of different
+// styles, none the smallest, over hundreds of differently placed tiles come
+// near, which no encoder writes.
 // 16 Mi counts take the walk about 20 ms (bench_chip_images).
 inline constexpr uint64_t kMaxJpeg2000StyleCounts = 16 * 1024 * 1024;
 // Code-block styles the decoder may see: selective arithmetic-coding bypass,

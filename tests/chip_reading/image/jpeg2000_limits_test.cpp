@@ -219,26 +219,37 @@ TEST(Jpeg2000HeaderWalk, WorkStaysInProportionToTheSegments)
     }
 }
 
-// Over a thousand different coding styles in the main header, over a
-// thousand tiles that each count differently, would take the walk longer to
-// weigh than a real face takes to decode: refused with the counts they
-// would take, before any is weighed.
+// Thousands of different coding styles in the main header, none smaller
+// than another at every level, over a thousand tiles that each count
+// differently, would take the walk longer to weigh than a real face takes to
+// decode: refused with the counts they would take, before any is weighed.
+// When one of them is the smallest at every level it alone is weighed, and
+// the stream gets its figure.
 TEST(Jpeg2000HeaderWalk, StylesBeyondWhatTheWalkWeighsAreRefused)
 {
-    J2kHeaderLayout h = tiled(1056, 1056, 1, 33);
-    for (uint32_t i = 0; i < 3000; ++i) {
-        // The precinct sizes of the two finest levels differ from segment
-        // to segment.
-        Bytes cod = chipfix::j2kCodSegment(J2kCoding{15, 4, 4, 1});
-        cod[cod.size() - 1] = static_cast<uint8_t>(i);
-        cod[cod.size() - 2] = static_cast<uint8_t>(i >> 8);
-        h.segments.push_back(cod);
-    }
-    const TJpeg2000HeaderWalk walk = walkJpeg2000Headers(chipfix::j2kHeaderOnly(h));
+    // Precinct sizes of the three finest levels that trade width for
+    // height: 2^w x 2^(15 - w).
+    const auto stream = [](bool withSmallest) {
+        J2kHeaderLayout h = tiled(1056, 1056, 1, 33);
+        for (uint32_t i = 0; i < 3000; ++i) {
+            Bytes cod = chipfix::j2kCodSegment(J2kCoding{15, 4, 4, 1});
+            for (uint32_t r = 0; r < 3; ++r) {
+                const auto w = static_cast<uint8_t>(i >> (4 * r) & 0xF);
+                cod[cod.size() - 1 - r] = static_cast<uint8_t>((15 - w) << 4 | w);
+            }
+            h.segments.push_back(cod);
+        }
+        if (withSmallest) h.segments.push_back(chipfix::j2kCodSegment(J2kCoding{15, 4, 0, 1}));
+        return chipfix::j2kHeaderOnly(h);
+    };
+    const TJpeg2000HeaderWalk walk = walkJpeg2000Headers(stream(false));
     EXPECT_FALSE(walk.withinLimits);
     EXPECT_EQ(
         walk.error,
-        "JPEG 2000 codestream declares coding styles that take 55062528 counts over its tiles, more than "
+        "JPEG 2000 codestream declares coding styles that take 70606848 counts over its tiles, more than "
         "16777216");
     EXPECT_LE(walk.steps, 2 * walk.segments);
+
+    const TJpeg2000HeaderWalk smallest = walkJpeg2000Headers(stream(true));
+    EXPECT_EQ(smallest.error, "JPEG 2000 codestream declares 1543168 precincts, more than 524288");
 }

@@ -319,8 +319,8 @@ std::vector<StyleFlood> styleFloods(std::size_t scale)
     precinctFlood("walk_main_cod_precincts_16", "35000 main CODs (1 MB) of 16 levels, each its own precincts",
                   15, 35000, 0);
     // As many different styles as the walk weighs: just within its count.
-    precinctFlood("walk_main_cod_precincts_560", "35000 main CODs (1 MB) of 16 levels in 560 precinct styles",
-                  15, 35000, 560);
+    precinctFlood("walk_main_cod_precincts_1000",
+                  "35000 main CODs (1 MB) of 16 levels in 1000 precinct styles", 15, 35000, 1000);
     {
         J2kHeaderLayout h = flood(1056, 4, 33);
         for (J2kTilePart& p : h.parts)

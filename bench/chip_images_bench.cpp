@@ -1,5 +1,6 @@
-// bench_chip_images: JPEG 2000 chip pictures through sorvane::decodeJpeg2000,
-// each decoded in a forked child of its own so that its time and peak memory
+// bench_chip_images: JPEG 2000 chip pictures, first through the picture
+// sandbox's decoder in-process (sorvane::decodeJpeg2000), each decoded in a
+// forked child of its own so that its time and peak memory
 // stand alone (and a stream that would run for minutes or exhaust memory is
 // stopped at a time limit and a memory cap, not the benchmark).
 //
@@ -28,6 +29,9 @@
 //    pictures, each picture run to its own limit by a helper that never
 //    answers (the tests' misbehaving helper, beside this program); all the
 //    read's pictures together must end within its 6 s;
+//  - the JPEG 2000 header walk alone on streams that repeat coding styles
+//    (thousands of COD and COC segments in the main header and in
+//    tile-parts, over up to 1024 tiles, up to 1 MB): each within 50 ms;
 //  - the cost of the helper process for a plain face against the
 //    in-process decode, measured in the same run (goal: within 15 ms).
 // Exit status 0 when all hold.
@@ -59,6 +63,7 @@
 #include "chip_reading/icao/ICAODG7File.h"
 #include "chip_reading/image/ImageInfo.h"
 #include "chip_reading/image/image_codecs.h"
+#include "picture_sandbox/jpeg2000_limits.h"
 #include "picture_sandbox/picture_decoders.h"
 #include "picture_sandbox/picture_process.h"
 #include "tests/chip_reading/support/image_fixtures.h"
@@ -233,6 +238,140 @@ std::vector<Stream> hostileStreams()
                        s.seed.empty() ? std::string() : "jp2_" + s.seed});
     }
     return out;
+}
+
+// Streams that repeat coding styles, the header walk's own worst cases: it
+// weighs every style declared against every tile that may use it, so these
+// must cost it time in proportion to the stream, each within kWalkMs.
+constexpr double kWalkMs = 50;
+
+struct StyleFlood {
+    std::string seed;
+    std::string name;
+    Bytes codestream;
+};
+
+// The precinct bytes of a COD segment set from `pattern`, four bits a
+// level, so that no two segments declare the same style.
+Bytes withPrecincts(Bytes cod, uint8_t levels, std::size_t pattern)
+{
+    for (std::size_t r = 0; r <= levels; ++r) {
+        const auto wide = static_cast<uint8_t>(1 + (pattern >> (3 * r)) % 8);
+        cod[cod.size() - 1 - r] = static_cast<uint8_t>(wide << 4 | (15 - wide));
+    }
+    return cod;
+}
+
+// scale 1 makes the benchmark's rows, a few thousand segments to a
+// megabyte's worth over 1024 tiles; the fuzz seeds are the same shapes with
+// 1/32 of the segments over 64 tiles.
+std::vector<StyleFlood> styleFloods(std::size_t scale)
+{
+    const J2kCoding plain{5, 6, 15, 1};
+    const auto flood = [scale](uint32_t side, uint16_t components, uint32_t tile) {
+        if (scale > 1) tile *= 4;
+        J2kHeaderLayout h = chipfix::j2kPicture(side, side, components, J2kCoding{5, 6, 15, 1}, tile);
+        h.parts = chipfix::everyTile(h);
+        h.tileDataBytes = kTileDataBytes;
+        return h;
+    };
+    const auto coding = [](std::size_t i) {
+        return J2kCoding{static_cast<uint8_t>(i % 16), static_cast<uint8_t>(2 + i / 16 % 5), 15, 1};
+    };
+    std::vector<StyleFlood> out;
+    {
+        J2kHeaderLayout h = flood(1024, 4, 32);
+        h.segments.assign(16000 / scale, chipfix::j2kCodSegment(plain));
+        out.push_back(
+            {"walk_main_cod", "16000 equal main CODs, 4 components, 1024 tiles", chipfix::j2kHeaderOnly(h)});
+    }
+    {
+        J2kHeaderLayout h = flood(1024, 4, 32);
+        for (std::size_t i = 0; i < 3800 / scale; ++i)
+            h.segments.push_back(chipfix::j2kCocSegment(coding(i / 4), static_cast<uint8_t>(i % 4)));
+        out.push_back({"walk_main_coc", "3800 main COCs (42 KB), 80 styles, 4 components, 1024 tiles",
+                       chipfix::j2kHeaderOnly(h)});
+    }
+    {
+        J2kHeaderLayout h = flood(1056, 4, 33);
+        for (std::size_t i = 0; i < 1000 / scale; ++i)
+            h.segments.push_back(chipfix::j2kCocSegment(coding(i), static_cast<uint8_t>(i % 4)));
+        for (J2kTilePart& p : h.parts)
+            for (std::size_t i = 0; i < 16; ++i)
+                p.segments.push_back(chipfix::j2kCocSegment(coding(i + p.tile), static_cast<uint8_t>(i % 4)));
+        out.push_back({"walk_tile_coc", "1024 tiles x 16 tile-part COCs, 1000 main COCs, 4 components",
+                       chipfix::j2kHeaderOnly(h)});
+    }
+    {
+        J2kHeaderLayout h = flood(1024, 3, 32);
+        for (std::size_t i = 0; i < 16000 / scale; ++i)
+            h.segments.push_back(chipfix::j2kCodSegment(coding(i)));
+        out.push_back({"walk_main_cod_styles", "16000 main CODs in 80 styles, 3 components, 1024 tiles",
+                       chipfix::j2kHeaderOnly(h)});
+    }
+    // Main COD segments of levels + 1 resolution levels whose precincts
+    // differ, in `styles` styles in turn (0: no two alike).
+    const auto precinctFlood = [&](std::string seed, std::string name, uint8_t levels, std::size_t count,
+                                   std::size_t styles) {
+        J2kHeaderLayout h = flood(1056, 4, 33);
+        for (std::size_t i = 0; i < count / scale; ++i)
+            h.segments.push_back(withPrecincts(chipfix::j2kCodSegment(J2kCoding{levels, 4, 4, 1}), levels,
+                                               styles == 0 ? i : i % styles));
+        out.push_back({std::move(seed), std::move(name), chipfix::j2kHeaderOnly(h)});
+    };
+    precinctFlood("walk_main_cod_precincts", "58000 main CODs (1 MB), each its own precincts, 1024 tiles", 3,
+                  58000, 0);
+    precinctFlood("walk_main_cod_precincts_16", "35000 main CODs (1 MB) of 16 levels, each its own precincts",
+                  15, 35000, 0);
+    // As many different styles as the walk weighs: just within its count.
+    precinctFlood("walk_main_cod_precincts_1000",
+                  "35000 main CODs (1 MB) of 16 levels in 1000 precinct styles", 15, 35000, 1000);
+    {
+        J2kHeaderLayout h = flood(1056, 4, 33);
+        for (J2kTilePart& p : h.parts)
+            for (std::size_t i = 0; i < 80 / scale + 1; ++i)
+                p.segments.push_back(chipfix::j2kCocSegment(coding(i + p.tile), static_cast<uint8_t>(i % 4)));
+        out.push_back({"walk_tile_parts_1mb", "1024 tiles x 80 tile-part COCs (1 MB), 4 components",
+                       chipfix::j2kHeaderOnly(h)});
+    }
+    {
+        J2kHeaderLayout h = flood(1056, 4, 33);
+        for (J2kTilePart& p : h.parts)
+            for (std::size_t i = 0; i < 32 / scale + 1; ++i)
+                p.segments.push_back(
+                    withPrecincts(chipfix::j2kCodSegment(J2kCoding{15, 4, 4, 1}), 15, i + 32 * p.tile));
+        out.push_back({"walk_tile_part_cods_1mb",
+                       "1024 tiles x 32 tile-part CODs of 16 levels (1 MB), 4 components",
+                       chipfix::j2kHeaderOnly(h)});
+    }
+    return out;
+}
+
+// The walk alone on each flood: the median of five runs (one when a run
+// takes more than a second).
+bool walkFloods()
+{
+    bool pass = true;
+    for (const StyleFlood& f : styleFloods(1)) {
+        std::vector<double> runs;
+        std::string verdict;
+        for (int i = 0; i < 5 && (runs.empty() || runs.back() < 1000); ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            std::string error;
+            const bool within =
+                sorvane::jpeg2000StreamWithinLimits(sorvane::jpeg2000Stream(f.codestream), error);
+            runs.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            verdict = within ? "within the limits" : error;
+        }
+        std::sort(runs.begin(), runs.end());
+        const double ms = runs[runs.size() / 2];
+        const bool ok = ms <= kWalkMs;
+        pass = pass && ok;
+        std::printf("  %-66s %7zu B  %9.1f ms  %-4s %s\n", f.name.c_str(), f.codestream.size(), ms,
+                    ok ? "ok" : "FAIL", verdict.c_str());
+    }
+    return pass;
 }
 
 // The tests' drawn face (chipfix::facePixels) as a PPM file.
@@ -641,6 +780,7 @@ int writeSeeds(const std::filesystem::path& dir)
             name += std::isalnum(static_cast<unsigned char>(ch)) ? static_cast<char>(std::tolower(ch)) : '_';
         write(name, c.data);
     }
+    for (const StyleFlood& f : styleFloods(32)) write("j2k_" + f.seed, f.codestream);
     // Many pictures in a data group, few enough for a seed.
     J2kHeaderLayout small = chipfix::j2kPicture(64, 64, 1);
     small.tileDataBytes = kTileDataBytes;
@@ -713,6 +853,9 @@ int main(int argc, char** argv)
         pass = pass && ok;
         printRow(s, o, ok ? "ok" : "FAIL");
     }
+
+    std::printf("\nThe header walk alone on streams of coding styles (each within %.0f ms):\n", kWalkMs);
+    pass = walkFloods() && pass;
 
     std::printf(
         "\nThe read's path (helper process, group and read budgets; a picture within %.0f ms, a data "

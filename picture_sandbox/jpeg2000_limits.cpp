@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "picture_sandbox/decoded_picture.h"
@@ -82,17 +84,136 @@ struct CodingStyle {
     std::array<uint8_t, kMaxJpeg2000Resolutions> precinctHeightExp{};
 };
 
+// How a coding style divides a tile-component, reduced to what the count of
+// its precincts, or of its code-blocks, depends on: for each resolution
+// level, from the lowest, the exponents across and down; for code-blocks the
+// block size cut to the precinct's share of a sub-band. Styles that divide
+// alike count alike, so each is weighed once however often it is declared.
+struct Division {
+    uint64_t across = 0;  // four bits a level
+    uint64_t down = 0;
+    uint32_t resolutions = 1;
+    auto operator<=>(const Division&) const = default;
+
+    uint32_t acrossAt(uint32_t r) const { return static_cast<uint32_t>(across >> (4 * r)) & 0xFu; }
+    uint32_t downAt(uint32_t r) const { return static_cast<uint32_t>(down >> (4 * r)) & 0xFu; }
+    void set(uint32_t r, uint32_t acrossExp, uint32_t downExp)
+    {
+        across |= uint64_t{acrossExp} << (4 * r);
+        down |= uint64_t{downExp} << (4 * r);
+    }
+};
+
+Division precinctDivision(const CodingStyle& style)
+{
+    Division d;
+    d.resolutions = style.resolutions;
+    for (uint32_t r = 0; r < style.resolutions; ++r)
+        d.set(r, style.precinctWidthExp[r], style.precinctHeightExp[r]);
+    return d;
+}
+
+Division blockDivision(const CodingStyle& style)
+{
+    Division d;
+    d.resolutions = style.resolutions;
+    for (uint32_t r = 0; r < style.resolutions; ++r) {
+        // Above the lowest level a precinct's sub-bands are half its size.
+        const uint32_t shareW =
+            r == 0 ? style.precinctWidthExp[r] : std::max<uint32_t>(style.precinctWidthExp[r], 1) - 1;
+        const uint32_t shareH =
+            r == 0 ? style.precinctHeightExp[r] : std::max<uint32_t>(style.precinctHeightExp[r], 1) - 1;
+        d.set(r, std::min(style.blockWidthExp, shareW), std::min(style.blockHeightExp, shareH));
+    }
+    return d;
+}
+
+// A coding style as the counts see it.
+struct StyleDivisions {
+    Division precincts;
+    Division blocks;
+};
+
+StyleDivisions divisionsOf(const CodingStyle& style)
+{
+    return {precinctDivision(style), blockDivision(style)};
+}
+
+// The divisions of a set of styles; keepEachOnce leaves each once.
+struct Divisions {
+    std::vector<Division> precincts;
+    std::vector<Division> blocks;
+    bool operator==(const Divisions&) const = default;
+
+    void add(const StyleDivisions& style)
+    {
+        precincts.push_back(style.precincts);
+        blocks.push_back(style.blocks);
+    }
+    void keepEachOnce()
+    {
+        for (std::vector<Division>* v : {&precincts, &blocks}) {
+            std::sort(v->begin(), v->end());
+            v->erase(std::unique(v->begin(), v->end()), v->end());
+            keepLeast(*v);
+        }
+    }
+    // A smaller exponent never makes fewer precincts or code-blocks, so a
+    // division whose exponents are, level by level, each no larger than
+    // another's counts at least as many. When one of those with the same
+    // levels is the smallest at every level, it alone needs weighing. v is
+    // sorted.
+    static void keepLeast(std::vector<Division>& v)
+    {
+        std::array<std::optional<Division>, kMaxJpeg2000Resolutions + 1> least;
+        for (const Division& d : v) {
+            std::optional<Division>& l = least[d.resolutions];
+            if (!l) {
+                l = d;
+                continue;
+            }
+            Division smallest;
+            smallest.resolutions = d.resolutions;
+            for (uint32_t r = 0; r < d.resolutions; ++r)
+                smallest.set(r, std::min(l->acrossAt(r), d.acrossAt(r)), std::min(l->downAt(r), d.downAt(r)));
+            l = smallest;
+        }
+        for (std::optional<Division>& l : least)
+            if (l && !std::binary_search(v.begin(), v.end(), *l)) l.reset();
+        std::erase_if(v, [&](const Division& d) {
+            const std::optional<Division>& l = least[d.resolutions];
+            return l && !(*l == d);
+        });
+    }
+    uint64_t size() const { return precincts.size() + blocks.size(); }
+    // The counts a weighing of all of them against one tile-component takes:
+    // a precinct count a level, a code-block count a sub-band.
+    uint64_t counts() const
+    {
+        uint64_t sum = 0;
+        for (const Division& d : precincts) sum += d.resolutions;
+        for (const Division& d : blocks) sum += 3 * d.resolutions - 2;
+        return sum;
+    }
+};
+
 // What the main header, or all tile-parts of one tile, declare. Every style
 // declared is kept: which of them a component ends up with depends on the
 // order of the segments and on the decoder, so each one is counted as if it
 // were the one used.
 struct Declarations {
-    std::vector<CodingStyle> allComponents;                         // COD
-    std::vector<std::pair<uint32_t, CodingStyle>> oneComponent;     // COC: component, style
+    Divisions allComponents;                                        // COD
+    std::vector<std::pair<uint32_t, StyleDivisions>> oneComponent;  // COC: component, style
     uint32_t layers = 0;                                            // the most a COD asks for
     uint64_t progressionChanges = 0;                                // POC entries
-    uint32_t bitPlanes = 0;                                         // the most a QCD gives a sub-band
-    std::vector<std::pair<uint32_t, uint32_t>> componentBitPlanes;  // QCC: component, bit-planes
+};
+
+// The most that any header gives one component, wherever it stands: the
+// resolution levels of its coding styles, the bit-planes of a sub-band of
+// its quantisations.
+struct ComponentMost {
+    uint32_t resolutions = 1;
+    uint32_t bitPlanes = 0;
 };
 
 // The picture and tile grid of the SIZ segment.
@@ -111,6 +232,10 @@ public:
     HeaderWalk(std::span<const uint8_t> codestream, std::string& error) : fData(codestream), fError(error) {}
 
     bool run(Grid& grid, Declarations& main, std::vector<Declarations>& tiles);
+    uint64_t segments() const { return fSegments; }
+    const std::vector<ComponentMost>& most() const { return fMost; }
+    // The most resolution levels of any style.
+    uint32_t mostResolutions() const { return fMostResolutions; }
 
 private:
     bool fail(std::string message)
@@ -130,6 +255,9 @@ private:
     std::string& fError;
     std::size_t fPos = 0;
     uint32_t fComponents = 0;
+    uint64_t fSegments = 0;
+    std::vector<ComponentMost> fMost;
+    uint32_t fMostResolutions = 1;
 };
 
 std::string HeaderWalk::markerText(uint16_t marker) const
@@ -188,6 +316,7 @@ bool HeaderWalk::readSiz(Grid& grid)
     grid.tileW = static_cast<int64_t>(xtsiz);
     grid.tileH = static_cast<int64_t>(ytsiz);
     fComponents = static_cast<uint32_t>(components);
+    fMost.assign(components, ComponentMost{});
     fPos = 4 + length;
     return true;
 }
@@ -246,6 +375,7 @@ bool HeaderWalk::readQuantisation(std::span<const uint8_t> body, uint32_t& bitPl
 
 bool HeaderWalk::readSegment(uint16_t marker, Declarations& into, const char* where)
 {
+    ++fSegments;
     const std::size_t length = readBigEndian(fData, fPos + 2, 2);
     const std::span<const uint8_t> body = fData.subspan(fPos + 4, length - 2);
     fPos += 2 + length;
@@ -255,7 +385,9 @@ bool HeaderWalk::readSegment(uint16_t marker, Declarations& into, const char* wh
         if (body.size() < 5) return fail(std::string(where) + " COD segment cut short");
         CodingStyle style;
         if (!readCodingStyle(body.subspan(5), (body[0] & 1) != 0, style, where)) return false;
-        into.allComponents.push_back(style);
+        into.allComponents.add(divisionsOf(style));
+        for (ComponentMost& most : fMost) most.resolutions = std::max(most.resolutions, style.resolutions);
+        fMostResolutions = std::max(fMostResolutions, style.resolutions);
         into.layers = std::max<uint32_t>(into.layers, static_cast<uint32_t>(readBigEndian(body, 2, 2)));
     } else if (marker == kCOC) {
         // Ccoc, Scoc, SPcoc.
@@ -266,11 +398,13 @@ bool HeaderWalk::readSegment(uint16_t marker, Declarations& into, const char* wh
         CodingStyle style;
         if (!readCodingStyle(body.subspan(componentBytes + 1), (body[componentBytes] & 1) != 0, style, where))
             return false;
-        into.oneComponent.emplace_back(component, style);
+        into.oneComponent.emplace_back(component, divisionsOf(style));
+        fMost[component].resolutions = std::max(fMost[component].resolutions, style.resolutions);
+        fMostResolutions = std::max(fMostResolutions, style.resolutions);
     } else if (marker == kQCD) {
         uint32_t bitPlanes = 0;
         if (!readQuantisation(body, bitPlanes, where)) return false;
-        into.bitPlanes = std::max(into.bitPlanes, bitPlanes);
+        for (ComponentMost& most : fMost) most.bitPlanes = std::max(most.bitPlanes, bitPlanes);
     } else if (marker == kQCC) {
         // Cqcc, then as QCD.
         if (body.size() < componentBytes) return fail(std::string(where) + " QCC segment cut short");
@@ -279,7 +413,7 @@ bool HeaderWalk::readSegment(uint16_t marker, Declarations& into, const char* wh
         if (component >= fComponents) return fail(std::string(where) + " QCC names no component");
         uint32_t bitPlanes = 0;
         if (!readQuantisation(body.subspan(componentBytes), bitPlanes, where)) return false;
-        into.componentBitPlanes.emplace_back(component, bitPlanes);
+        fMost[component].bitPlanes = std::max(fMost[component].bitPlanes, bitPlanes);
     } else if (marker == kPOC) {
         // RSpoc, CSpoc, 16-bit LYEpoc, REpoc, CEpoc, Ppoc for each change.
         into.progressionChanges =
@@ -347,45 +481,238 @@ bool HeaderWalk::run(Grid& grid, Declarations& main, std::vector<Declarations>& 
     }
 }
 
-// The precincts and code-blocks of one tile-component in one coding style,
-// counted the way the decoder lays them out: each level's area split into
-// precincts, each sub-band's area into code-blocks no larger than the
-// precinct's share of that sub-band.
+// The counts along one axis of a tile-component, the samples [from, to) of
+// its component, for each level n steps below the full resolution: the
+// precincts of each precinct exponent, and the code-blocks of each block
+// exponent in a sub-band at n with offset 0 or 1 (a high-pass band lies half
+// a sample on). Tile-components whose axes count alike weigh alike under
+// every style. A picture has at most kMaxImagePixels, so a count is below
+// 2^22 and a tile-component's sum of products below 2^50.
+class AxisCounts {
+public:
+    static constexpr uint32_t kPrecinctExps = 16;
+    static constexpr uint32_t kBlockExps = 11;  // 2^0 to 2^10 samples a side
+
+    AxisCounts(int64_t from, int64_t to, uint32_t levels);
+    uint64_t precincts(uint32_t n, uint32_t exp) const { return fCounts[n * kPrecinctExps + exp]; }
+    uint64_t blocks(uint32_t n, uint32_t offset, uint32_t exp) const
+    {
+        return fCounts[fBlocksAt + (n * 2 + offset) * kBlockExps + exp];
+    }
+    auto operator<=>(const AxisCounts&) const = default;
+
+private:
+    std::size_t fBlocksAt;
+    std::vector<uint64_t> fCounts;
+};
+
+AxisCounts::AxisCounts(int64_t from, int64_t to, uint32_t levels)
+    : fBlocksAt(std::size_t{levels} * kPrecinctExps)
+{
+    fCounts.reserve(fBlocksAt + std::size_t{levels} * 2 * kBlockExps);
+    for (uint32_t n = 0; n < levels; ++n) {
+        const int64_t l0 = ceilDivPow2(from, n), l1 = ceilDivPow2(to, n);
+        for (uint32_t p = 0; p < kPrecinctExps; ++p)
+            fCounts.push_back(l0 == l1 ? 0 : static_cast<uint64_t>(ceilDivPow2(l1, p) - floorDivPow2(l0, p)));
+    }
+    for (uint32_t n = 0; n < levels; ++n) {
+        for (int64_t offset = 0; offset < 2; ++offset) {
+            const int64_t shift = n == 0 ? 0 : offset << (n - 1);
+            const int64_t b0 = ceilDivPow2(from - shift, n), b1 = ceilDivPow2(to - shift, n);
+            for (uint32_t k = 0; k < kBlockExps; ++k)
+                fCounts.push_back(b1 <= b0 ? 0
+                                           : static_cast<uint64_t>(ceilDivPow2(b1, k) - floorDivPow2(b0, k)));
+        }
+    }
+}
+
+// The precincts, and the code-blocks, of a tile-component (its two axes) in
+// one division, counted the way the decoder lays them out: each level's area
+// split into precincts, each sub-band's area into code-blocks.
+uint64_t precinctsIn(const Division& d, const AxisCounts& x, const AxisCounts& y)
+{
+    uint64_t sum = 0;
+    for (uint32_t r = 0; r < d.resolutions; ++r) {
+        const uint32_t n = d.resolutions - 1u - r;
+        sum += x.precincts(n, d.acrossAt(r)) * y.precincts(n, d.downAt(r));
+    }
+    return sum;
+}
+
+uint64_t codeBlocksIn(const Division& d, const AxisCounts& x, const AxisCounts& y)
+{
+    // The lowest level is the LL band; each one above adds HL (on across),
+    // LH (on down) and HH (on both) one step finer.
+    const uint32_t lowest = d.resolutions - 1u;
+    uint64_t sum = x.blocks(lowest, 0, d.acrossAt(0)) * y.blocks(lowest, 0, d.downAt(0));
+    for (uint32_t r = 1; r < d.resolutions; ++r) {
+        const uint32_t n = d.resolutions - r;
+        const uint64_t x0 = x.blocks(n, 0, d.acrossAt(r)), x1 = x.blocks(n, 1, d.acrossAt(r));
+        const uint64_t y0 = y.blocks(n, 0, d.downAt(r)), y1 = y.blocks(n, 1, d.downAt(r));
+        sum += x1 * y0 + x0 * y1 + x1 * y1;
+    }
+    return sum;
+}
+
+// The columns (or the rows) of tiles as one component samples them, in
+// classes that count alike: many tiles of one size fall into a few.
+struct AxisClasses {
+    std::map<AxisCounts, uint32_t> classes;
+    std::vector<const AxisCounts*> counts;  // per class
+    std::vector<uint32_t> classOf;          // per column (or row)
+};
+
+AxisClasses axisClasses(int64_t gridStart, int64_t tileSize, uint64_t tiles, int64_t start, int64_t end,
+                        uint32_t sampling, uint32_t levels)
+{
+    AxisClasses out;
+    for (uint64_t i = 0; i < tiles; ++i) {
+        const int64_t from = std::max(gridStart + static_cast<int64_t>(i) * tileSize, start);
+        const int64_t to = std::min(gridStart + static_cast<int64_t>(i + 1) * tileSize, end);
+        const auto [at, fresh] =
+            out.classes.try_emplace(AxisCounts(ceilDiv(from, sampling), ceilDiv(to, sampling), levels),
+                                    static_cast<uint32_t>(out.counts.size()));
+        if (fresh) out.counts.push_back(&at->first);
+        out.classOf.push_back(at->second);
+    }
+    return out;
+}
+
 struct Work {
     uint64_t precincts = 0;
     uint64_t codeBlocks = 0;
 };
 
-Work componentWork(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const CodingStyle& style)
-{
-    Work work;
-    const uint32_t levels = style.resolutions;
-    for (uint32_t r = 0; r < levels; ++r) {
-        const uint32_t levelNo = levels - 1 - r;
-        const int64_t rx0 = ceilDivPow2(x0, levelNo), ry0 = ceilDivPow2(y0, levelNo);
-        const int64_t rx1 = ceilDivPow2(x1, levelNo), ry1 = ceilDivPow2(y1, levelNo);
-        const uint32_t ppx = style.precinctWidthExp[r], ppy = style.precinctHeightExp[r];
-        const uint64_t across = rx0 == rx1 ? 0 : ceilDivPow2(rx1, ppx) - floorDivPow2(rx0, ppx);
-        const uint64_t down = ry0 == ry1 ? 0 : ceilDivPow2(ry1, ppy) - floorDivPow2(ry0, ppy);
-        work.precincts = saturatingAdd(work.precincts, saturatingMul(across, down));
+// The precincts and code-blocks of each tile's components: for each, the
+// most that any style that may apply to it gives. The main header's styles
+// apply to every tile: they are weighed once for each class of
+// tile-component that counts alike, and components with the same sampling
+// and styles share them. A tile's own styles are weighed for that tile.
+class TileWeighing {
+public:
+    // Takes the main header's COD styles.
+    TileWeighing(const Grid& grid, Declarations& main, uint32_t levels, uint64_t& steps);
+    // Its groups point into it.
+    TileWeighing(const TileWeighing&) = delete;
+    TileWeighing& operator=(const TileWeighing&) = delete;
+    // The counts that weighing the main header's styles takes.
+    uint64_t mainCounts() const;
+    void weighMain(uint64_t& steps);
+    Work tileWork(uint64_t tile, const Declarations& own, uint64_t& steps) const;
 
-        const uint32_t groupW = r == 0 ? ppx : std::max<uint32_t>(ppx, 1) - 1;
-        const uint32_t groupH = r == 0 ? ppy : std::max<uint32_t>(ppy, 1) - 1;
-        const uint32_t cbw = std::min(style.blockWidthExp, groupW),
-                       cbh = std::min(style.blockHeightExp, groupH);
-        // Level 0 is the LL band; the others HL, LH and HH one level up.
-        const int bandCount = r == 0 ? 1 : 3;
-        for (int band = 0; band < bandCount; ++band) {
-            const uint32_t n = r == 0 ? levelNo : levelNo + 1;
-            const int64_t offX = r == 0 ? 0 : ((band + 1) & 1), offY = r == 0 ? 0 : ((band + 1) >> 1);
-            const int64_t shiftX = n == 0 ? 0 : offX << (n - 1), shiftY = n == 0 ? 0 : offY << (n - 1);
-            const int64_t bx0 = ceilDivPow2(x0 - shiftX, n), by0 = ceilDivPow2(y0 - shiftY, n);
-            const int64_t bx1 = ceilDivPow2(x1 - shiftX, n), by1 = ceilDivPow2(y1 - shiftY, n);
-            if (bx1 <= bx0 || by1 <= by0) continue;
-            const uint64_t blocksAcross = ceilDivPow2(bx1, cbw) - floorDivPow2(bx0, cbw);
-            const uint64_t blocksDown = ceilDivPow2(by1, cbh) - floorDivPow2(by0, cbh);
-            work.codeBlocks = saturatingAdd(work.codeBlocks, saturatingMul(blocksAcross, blocksDown));
+private:
+    struct Group {
+        uint32_t dx = 1, dy = 1;
+        const Divisions* divisions = nullptr;
+        std::vector<Work> most;  // per column class x row class
+    };
+    const Grid& fGrid;
+    std::map<uint32_t, AxisClasses> fColumns, fRows;  // by sampling
+    Divisions fEveryComponent;                        // the COD segments' styles
+    std::vector<Divisions> fOneComponent;             // with a component's COC segments' styles
+    std::vector<Group> fGroups;
+    std::vector<uint32_t> fGroupOf;  // per component
+};
+
+TileWeighing::TileWeighing(const Grid& grid, Declarations& main, uint32_t levels, uint64_t& steps)
+    : fGrid(grid), fEveryComponent(std::move(main.allComponents))
+{
+    fEveryComponent.keepEachOnce();
+    // Pointers into it are kept: one a component at most.
+    fOneComponent.reserve(grid.subsampling.size());
+    for (uint32_t c = 0; c < grid.subsampling.size(); ++c) {
+        const auto [dx, dy] = grid.subsampling[c];
+        if (!fColumns.contains(dx)) {
+            fColumns.emplace(
+                dx, axisClasses(grid.tileX0, grid.tileW, grid.tilesAcross, grid.x0, grid.x1, dx, levels));
+            steps += grid.tilesAcross;
         }
+        if (!fRows.contains(dy)) {
+            fRows.emplace(dy,
+                          axisClasses(grid.tileY0, grid.tileH, grid.tilesDown, grid.y0, grid.y1, dy, levels));
+            steps += grid.tilesDown;
+        }
+        Divisions own;
+        for (const auto& [index, style] : main.oneComponent)
+            if (index == c) own.add(style);
+        // A component without styles of its own shares the header's.
+        const Divisions* divisions = &fEveryComponent;
+        if (!own.precincts.empty()) {
+            own.precincts.insert(own.precincts.end(), fEveryComponent.precincts.begin(),
+                                 fEveryComponent.precincts.end());
+            own.blocks.insert(own.blocks.end(), fEveryComponent.blocks.begin(), fEveryComponent.blocks.end());
+            own.keepEachOnce();
+            const auto same = std::find(fOneComponent.begin(), fOneComponent.end(), own);
+            divisions = same != fOneComponent.end() ? &*same : &fOneComponent.emplace_back(std::move(own));
+        }
+        const auto group = std::find_if(fGroups.begin(), fGroups.end(), [&](const Group& g) {
+            return g.dx == dx && g.dy == dy && g.divisions == divisions;
+        });
+        fGroupOf.push_back(static_cast<uint32_t>(group - fGroups.begin()));
+        if (group == fGroups.end()) fGroups.push_back({dx, dy, divisions, {}});
+    }
+}
+
+uint64_t TileWeighing::mainCounts() const
+{
+    uint64_t counts = 0;
+    for (const Group& g : fGroups) {
+        const uint64_t classes = fColumns.at(g.dx).counts.size() * fRows.at(g.dy).counts.size();
+        counts = saturatingAdd(counts, saturatingMul(classes, g.divisions->counts()));
+    }
+    return counts;
+}
+
+void TileWeighing::weighMain(uint64_t& steps)
+{
+    for (Group& g : fGroups) {
+        const AxisClasses& columns = fColumns.at(g.dx);
+        const AxisClasses& rows = fRows.at(g.dy);
+        g.most.assign(columns.counts.size() * rows.counts.size(), Work{});
+        for (std::size_t xc = 0; xc < columns.counts.size(); ++xc) {
+            for (std::size_t yc = 0; yc < rows.counts.size(); ++yc) {
+                const AxisCounts& x = *columns.counts[xc];
+                const AxisCounts& y = *rows.counts[yc];
+                Work& most = g.most[xc * rows.counts.size() + yc];
+                for (const Division& d : g.divisions->precincts)
+                    most.precincts = std::max(most.precincts, precinctsIn(d, x, y));
+                for (const Division& d : g.divisions->blocks)
+                    most.codeBlocks = std::max(most.codeBlocks, codeBlocksIn(d, x, y));
+            }
+        }
+        steps += g.most.size() * g.divisions->size();
+    }
+}
+
+Work TileWeighing::tileWork(uint64_t tile, const Declarations& own, uint64_t& steps) const
+{
+    const uint64_t column = tile % fGrid.tilesAcross, row = tile / fGrid.tilesAcross;
+    Work work;
+    for (uint32_t c = 0; c < fGroupOf.size(); ++c) {
+        const Group& g = fGroups[fGroupOf[c]];
+        const AxisClasses& columns = fColumns.at(g.dx);
+        const AxisClasses& rows = fRows.at(g.dy);
+        const uint32_t xc = columns.classOf[column], yc = rows.classOf[row];
+        const AxisCounts& x = *columns.counts[xc];
+        const AxisCounts& y = *rows.counts[yc];
+        Work component = g.most[xc * rows.counts.size() + yc];
+        const auto weighPrecincts = [&](const Division& d) {
+            ++steps;
+            component.precincts = std::max(component.precincts, precinctsIn(d, x, y));
+        };
+        const auto weighBlocks = [&](const Division& d) {
+            ++steps;
+            component.codeBlocks = std::max(component.codeBlocks, codeBlocksIn(d, x, y));
+        };
+        for (const Division& d : own.allComponents.precincts) weighPrecincts(d);
+        for (const Division& d : own.allComponents.blocks) weighBlocks(d);
+        for (const auto& [index, style] : own.oneComponent) {
+            if (index != c) continue;
+            weighPrecincts(style.precincts);
+            weighBlocks(style.blocks);
+        }
+        work.precincts = saturatingAdd(work.precincts, component.precincts);
+        work.codeBlocks = saturatingAdd(work.codeBlocks, component.codeBlocks);
     }
     return work;
 }
@@ -488,11 +815,51 @@ bool jpeg2000StreamWithinLimits(const TJpeg2000Stream& stream, std::string& erro
 
 bool jpeg2000WithinLimits(std::span<const uint8_t> codestream, std::string& error)
 {
+    TJpeg2000HeaderWalk walk = walkJpeg2000Headers(codestream);
+    error = std::move(walk.error);
+    return walk.withinLimits;
+}
+
+TJpeg2000HeaderWalk walkJpeg2000Headers(std::span<const uint8_t> codestream)
+{
+    TJpeg2000HeaderWalk result;
+    std::string& error = result.error;
     Grid grid;
     Declarations main;
     std::vector<Declarations> tiles;
-    if (!HeaderWalk(codestream, error).run(grid, main, tiles)) return false;
+    HeaderWalk walk(codestream, error);
+    const bool read = walk.run(grid, main, tiles);
+    result.segments = walk.segments();
+    result.steps = result.segments;
+    if (!read) return result;
 
+    // Bit-planes: the most any quantisation gives a component, against its
+    // precision; with them the coding passes over the component's samples.
+    uint64_t samplePasses = 0;
+    for (uint32_t c = 0; c < grid.subsampling.size(); ++c) {
+        const auto [resolutions, bitPlanes] = walk.most()[c];
+        const uint32_t mostBitPlanes = grid.precision[c] + (resolutions - 1) + kMaxJpeg2000ExtraBitPlanes;
+        if (bitPlanes > mostBitPlanes) {
+            error = "JPEG 2000 codestream declares " + std::to_string(bitPlanes) + " bit-planes for " +
+                    std::to_string(grid.precision[c]) + "-bit samples in " + std::to_string(resolutions - 1) +
+                    " levels, more than " + std::to_string(mostBitPlanes);
+            return result;
+        }
+        const auto [dx, dy] = grid.subsampling[c];
+        const uint64_t samples = static_cast<uint64_t>(ceilDiv(grid.x1, dx) - ceilDiv(grid.x0, dx)) *
+                                 static_cast<uint64_t>(ceilDiv(grid.y1, dy) - ceilDiv(grid.y0, dy));
+        const uint64_t passes = bitPlanes == 0 ? 0 : 3 * uint64_t{bitPlanes} - 2;
+        samplePasses = saturatingAdd(samplePasses, saturatingMul(samples, passes));
+    }
+
+    TileWeighing weighing(grid, main, walk.mostResolutions(), result.steps);
+    const uint64_t counts = weighing.mainCounts();
+    if (counts > kMaxJpeg2000StyleCounts) {
+        error = "JPEG 2000 codestream declares coding styles that take " + std::to_string(counts) +
+                " counts over its tiles, more than " + std::to_string(kMaxJpeg2000StyleCounts);
+        return result;
+    }
+    weighing.weighMain(result.steps);
     // The most any one tile asks for, times the tiles: the decoder keeps one
     // tile's set-up at a time, and decodes at most as many tiles as the grid
     // has.
@@ -500,31 +867,8 @@ bool jpeg2000WithinLimits(std::span<const uint8_t> codestream, std::string& erro
     uint64_t worstPackets = 0;
     for (uint64_t t = 0; t < tiles.size(); ++t) {
         const Declarations& own = tiles[t];
-        const int64_t p = static_cast<int64_t>(t % grid.tilesAcross),
-                      q = static_cast<int64_t>(t / grid.tilesAcross);
-        const int64_t tx0 = std::max(grid.tileX0 + p * grid.tileW, grid.x0);
-        const int64_t ty0 = std::max(grid.tileY0 + q * grid.tileH, grid.y0);
-        const int64_t tx1 = std::min(grid.tileX0 + (p + 1) * grid.tileW, grid.x1);
-        const int64_t ty1 = std::min(grid.tileY0 + (q + 1) * grid.tileH, grid.y1);
-        Work tileWork;
-        for (uint32_t c = 0; c < grid.subsampling.size(); ++c) {
-            const auto [dx, dy] = grid.subsampling[c];
-            const int64_t cx0 = ceilDiv(tx0, dx), cy0 = ceilDiv(ty0, dy);
-            const int64_t cx1 = ceilDiv(tx1, dx), cy1 = ceilDiv(ty1, dy);
-            Work component;
-            const auto count = [&](const CodingStyle& style) {
-                const Work w = componentWork(cx0, cy0, cx1, cy1, style);
-                component.precincts = std::max(component.precincts, w.precincts);
-                component.codeBlocks = std::max(component.codeBlocks, w.codeBlocks);
-            };
-            for (const Declarations* d : {static_cast<const Declarations*>(&main), &own}) {
-                for (const CodingStyle& style : d->allComponents) count(style);
-                for (const auto& [index, style] : d->oneComponent)
-                    if (index == c) count(style);
-            }
-            tileWork.precincts = saturatingAdd(tileWork.precincts, component.precincts);
-            tileWork.codeBlocks = saturatingAdd(tileWork.codeBlocks, component.codeBlocks);
-        }
+        ++result.steps;
+        const Work tileWork = weighing.tileWork(t, own, result.steps);
         const uint64_t layers = std::max(main.layers, own.layers);
         const uint64_t progressions =
             saturatingAdd(1, saturatingAdd(main.progressionChanges, own.progressionChanges));
@@ -532,35 +876,6 @@ bool jpeg2000WithinLimits(std::span<const uint8_t> codestream, std::string& erro
         worst.precincts = std::max(worst.precincts, tileWork.precincts);
         worst.codeBlocks = std::max(worst.codeBlocks, tileWork.codeBlocks);
         worstPackets = std::max(worstPackets, packets);
-    }
-    // Bit-planes: the most any quantisation gives a component, against its
-    // precision; with them the coding passes over the component's samples.
-    uint64_t samplePasses = 0;
-    for (uint32_t c = 0; c < grid.subsampling.size(); ++c) {
-        uint32_t bitPlanes = 0, resolutions = 1;
-        const auto count = [&](const Declarations& d) {
-            bitPlanes = std::max(bitPlanes, d.bitPlanes);
-            for (const auto& [index, planes] : d.componentBitPlanes)
-                if (index == c) bitPlanes = std::max(bitPlanes, planes);
-            for (const CodingStyle& style : d.allComponents)
-                resolutions = std::max(resolutions, style.resolutions);
-            for (const auto& [index, style] : d.oneComponent)
-                if (index == c) resolutions = std::max(resolutions, style.resolutions);
-        };
-        count(main);
-        for (const Declarations& own : tiles) count(own);
-        const uint32_t mostBitPlanes = grid.precision[c] + (resolutions - 1) + kMaxJpeg2000ExtraBitPlanes;
-        if (bitPlanes > mostBitPlanes) {
-            error = "JPEG 2000 codestream declares " + std::to_string(bitPlanes) + " bit-planes for " +
-                    std::to_string(grid.precision[c]) + "-bit samples in " + std::to_string(resolutions - 1) +
-                    " levels, more than " + std::to_string(mostBitPlanes);
-            return false;
-        }
-        const auto [dx, dy] = grid.subsampling[c];
-        const uint64_t samples = static_cast<uint64_t>(ceilDiv(grid.x1, dx) - ceilDiv(grid.x0, dx)) *
-                                 static_cast<uint64_t>(ceilDiv(grid.y1, dy) - ceilDiv(grid.y0, dy));
-        const uint64_t passes = bitPlanes == 0 ? 0 : 3 * uint64_t{bitPlanes} - 2;
-        samplePasses = saturatingAdd(samplePasses, saturatingMul(samples, passes));
     }
     const uint64_t tileCount = tiles.size();
     const struct {
@@ -577,10 +892,11 @@ bool jpeg2000WithinLimits(std::span<const uint8_t> codestream, std::string& erro
         if (check.figure > check.limit) {
             error = "JPEG 2000 codestream declares " + std::to_string(check.figure) + " " + check.what +
                     ", more than " + std::to_string(check.limit);
-            return false;
+            return result;
         }
     }
-    return true;
+    result.withinLimits = true;
+    return result;
 }
 
 }  // namespace sorvane

@@ -27,8 +27,8 @@ inline constexpr uint32_t kMaxJpeg2000Resolutions = 16;
 // Precincts over all tiles, components and resolution levels. Real encodings
 // use the default (one precinct a level), 128 x 128 and up, or small ones:
 // OpenJPEG's own 16 x 16 precincts (halved at each lower level, down to
-// 2 x 2) give a 480 x 640 colour face about 40,000, a 2-megapixel 4-component
-// picture about 300,000. A precinct costs a record and two tag trees in
+// 2 x 2) give a 480 x 640 colour face about 18,000, a 2-megapixel 4-component
+// picture about 170,000. A precinct costs a record and two tag trees in
 // each of its sub-bands, a few hundred bytes; what it costs beyond that is
 // its code-blocks and its packets, which are bounded below.
 inline constexpr uint64_t kMaxJpeg2000Precincts = 512 * 1024;
@@ -58,6 +58,16 @@ inline constexpr uint32_t kMaxJpeg2000ExtraBitPlanes = 4;
 // work. A 2-megapixel colour 8-bit picture in 6 irreversible levels needs
 // 290 million at most.
 inline constexpr uint64_t kMaxJpeg2000SamplePasses = 384ull * 1024 * 1024;
+// The walk's own work: the counts (a level's precincts, or a sub-band's
+// code-blocks, of one tile-component in one style) that weighing the main
+// header's coding styles against the tiles takes. A style declared again is
+// weighed once, and so are tile-components that count alike; a style whose
+// sizes are the smallest at every level stands for the others of its
+// levels. A real picture takes tens to hundreds; only thousands of different
+// styles, none the smallest, over hundreds of differently placed tiles come
+// near, which no encoder writes.
+// 16 Mi counts take the walk about 20 ms (bench_chip_images).
+inline constexpr uint64_t kMaxJpeg2000StyleCounts = 16 * 1024 * 1024;
 // Code-block styles the decoder may see: selective arithmetic-coding bypass,
 // context resets, termination on each pass, vertically causal context,
 // predictable termination, segmentation symbols. Each costs at most its
@@ -96,11 +106,26 @@ bool jpeg2000StreamWithinLimits(const TJpeg2000Stream& stream, std::string& erro
 // Reads the codestream's main header and every tile-part header and checks
 // what they declare against the picture size limit (kMaxImagePixels) and the
 // limits above (bit-planes from each quantisation against its component's
-// precision, and the coding passes they make). False with a message naming the figure (for example
-// "JPEG 2000 codestream declares 76800 precincts, more than 16384") when
-// something is over a limit, or when the headers cannot be read to the end
-// the way the decoder would read them (a marker out of place, a segment
-// running past the data); the decoder is then not started.
+// precision, and the coding passes they make). False with a message naming
+// the figure (for example "JPEG 2000 codestream declares 573692 precincts,
+// more than 524288") when something is over a limit, when the headers cannot
+// be read to the end the way the decoder would read them (a marker out of
+// place, a segment running past the data), or when weighing the main
+// header's coding styles would take more than kMaxJpeg2000StyleCounts; the
+// decoder is then not started. Its work grows with the stream, not with
+// tiles x segments x components.
 bool jpeg2000WithinLimits(std::span<const uint8_t> codestream, std::string& error);
+
+// One walk of jpeg2000WithinLimits with what it cost: the marker segments it
+// read in the headers, and its steps (segments read, tile columns and rows
+// laid out, tiles, and coding styles weighed against a tile-component or a
+// class of them that counts alike).
+struct TJpeg2000HeaderWalk {
+    bool withinLimits = false;
+    std::string error;
+    uint64_t segments = 0;
+    uint64_t steps = 0;
+};
+TJpeg2000HeaderWalk walkJpeg2000Headers(std::span<const uint8_t> codestream);
 
 }  // namespace sorvane

@@ -306,9 +306,9 @@ Bytes codSegment(const J2kCoding& c)
     return b;
 }
 
-Bytes cocSegment(const J2kCoding& c)
+Bytes cocSegment(const J2kCoding& c, uint8_t component = 0)
 {
-    Bytes body{0x00, static_cast<uint8_t>(c.precinctExp != 15 ? 0x01 : 0x00)};
+    Bytes body{component, static_cast<uint8_t>(c.precinctExp != 15 ? 0x01 : 0x00)};
     const Bytes style = codingStyle(c);
     body.insert(body.end(), style.begin(), style.end());
     Bytes b;
@@ -366,6 +366,7 @@ Bytes j2kHeaderOnly(const J2kHeaderLayout& h)
         const Bytes coc = cocSegment(*h.coc);
         b.insert(b.end(), coc.begin(), coc.end());
     }
+    for (const Bytes& segment : h.segments) b.insert(b.end(), segment.begin(), segment.end());
     putSegment(b, 0xFF5C, qcd);
     const Bytes poc = pocSegment(h.progressionChanges, h.coding, h.components);
     b.insert(b.end(), poc.begin(), poc.end());
@@ -382,6 +383,8 @@ Bytes j2kHeaderOnly(const J2kHeaderLayout& h)
         }
         const Bytes tilePoc = pocSegment(p.progressionChanges, p.cod.value_or(h.coding), h.components);
         segments.insert(segments.end(), tilePoc.begin(), tilePoc.end());
+        for (const Bytes& segment : p.segments)
+            segments.insert(segments.end(), segment.begin(), segment.end());
         // SOT: tile, length (0 for a lone part: it runs to the end), part
         // index, part count unknown.
         Bytes sot;
@@ -396,6 +399,16 @@ Bytes j2kHeaderOnly(const J2kHeaderLayout& h)
     }
     b.insert(b.end(), {0xFF, 0xD9});  // EOC
     return b;
+}
+
+Bytes j2kCodSegment(const J2kCoding& coding)
+{
+    return codSegment(coding);
+}
+
+Bytes j2kCocSegment(const J2kCoding& coding, uint8_t component)
+{
+    return cocSegment(coding, component);
 }
 
 J2kHeaderLayout j2kPicture(uint32_t width, uint32_t height, uint16_t components, J2kCoding coding,

@@ -69,6 +69,7 @@ struct J2kTilePart {
     std::optional<J2kCoding> cod;     // a COD for the whole tile
     std::optional<J2kCoding> coc;     // a COC for component 0
     uint16_t progressionChanges = 0;  // POC entries
+    std::vector<Bytes> segments;      // more header segments after those (j2kCodSegment, ...)
 };
 struct J2kHeaderLayout {
     uint32_t width = 64, height = 64;
@@ -77,6 +78,7 @@ struct J2kHeaderLayout {
     J2kCoding coding;                 // the main header's COD
     std::optional<J2kCoding> coc;     // a main header COC for component 0
     uint16_t progressionChanges = 0;  // POC entries in the main header
+    std::vector<Bytes> segments;      // more main header segments after the COD and COC
     // Default: one tile-part for tile 0 running to the end (length 0).
     std::vector<J2kTilePart> parts;
     // Zero bytes of tile data after each SOD: empty packets, which the
@@ -87,9 +89,13 @@ struct J2kHeaderLayout {
     uint8_t guardBits = 2;
     uint8_t exponent = 9;
 };
-// SOC, SIZ (8-bit unsubsampled components), COD, [COC], QCD, [POC], then the
-// tile-parts (SOT, segments, SOD, tileDataBytes zeros) and EOC.
+// SOC, SIZ (8-bit unsubsampled components), COD, [COC], more segments, QCD,
+// [POC], then the tile-parts (SOT, segments, SOD, tileDataBytes zeros) and EOC.
 Bytes j2kHeaderOnly(const J2kHeaderLayout& header);
+// A COD segment, or a COC segment for one component (of fewer than 257), as
+// j2kHeaderOnly writes them.
+Bytes j2kCodSegment(const J2kCoding& coding);
+Bytes j2kCocSegment(const J2kCoding& coding, uint8_t component = 0);
 // A picture's header: its size, components, main COD and tiles, with two
 // bytes of tile data a tile-part.
 J2kHeaderLayout j2kPicture(uint32_t width, uint32_t height, uint16_t components,

@@ -621,7 +621,9 @@ TileWeighing::TileWeighing(const Grid& grid, Declarations& main, uint32_t levels
     // Pointers into it are kept: one a component at most.
     fOneComponent.reserve(grid.subsampling.size());
     for (uint32_t c = 0; c < grid.subsampling.size(); ++c) {
-        const auto [dx, dy] = grid.subsampling[c];
+        // Plain names, not a structured binding: the lambda below uses them.
+        const uint32_t dx = grid.subsampling[c].first;
+        const uint32_t dy = grid.subsampling[c].second;
         if (!fColumns.contains(dx)) {
             fColumns.emplace(
                 dx, axisClasses(grid.tileX0, grid.tileW, grid.tilesAcross, grid.x0, grid.x1, dx, levels));

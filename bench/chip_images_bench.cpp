@@ -62,7 +62,6 @@
 #include "chip_reading/icao/ICAODG2File.h"
 #include "chip_reading/icao/ICAODG7File.h"
 #include "chip_reading/image/ImageInfo.h"
-#include "chip_reading/image/image_codecs.h"
 #include "picture_sandbox/jpeg2000_limits.h"
 #include "picture_sandbox/picture_decoders.h"
 #include "picture_sandbox/picture_process.h"
@@ -268,9 +267,9 @@ Bytes withPrecincts(Bytes cod, uint8_t levels, std::size_t pattern)
 std::vector<StyleFlood> styleFloods(std::size_t scale)
 {
     const J2kCoding plain{5, 6, 15, 1};
-    const auto flood = [scale](uint32_t side, uint16_t components, uint32_t tile) {
+    const auto flood = [scale, plain](uint32_t side, uint16_t components, uint32_t tile) {
         if (scale > 1) tile *= 4;
-        J2kHeaderLayout h = chipfix::j2kPicture(side, side, components, J2kCoding{5, 6, 15, 1}, tile);
+        J2kHeaderLayout h = chipfix::j2kPicture(side, side, components, plain, tile);
         h.parts = chipfix::everyTile(h);
         h.tileDataBytes = kTileDataBytes;
         return h;

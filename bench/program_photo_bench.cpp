@@ -4,7 +4,8 @@
 // library's baseline JPEG of a drawn 480 x 640 face) and an eID card's
 // photo (a progressive 140 x 200 JPEG); aim at most 50 ms for a real face.
 // Then the main thread's parse of an eID card document at the size bound
-// the program takes (aim at most 100 ms).
+// the program takes (aim at most 100 ms). Exit status 1 when a decode fails
+// or a median is over its aim.
 // Usage: bench_program_photo [runs]
 #include <QApplication>
 #include <QBuffer>
@@ -83,10 +84,13 @@ Figures timed(int runs, const std::function<bool()>& run)
     return {ms.front(), ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 95 / 100)], ms.back()};
 }
 
-void print(const char* what, const Figures& f, const char* aim)
+// Prints the row; false when a run failed or the median is over the aim.
+bool print(const char* what, const Figures& f, double aimMs)
 {
-    std::printf("  %-52s min %6.2f  median %6.2f  p95 %6.2f  max %6.2f ms  (%s)\n", what, f.min, f.median,
-                f.p95, f.max, aim);
+    const bool pass = f.median >= 0 && f.median <= aimMs;
+    std::printf("  %-52s min %6.2f  median %6.2f  p95 %6.2f  max %6.2f ms  (at most %.0f ms) %s\n", what,
+                f.min, f.median, f.p95, f.max, aimMs, pass ? "PASS" : "FAIL");
+    return pass;
 }
 
 }  // namespace
@@ -128,24 +132,27 @@ int main(int argc, char** argv)
         window.repaint();
         return !photo.isNull();
     };
-    print("verdict -> chip face painted (helper decode)",
-          timed(runs,
-                [&] {
-                    const velmora::TSorvaneResult chip(chipDocument);
-                    return show(chip.firstPhotoAsJPEG());
-                }),
-          "aim at most 50 ms");
-    print("verdict -> eID photo painted (helper decode)",
-          timed(runs, [&] { return show(velmora::decodeBoundedJpeg(eidPhoto, velmora::kEidPhotoBounds)); }),
-          "aim at most 50 ms");
+    bool pass = print("verdict -> chip face painted (helper decode)",
+                      timed(runs,
+                            [&] {
+                                const velmora::TSorvaneResult chip(chipDocument);
+                                return show(chip.firstPhotoAsJPEG());
+                            }),
+                      50);
+    pass = print("verdict -> eID photo painted (helper decode)",
+                 timed(runs,
+                       [&] { return show(velmora::decodeBoundedJpeg(eidPhoto, velmora::kEidPhotoBounds)); }),
+                 50) &&
+           pass;
 
     // A card document just under the bound: a real card's elements, padded
     // with one long value.
     std::string card = R"({"id":[{"label":"surname","value":"Peeters"},{"label":"notes","value":")";
     card += std::string(1000 * 1000, 'A');
     card += R"("}],"photo":[{"label":"PHOTO_FILE","value":")" + eidPhoto.toBase64().toStdString() + R"("}]})";
-    print("eID card document of 1 MB parsed (main thread)",
-          timed(std::max(1, runs / 4), [&] { return !velmora::ParseEIDCardData(card).empty(); }),
-          "at most 100 ms");
-    return 0;
+    pass =
+        print("eID card document of 1 MB parsed (main thread)",
+              timed(std::max(1, runs / 4), [&] { return !velmora::ParseEIDCardData(card).empty(); }), 100) &&
+        pass;
+    return pass ? 0 : 1;
 }

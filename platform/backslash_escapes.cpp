@@ -15,14 +15,6 @@ constexpr BackslashEscape kDesktopEntry[] = {
 };
 constexpr BackslashEscape kDesktopEntryReadOnly[] = {{' ', 's'}};
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 const BackslashEscape* byLetter(std::span<const BackslashEscape> table, char letter)
 {
     for (const auto& e : table)
@@ -81,6 +73,14 @@ std::optional<std::string> unescapeBackslashes(std::string_view text, const Back
         }
     }
     return out;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
 }  // namespace plat

@@ -40,4 +40,8 @@ std::string escapeBackslashes(std::string_view text, const BackslashGrammar& gra
 // not know or a broken "\xNN".
 std::optional<std::string> unescapeBackslashes(std::string_view text, const BackslashGrammar& grammar);
 
+// The value of one hexadecimal digit (either case); -1 for any other
+// character.
+int hexDigit(char c);
+
 }  // namespace plat

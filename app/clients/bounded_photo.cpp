@@ -1,7 +1,6 @@
 #include "app/clients/bounded_photo.h"
 
 #include <chrono>
-#include <cstring>
 #include <span>
 
 #include "picture_sandbox/picture_process.h"
@@ -14,17 +13,6 @@ bool refuse(std::string* why, const char* reason)
 {
     if (why) *why = reason;
     return false;
-}
-
-// The helper's RGB pixels as a picture of the program's own.
-QImage toImage(const sorvane::TBitmap& bitmap)
-{
-    QImage image(static_cast<int>(bitmap.width), static_cast<int>(bitmap.height), QImage::Format_RGB888);
-    if (image.isNull()) return {};
-    const std::size_t row = std::size_t{bitmap.width} * 3;
-    for (uint32_t y = 0; y < bitmap.height; ++y)
-        std::memcpy(image.scanLine(static_cast<int>(y)), bitmap.pixels.data() + row * y, row);
-    return image;
 }
 
 }  // namespace
@@ -93,7 +81,11 @@ QImage decodeBoundedJpeg(const QByteArray& jpeg, const TPhotoBounds& bounds)
         decoded.result != sorvane::TImageDecodeResult::damaged)
         return {};
     // The format the program paints its other pictures in.
-    return toImage(decoded.bitmap).convertToFormat(QImage::Format_RGB32);
+    const sorvane::TBitmap& bitmap = decoded.bitmap;
+    // A view of the helper's rows; the conversion makes the picture's own copy.
+    return QImage(bitmap.pixels.data(), static_cast<int>(bitmap.width), static_cast<int>(bitmap.height),
+                  static_cast<qsizetype>(bitmap.width) * 3, QImage::Format_RGB888)
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace velmora

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+#include "picture_sandbox/decoded_picture.h"
+
 namespace velmora {
 
 struct TPhotoBounds {
@@ -28,10 +30,10 @@ struct TPhotoBounds {
 inline constexpr int kPhotoWaitMs = 300;
 // The chip library writes its faces as baseline JPEGs of at most 2
 // megapixels; a picture outside that is not the library's.
-inline constexpr TPhotoBounds kChipPhotoBounds{2ull * 1024 * 1024, 1, false, kPhotoWaitMs};
+inline constexpr TPhotoBounds kChipPhotoBounds{sorvane::kMaxImagePixels, 1, false, kPhotoWaitMs};
 // An eID card's photo is a small baseline or progressive JPEG (a dozen
 // scans at most).
-inline constexpr TPhotoBounds kEidPhotoBounds{2ull * 1024 * 1024, 32, true, kPhotoWaitMs};
+inline constexpr TPhotoBounds kEidPhotoBounds{sorvane::kMaxImagePixels, 32, true, kPhotoWaitMs};
 
 // Whether the JPEG's headers stay inside the bounds; a reason when not.
 // Reads the markers only, as a decoder walks them (RST0..7 and TEM carry no

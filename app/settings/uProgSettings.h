@@ -32,6 +32,12 @@ struct TProgSettings {
     bool keepstats = false;         // store a statistics row per verdict
 };
 
+// What accepted settings changed that the running program acts on (the
+// settings dialog gives it; the station acts on it).
+struct TSettingsChange {
+    bool scannerChoice = false;  // another scanner unit was chosen (index or name)
+};
+
 // The hide delay's range in seconds, as the settings dialog offers it; a
 // stored value outside it is read as its nearest end.
 inline constexpr int32_t kHideDelayMinSeconds = 1;

@@ -12,18 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "app/settings/uProgSettings.h"
 #include "app/station/scan_road.h"
 
 namespace velmora {
 
 class TScannerDeviceEngineHandler;
-struct TProgSettings;
-
-// What accepted settings changed that the running program acts on (the
-// settings dialog gives it; the station acts on it).
-struct TSettingsChange {
-    bool scannerChoice = false;  // another scanner unit was chosen (index or name)
-};
 
 class TScannerLink : public INfcPreferences {
 public:

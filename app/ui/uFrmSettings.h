@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/clients/uQuorvix.h"
-#include "app/station/scanner_link.h"
+#include "app/settings/uProgSettings.h"
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -33,7 +33,6 @@ class QTabWidget;
 
 namespace velmora {
 
-struct TProgSettings;
 class TScannerDeviceEngineHandler;
 
 class TFrmSettings : public QDialog {

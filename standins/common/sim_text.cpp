@@ -89,18 +89,6 @@ std::optional<int32_t> parseInt32(std::string_view s)
     return static_cast<int32_t>(value);
 }
 
-namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
 std::optional<std::string> unescape(std::string_view s, bool pipeJoins)
 {
     static constexpr plat::BackslashEscape kEscapes[] = {
@@ -121,7 +109,7 @@ std::optional<std::string> hexDecode(std::string_view s)
             if (pending >= 0) return std::nullopt;
             continue;
         }
-        int d = hexDigit(c);
+        int d = plat::hexDigit(c);
         if (d < 0) return std::nullopt;
         if (pending < 0) {
             pending = d;

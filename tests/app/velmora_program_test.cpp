@@ -34,6 +34,7 @@
 #include "app/ui/uMainVelmora.h"
 #include "app/velmora_program.h"
 #include "program_run.h"
+#include "tests/app/clients/clients_test_util.h"
 #include "tests/support/qstring_print.h"
 
 namespace {
@@ -132,11 +133,7 @@ struct ScannerRun {
     int connects() const
     {
         const std::string log = program_run::readFile((dir / "scanner.log").string());
-        int n = 0;
-        for (size_t at = log.find("QV_Connect("); at != std::string::npos;
-             at = log.find("QV_Connect(", at + 1))
-            ++n;
-        return n;
+        return clients_test::countOf(clients_test::callNames(log), "QV_Connect");
     }
 };
 

@@ -27,6 +27,7 @@
 #include "picture_sandbox/picture_decoders.h"
 #include "picture_sandbox/picture_process.h"
 #include "tests/chip_reading/support/image_fixtures.h"
+#include "tests/support/child_processes.h"
 
 using namespace sorvane;
 using chipfix::Bytes;
@@ -36,11 +37,6 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 // No child of this process is left, running or unreaped.
-bool noHelperLeft()
-{
-    return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
-}
-
 // While one lives, the misbehaving helper is started instead of the real one.
 class MisbehavingHelper {
 public:
@@ -86,7 +82,7 @@ TEST(PictureHelper, DecodesAsTheCodecsDoInItsOwnProcess)
     const TDecodedImage refused = decodeSoon(TPictureKind::jpeg, chipfix::text("junk junk"));
     EXPECT_EQ(refused.result, TImageDecodeResult::failed);
     EXPECT_NE(refused.error.find("JPEG"), std::string::npos) << refused.error;
-    EXPECT_TRUE(noHelperLeft());
+    EXPECT_TRUE(test_support::noChildLeft());
 }
 
 TEST(PictureHelper, AHelperThatFailsGivesItsReasonAndTheNextPictureDecodes)
@@ -123,7 +119,7 @@ TEST(PictureHelper, AHelperThatFailsGivesItsReasonAndTheNextPictureDecodes)
         EXPECT_EQ(img.result, TImageDecodeResult::stopped);
         EXPECT_NE(img.error.find(c.reason), std::string::npos) << img.error;
         EXPECT_TRUE(img.bitmap.empty());
-        EXPECT_TRUE(noHelperLeft());
+        EXPECT_TRUE(test_support::noChildLeft());
         EXPECT_EQ(decodeSoon(TPictureKind::jpeg, good).result, TImageDecodeResult::ok);
     }
     // A helper that cannot be started.
@@ -143,7 +139,7 @@ TEST(PictureHelper, OnlyAFailedAllocationIsReportedAsTheMemoryLimit)
     const TDecodedImage img = decodeSoon(TPictureKind::jpeg, data);
     EXPECT_EQ(img.result, TImageDecodeResult::failed);
     EXPECT_EQ(img.error, "Not enough memory to read the PPM marker segment");
-    EXPECT_TRUE(noHelperLeft());
+    EXPECT_TRUE(test_support::noChildLeft());
 }
 
 namespace {
@@ -183,7 +179,7 @@ TEST(PictureHelper, AHostThatReapsOnItsOwnStillGetsTheRightReason)
         EXPECT_EQ(crashed.result, TImageDecodeResult::stopped);
         EXPECT_EQ(crashed.error, "ended without an answer") << crashed.error;
         EXPECT_EQ(decoded.result, TImageDecodeResult::ok) << decoded.error;
-        EXPECT_TRUE(noHelperLeft());
+        EXPECT_TRUE(test_support::noChildLeft());
     }
 }
 
@@ -206,7 +202,7 @@ TEST(PictureHelper, AHelperWithoutAPidfdIsEndedAndReaped)
     setrlimit(RLIMIT_NOFILE, &old);
     EXPECT_EQ(img.result, TImageDecodeResult::stopped);
     EXPECT_EQ(img.error, "picture decoder not started: no pidfd");
-    EXPECT_TRUE(noHelperLeft());
+    EXPECT_TRUE(test_support::noChildLeft());
 }
 
 // A starter that dies while its helper decodes takes the helper with it
@@ -247,7 +243,7 @@ TEST(PictureHelper, AHelperDiesWithItsStarter)
     prctl(PR_SET_CHILD_SUBREAPER, 0);
     ASSERT_GT(helper, 0) << "the helper outlived its starter";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    EXPECT_TRUE(noHelperLeft());
+    EXPECT_TRUE(test_support::noChildLeft());
 }
 
 // A library opened by a relative path finds the helper beside itself, not
@@ -332,7 +328,7 @@ TEST(PictureHelper, AReadDecodesABoundedNumberOfPixels)
     EXPECT_EQ(images[4]->decodeResult(), TImageDecodeResult::overBudget);
     EXPECT_NE(images[4]->decodeReason().find("over the pixels the read may still decode"), std::string::npos)
         << images[4]->decodeReason();
-    EXPECT_TRUE(noHelperLeft());
+    EXPECT_TRUE(test_support::noChildLeft());
 }
 
 // However many data groups a read decodes, all its pictures together take
@@ -362,7 +358,7 @@ TEST(PictureHelper, AReadSpendsABoundedTimeOnAllItsPictures)
         EXPECT_NE(fault.find("is not decoded: past the 6000 ms a read may spend decoding pictures"),
                   std::string::npos)
             << fault;
-    EXPECT_TRUE(noHelperLeft());
+    EXPECT_TRUE(test_support::noChildLeft());
 }
 
 // The read's time limit ends a decode that runs then, and nothing is
@@ -378,7 +374,7 @@ TEST(PictureHelper, AReadPastItsLimitDecodesNothingMore)
         const TImageDecodeDeadline read(TClock::now() + std::chrono::milliseconds(300));
         EXPECT_EQ(running.decodeState(), TImageDecodeState::undecodable);
         EXPECT_NE(running.decodeReason().find("time limit"), std::string::npos) << running.decodeReason();
-        EXPECT_TRUE(noHelperLeft());
+        EXPECT_TRUE(test_support::noChildLeft());
         const uint64_t before = imageDecodeCount();
         EXPECT_EQ(after.decodeState(), TImageDecodeState::notDecoded);
         EXPECT_EQ(imageDecodeCount(), before);

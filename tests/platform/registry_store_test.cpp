@@ -8,7 +8,6 @@
 
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -91,18 +90,14 @@ TEST_F(RegistryStoreTest, TextValuesKeepTheirFileForm)
     const std::string plain = "a\\b \"q\" l1\nl2\r\0 \tc"s;
     auto k = RegistryKey::open(kKey, true);
     ASSERT_TRUE(k);
-    {
-        std::ofstream out(k->path(), std::ios::trunc | std::ios::binary);
-        out << stored;
-    }
+    test_support::writeFile(k->path(), stored);
     std::string s;
     ASSERT_TRUE(k->readString("text", s));
     EXPECT_EQ(s, plain);
     // Written again, the value gives the same file.
     ASSERT_TRUE(k->deleteValue("Text"));
     ASSERT_TRUE(k->writeString("Text", plain));
-    std::ifstream in(k->path(), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), stored);
+    EXPECT_EQ(test_support::readWholeFile(k->path()), stored);
 }
 
 TEST_F(RegistryStoreTest, DamagedLinesAreIgnored)

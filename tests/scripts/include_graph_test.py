@@ -36,8 +36,7 @@ def plus(extra):
     return files
 
 
-# (case, {file: text}, passes, pieces of what it prints); a text of None
-# leaves the file out.
+# (case, {file: text}, passes, pieces of what it prints).
 CASES = [
     ("the tree that keeps the order", GOOD, True,
      ["top-level folders: every include runs down the order: platform < mrz_parsing, standins < mrz_client",

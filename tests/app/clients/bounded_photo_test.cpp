@@ -5,12 +5,10 @@
 // writes is refused without being decoded, and the wait for the helper is
 // bounded.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -18,6 +16,7 @@
 #include "app/clients/bounded_photo.h"
 #include "app/clients/uSorvaneResultData.h"
 #include "picture_sandbox/picture_process.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/test_files.h"
 
 using velmora::TPhotoBounds;
@@ -70,11 +69,6 @@ QByteArray behindAMarkerWithoutLength(const QByteArray& hidden, char marker)
     return out + QByteArray(reinterpret_cast<const char*>(kDecoy), sizeof kDecoy);
 }
 
-bool noHelperLeft()
-{
-    return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
-}
-
 std::string chipDocument(const QByteArray& photo)
 {
     return R"({"photos":[{"width":1,"height":1,"data":")" + photo.toBase64().toStdString() + R"("}]})";
@@ -112,7 +106,7 @@ TEST(BoundedPhoto, HeadersOutsideTheBoundsAreRefusedUndecoded)
             EXPECT_EQ(image.size(), QSize(40, 50));
         }
     }
-    EXPECT_TRUE(noHelperLeft());
+    EXPECT_TRUE(test_support::noChildLeft());
 }
 
 // RST0..7 and TEM stand alone: a walk that reads a length after them skips
@@ -134,7 +128,7 @@ TEST(BoundedPhoto, MarkersWithoutALengthAreWalkedAsADecoderWalksThem)
         EXPECT_TRUE(velmora::jpegWithinBounds(shown, velmora::kEidPhotoBounds, &why)) << why;
         EXPECT_EQ(velmora::decodeBoundedJpeg(shown, velmora::kEidPhotoBounds).size(), QSize(40, 50));
     }
-    EXPECT_TRUE(noHelperLeft());
+    EXPECT_TRUE(test_support::noChildLeft());
 }
 
 // A helper that hangs: the caller (the GUI thread) gets the placeholder
@@ -161,7 +155,7 @@ TEST(BoundedPhoto, TheWaitForAPhotoIsBounded)
         // Bounded: without the wait the hanging helper would hold the thread
         // for good; the margin is for a loaded machine.
         EXPECT_LT(took, wait + std::chrono::milliseconds(1000));
-        EXPECT_TRUE(noHelperLeft());
+        EXPECT_TRUE(test_support::noChildLeft());
     }
     sorvane::setPictureHelperPath({});
     EXPECT_EQ(velmora::decodeBoundedJpeg(photo, velmora::kEidPhotoBounds).size(), QSize(40, 50));

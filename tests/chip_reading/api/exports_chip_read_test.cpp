@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -19,6 +18,7 @@
 #include "test_chip.h"
 #include "tests/chip_reading/support/image_fixtures.h"
 #include "tests/chip_reading/support/test_pki.h"
+#include "tests/support/child_processes.h"
 #include "vpcd_card.h"
 
 namespace {
@@ -201,7 +201,7 @@ TEST_P(ExportsHostileFace, AHostileFaceIsReportedAndTheReadGoesOn)
     readThroughExports(k, host, 1);
     if (::testing::Test::HasFatalFailure()) return;
     EXPECT_EQ(0, k.Done());
-    EXPECT_TRUE(waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD) << "a picture helper is left";
+    EXPECT_TRUE(test_support::noChildLeft()) << "a picture helper is left";
     ASSERT_EQ(1u, host.results.size());
     const std::string& text = host.results[0];
     const auto doc = nlohmann::ordered_json::parse(text, nullptr, false);

@@ -4,8 +4,6 @@
 // BINARY loses that file only; and a group named many times is read once.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "session_fixtures.h"
 
 using namespace sorvane;

@@ -16,13 +16,6 @@ using namespace sessionfix;
 
 namespace {
 
-const TTagError* errorWithText(const TReadSessionResult& rs, const std::string& msg)
-{
-    const auto it = std::find_if(rs.internalErrorList.begin(), rs.internalErrorList.end(),
-                                 [&](const TTagError& e) { return e.msg == msg; });
-    return it == rs.internalErrorList.end() ? nullptr : &*it;
-}
-
 std::size_t readBinaryCount(const testchip::TestChip& chip)
 {
     std::size_t n = 0;

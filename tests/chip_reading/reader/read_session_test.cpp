@@ -3,10 +3,8 @@
 // the authentication results and the result data, and the sessions that end
 // early or fail a check.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 
 #include "chip_reading/reader/uEUDLReader.h"
@@ -15,6 +13,7 @@
 #include "chip_reading/tlv/chip_data_error.h"
 #include "picture_sandbox/picture_process.h"
 #include "session_fixtures.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/test_files.h"
 
 using namespace sorvane;
@@ -454,7 +453,7 @@ TEST(ReadSession, APictureDecoderThatCrashesIsReportedAndTheReadGoesOn)
     TScanSessionResult* result = reader->doRead(s.hostMrz);
     setPictureHelperPath({});
     ASSERT_NE(nullptr, result);
-    EXPECT_TRUE(waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD);
+    EXPECT_TRUE(test_support::noChildLeft());
     TScanSessionResultHelper helperDoc(*result, s.parser.parser());
     const auto doc = helperDoc.asJSON(true);
     EXPECT_NE(doc["scan"]["chipmrz"].get<std::string>().find("ERIKSSON"), std::string::npos);

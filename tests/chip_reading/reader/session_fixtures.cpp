@@ -112,13 +112,19 @@ bool isLicence(ChipKind kind)
     return kind == ChipKind::BapLicence || kind == ChipKind::PlainLicence;
 }
 
-void expectFaceLostToRefusedOddRead(const sorvane::TReadSessionResult& rs)
+const sorvane::TTagError* errorWithText(const sorvane::TReadSessionResult& rs, const std::string& msg)
 {
     const auto& list = rs.internalErrorList;
-    const auto named = std::find_if(list.begin(), list.end(), [](const sorvane::TTagError& e) {
-        return e.msg == "DG2 (Face) (file 0102): the chip refuses READ BINARY past offset 32767 (odd INS B1)";
-    });
-    ASSERT_NE(list.end(), named) << rs.dumpErrors();
+    const auto it =
+        std::find_if(list.begin(), list.end(), [&](const sorvane::TTagError& e) { return e.msg == msg; });
+    return it == list.end() ? nullptr : &*it;
+}
+
+void expectFaceLostToRefusedOddRead(const sorvane::TReadSessionResult& rs)
+{
+    const sorvane::TTagError* named = errorWithText(
+        rs, "DG2 (Face) (file 0102): the chip refuses READ BINARY past offset 32767 (odd INS B1)");
+    ASSERT_NE(nullptr, named) << rs.dumpErrors();
     EXPECT_EQ(0x6D, named->p1);
     EXPECT_EQ(0x00, named->p2);
     EXPECT_FALSE(named->breaking);

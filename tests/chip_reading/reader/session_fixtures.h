@@ -87,13 +87,15 @@ private:
 
 bool isLicence(ChipKind kind);
 
-// Test checks: the session read the chip's DG2 whole, passive
-// authentication passed, and the result document's photo is the decoded
-// face.
+// The session's error whose message is `msg`; none when there is none.
+const sorvane::TTagError* errorWithText(const sorvane::TReadSessionResult& rs, const std::string& msg);
 // Test checks: a passport session on a chip without the odd READ BINARY
 // lost DG2 (an error naming it and the chip's status word) and read the
 // other groups.
 void expectFaceLostToRefusedOddRead(const sorvane::TReadSessionResult& rs);
+// Test checks: the session read the chip's DG2 whole, passive
+// authentication passed, and the result document's photo is the decoded
+// face.
 void expectWholeCheckedFace(Session& s, const sorvane::TReadSessionResult& rs,
                             sorvane::TScanSessionResult& result);
 

@@ -146,11 +146,24 @@ int32_t TMRTDReader::readGroups(const TIntArr& groups, bool&, TProgressItem& par
     for (int32_t dg : once) {
         if (sessionTimeUp()) break;
         const TFileId fid = fidFromDG(dg);
+        const std::string title = groupNameDesc(dg);
         TTagError error = noTagError();
-        const TTLVByteArray bytes = selectFileAndRead(fid, error, groupNameDesc(dg), false);
+        const std::size_t listed = readSessionResults->internalErrorList.size();
+        const TTLVByteArray bytes = selectFileAndRead(fid, error, title, false);
         if (error.isOK()) {
             readSessionResults->setRawDG(dg, bytes);
-            std::unique_ptr<TDataGroup> file = processDataGroup(dg, fid, bytes);
+            std::unique_ptr<TDataGroup> file;
+            try {
+                file = processDataGroup(dg, fid, bytes);
+            } catch (const EChipDataError& e) {
+                // A group that does not parse is damaged, not the read: its
+                // bytes stay for passive authentication (the hash is over
+                // them) and the next group is read. Only DG1 holds the
+                // document's data.
+                readSessionResults->addError(newTagError(tetCantReadFileToTLVObject,
+                                                         chipFileLabel(title, fid) + ": " + e.what(), -1, dg),
+                                             dg == 1);
+            }
             // A picture that does not decode is reported by the read; the
             // rest of the data group and the read go on.
             for (const TPictureFault& fault : TImageDecodeDeadline::takeFaults())
@@ -159,7 +172,9 @@ int32_t TMRTDReader::readGroups(const TIntArr& groups, bool&, TProgressItem& par
                                 fault.index, dg),
                     false);
             if (file) disector->addDataGroup(dg, file);
-        } else {
+        } else if (readSessionResults->internalErrorList.size() == listed) {
+            // A group the list names must be there: a fault the file read
+            // left to its caller (a selection or a header) is listed here.
             readSessionResults->addError(error, false);
         }
         advanceProgress(parentProgress, step);

@@ -275,11 +275,15 @@ TScanSessionResult* TMRTDReader::doRead(const std::string& mrz)
     }
 
     error = noTagError();
+    const std::size_t listed = rs.internalErrorList.size();
     comFile = getComFile(error);
     if (!comFile) {
-        // The parser's own complaint stays on record beside the breaking error.
-        if (error.error == tetCantReadFileToTLVObject) rs.addError(error, false);
-        rs.addError(newTagError(tetCOMFileNotRead, "", -1, -1), true);
+        // What went wrong is on record once (the read lists the faults of a
+        // file's body itself), beside the breaking error of what it costs.
+        if (error.isError() && rs.internalErrorList.size() == listed) rs.addError(error, false);
+        rs.addError(
+            newTagError(tetCOMFileNotRead, "EF.COM not read: the session cannot go on without it", -1, -1),
+            true);
         advanceProgress(top, 0.65);
         return finish();
     }

@@ -226,3 +226,32 @@ INSTANTIATE_TEST_SUITE_P(
                   0x0107, "DG7 (ID Features)", "not found"}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 // clang-format on
+
+// Without EF.COM the session ends: the fault is on record once, naming the
+// file, beside the breaking error that says the session could not go on.
+TEST(ReadFaults, AnEfComThatCannotBeReadIsNamedOnceBesideTheBreakingError)
+{
+    const std::pair<const char*, std::function<void(Profile&)>> cases[] = {
+        {"not found", [](Profile& p) { p.applications[0].files.erase(0x011E); }},
+        {"READ BINARY at offset",
+         [](Profile& p) {
+             p.tampers.push_back(
+                 Tamper{.kind = Tamper::Kind::Status, .ins = 0xB0, .file = 0x011E, .skip = 1});
+         }},
+    };
+    for (const auto& [cause, chip] : cases) {
+        SCOPED_TRACE(cause);
+        Session s(ChipSpec{});
+        s.chip.updateProfile(chip);
+        auto reader = s.makeReader();
+        ASSERT_NE(nullptr, reader->doRead(s.hostMrz));
+        const auto& list = reader->sessionResults().internalErrorList;
+        ASSERT_EQ(2u, list.size()) << reader->sessionResults().dumpErrors();
+        EXPECT_TRUE(list[0].msg.starts_with("EF.COM (file 011e): ")) << list[0].msg;
+        EXPECT_NE(std::string::npos, list[0].msg.find(cause)) << list[0].msg;
+        EXPECT_FALSE(list[0].breaking);
+        EXPECT_EQ(tetCOMFileNotRead, list[1].error);
+        EXPECT_FALSE(list[1].msg.empty());
+        EXPECT_TRUE(list[1].breaking);
+    }
+}

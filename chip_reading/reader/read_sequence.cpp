@@ -146,11 +146,24 @@ int32_t TMRTDReader::readGroups(const TIntArr& groups, bool&, TProgressItem& par
     for (int32_t dg : once) {
         if (sessionTimeUp()) break;
         const TFileId fid = fidFromDG(dg);
+        const std::string title = groupNameDesc(dg);
         TTagError error = noTagError();
-        const TTLVByteArray bytes = selectFileAndRead(fid, error, groupNameDesc(dg), false);
+        const std::size_t listed = readSessionResults->internalErrorList.size();
+        const TTLVByteArray bytes = selectFileAndRead(fid, error, title, false);
         if (error.isOK()) {
             readSessionResults->setRawDG(dg, bytes);
-            std::unique_ptr<TDataGroup> file = processDataGroup(dg, fid, bytes);
+            std::unique_ptr<TDataGroup> file;
+            try {
+                file = processDataGroup(dg, fid, bytes);
+            } catch (const EChipDataError& e) {
+                // A group that does not parse is damaged, not the read: its
+                // bytes stay for passive authentication (the hash is over
+                // them) and the next group is read. Only DG1 holds the
+                // document's data.
+                readSessionResults->addError(newTagError(tetCantReadFileToTLVObject,
+                                                         chipFileLabel(title, fid) + ": " + e.what(), -1, dg),
+                                             dg == 1);
+            }
             // A picture that does not decode is reported by the read; the
             // rest of the data group and the read go on.
             for (const TPictureFault& fault : TImageDecodeDeadline::takeFaults())
@@ -159,7 +172,9 @@ int32_t TMRTDReader::readGroups(const TIntArr& groups, bool&, TProgressItem& par
                                 fault.index, dg),
                     false);
             if (file) disector->addDataGroup(dg, file);
-        } else {
+        } else if (readSessionResults->internalErrorList.size() == listed) {
+            // A group the list names must be there: a fault the file read
+            // left to its caller (a selection or a header) is listed here.
             readSessionResults->addError(error, false);
         }
         advanceProgress(parentProgress, step);
@@ -260,11 +275,15 @@ TScanSessionResult* TMRTDReader::doRead(const std::string& mrz)
     }
 
     error = noTagError();
+    const std::size_t listed = rs.internalErrorList.size();
     comFile = getComFile(error);
     if (!comFile) {
-        // The parser's own complaint stays on record beside the breaking error.
-        if (error.error == tetCantReadFileToTLVObject) rs.addError(error, false);
-        rs.addError(newTagError(tetCOMFileNotRead, "", -1, -1), true);
+        // What went wrong is on record once (the read lists the faults of a
+        // file's body itself), beside the breaking error of what it costs.
+        if (error.isError() && rs.internalErrorList.size() == listed) rs.addError(error, false);
+        rs.addError(
+            newTagError(tetCOMFileNotRead, "EF.COM not read: the session cannot go on without it", -1, -1),
+            true);
         advanceProgress(top, 0.65);
         return finish();
     }

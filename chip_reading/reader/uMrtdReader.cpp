@@ -239,28 +239,41 @@ TISO7816APDU TMRTDReader::readBinaryCommand(int32_t offset, int32_t le)
     return TISO7816APDU(0x00, 0xB1, 0x00, 0x00, data, std::min(le + header, kMaxShortExpectedLength));
 }
 
-std::optional<TTLVByteArray> TMRTDReader::chunkContent(const TResponseAPDU& response, bool oddIns)
+TTLVByteArray TMRTDReader::chunkContent(const TResponseAPDU& response, bool oddIns, std::string& fault)
 {
-    if (!oddIns) return response.data;
     const TTLVByteArray& d = response.data;
-    if (d.size() < 2 || d[0] != 0x53) return std::nullopt;
-    uint16_t n = 0;
-    const int32_t len = decodeBerLength(std::span<const uint8_t>(d).subspan(1), n);
-    if (n == 0 || static_cast<std::size_t>(1 + n) + static_cast<std::size_t>(len) > d.size())
-        return std::nullopt;
-    return TTLVByteArray(d.begin() + 1 + n, d.begin() + 1 + n + len);
+    if (!oddIns) {
+        if (d.empty()) fault = "the answer holds no bytes";
+        return d;
+    }
+    if (d.empty() || d[0] != 0x53) {
+        fault = "the answer holds no data object 53";
+        return {};
+    }
+    const TFileHeader header = decodeFileHeader(d);
+    if (!header.contentLength) {
+        fault = "the answer's data object 53 has no length that can be read";
+        return {};
+    }
+    // Some chips state the length of the whole rest of the file and cut the
+    // answer at Ne: the bytes present are taken. The caller takes no more
+    // than it asked for, so never past the file; EF.SOD's hash proves them.
+    const auto present = d.size() - static_cast<std::size_t>(header.size);
+    const auto n =
+        static_cast<std::size_t>(std::min<int64_t>(*header.contentLength, static_cast<int64_t>(present)));
+    if (n == 0) {
+        fault = "the answer's data object 53 holds no bytes";
+        return {};
+    }
+    const auto from = d.begin() + header.size;
+    return TTLVByteArray(from, from + static_cast<std::ptrdiff_t>(n));
 }
 
-namespace {
-
-// How an error names a file: its title and its identifier.
-std::string fileLabel(const std::string& name, TFileId fid)
+std::string chipFileLabel(const std::string& title, TFileId fid)
 {
     const std::string id = "file " + byteHexDigits(highByte(fid)) + byteHexDigits(lowByte(fid));
-    return name.empty() ? id : name + " (" + id + ")";
+    return title.empty() ? id : title + " (" + id + ")";
 }
-
-}  // namespace
 
 std::optional<int64_t> TMRTDReader::readFileHeader(TTLVByteArray& head, TTagError& error)
 {
@@ -285,6 +298,16 @@ std::optional<int64_t> TMRTDReader::readFileHeader(TTLVByteArray& head, TTagErro
     return header.size + *header.contentLength;
 }
 
+namespace {
+
+// What a failed exchange says: the chip's status word or the fault's type.
+std::string exchangeFault(const TTagError& error)
+{
+    return error.msg.empty() ? tagErrorTypeName(error.error) : error.msg;
+}
+
+}  // namespace
+
 TTLVByteArray TMRTDReader::selectFileAndRead(TFileId longFid, TTagError& error, const std::string& sName,
                                              bool noprogress)
 {
@@ -293,9 +316,20 @@ TTLVByteArray TMRTDReader::selectFileAndRead(TFileId longFid, TTagError& error, 
         item.emplace(sName);
         advanceProgress(*item, 0);
     }
+    const std::string label = chipFileLabel(sName, longFid);
+    // sessionTimeUp has put the limit on the list itself.
+    const auto timeUp = [&] {
+        error = newTagError(tetDataGroupReadInterrupted, label + ": the session's time limit was reached", -1,
+                            -1);
+    };
+    // A fault of the file's body: on the list once, and in `error` alike.
+    const auto listFault = [&](TTagErrorType type, const std::string& cause, int32_t p1, int32_t p2) {
+        error = newTagError(type, label + ": " + cause, p1, p2);
+        readSessionResults->addError(error, false);
+    };
     TTLVByteArray result;
     if (sessionTimeUp()) {
-        error = newTagError(tetDataGroupReadInterrupted, "", -1, -1);
+        timeUp();
         if (item) finishProgress(*item);
         return result;
     }
@@ -304,22 +338,21 @@ TTLVByteArray TMRTDReader::selectFileAndRead(TFileId longFid, TTagError& error, 
         TTLVByteArray head;
         const std::optional<int64_t> size = readFileHeader(head, error);
         int64_t total = 0;
-        if (error.isOK()) {
+        if (error.isError()) {
+            error.msg = label + ": the first READ BINARY: " + exchangeFault(error);
+        } else {
             total = size.value_or(0);
             // Too short an answer, or a length that cannot be read: there is no
             // file size to read up to.
             if (!size || total < 4) {
-                error = newTagError(tetDataGroupReadInterrupted, "", -1, -1);
+                error = newTagError(tetDataGroupReadInterrupted,
+                                    label + ": its first bytes hold no file length", -1, -1);
             } else if (total > kMaxChipFileSize) {
-                readSessionResults->addError(
-                    newTagError(tetDataGroupReadInterrupted,
-                                fileLabel(sName, longFid) + ": " + std::to_string(total) +
-                                    " bytes, over the " + std::to_string(kMaxChipFileSize) +
-                                    " bytes a chip file may have",
-                                static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)),
-                                static_cast<int32_t>(kMaxChipFileSize)),
-                    false);
-                error = newTagError(tetDataGroupReadInterrupted, "", -1, -1);
+                listFault(tetDataGroupReadInterrupted,
+                          std::to_string(total) + " bytes, over the " + std::to_string(kMaxChipFileSize) +
+                              " bytes a chip file may have",
+                          static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)),
+                          static_cast<int32_t>(kMaxChipFileSize));
             }
         }
         if (error.isOK()) {
@@ -335,50 +368,45 @@ TTLVByteArray TMRTDReader::selectFileAndRead(TFileId longFid, TTagError& error, 
             bool oddAnswered = false;
             while (left > 0) {
                 if (sent == allowed) {
-                    readSessionResults->addError(
-                        newTagError(tetDataGroupReadInterrupted, "READ BINARY commands beyond the file size",
-                                    sent, needed),
-                        false);
-                    error = newTagError(tetDataGroupReadInterrupted, "", -1, -1);
+                    listFault(tetDataGroupReadInterrupted, "READ BINARY commands beyond the file size", sent,
+                              needed);
                     break;
                 }
                 if (sessionTimeUp()) {
-                    error = newTagError(tetDataGroupReadInterrupted, "", -1, -1);
+                    timeUp();
                     break;
                 }
                 ++sent;
                 const bool oddIns = offset > kMaxEvenReadOffset;
                 const int32_t le = std::min(left, oddIns ? kOddReadChunkSize : kReadChunkSize);
                 std::unique_ptr<TResponseAPDU> chunk = Send(readBinaryCommand(offset, le), error);
-                std::optional<TTLVByteArray> content;
+                const auto at = [&] { return "READ BINARY at offset " + std::to_string(offset) + ": "; };
+                TTLVByteArray content;
                 if (error.isOK()) {
-                    content = chunkContent(*chunk, oddIns);
                     // No bytes for a chunk that should have some: the read
                     // cannot go on (and must not ask again for ever).
-                    if (!content || content->empty())
-                        error = newTagError(tetDataGroupReadInterrupted, "", -1, -1);
+                    std::string fault;
+                    content = chunkContent(*chunk, oddIns, fault);
+                    if (content.empty()) listFault(tetDataGroupReadInterrupted, at() + fault, -1, -1);
+                } else if (oddIns && !oddAnswered && error.error == tetResponseError) {
+                    // A chip without the odd READ BINARY cannot give this
+                    // file's bytes past 32 KB at all.
+                    listFault(tetResponseError,
+                              "the chip refuses READ BINARY past offset " +
+                                  std::to_string(kMaxEvenReadOffset) + " (odd INS B1)",
+                              error.p1, error.p2);
+                } else {
+                    listFault(error.error, at() + exchangeFault(error), error.p1, error.p2);
                 }
                 if (error.isOK()) {
                     oddAnswered = oddAnswered || oddIns;
-                    const int32_t k = std::min(le, static_cast<int32_t>(content->size()));
-                    std::copy_n(content->begin(), k, result.begin() + offset);
+                    const int32_t k = std::min(le, static_cast<int32_t>(content.size()));
+                    std::copy_n(content.begin(), k, result.begin() + offset);
                     left -= k;
                     offset += k;
                     if (item)
                         advanceProgress(
                             *item, static_cast<double>(offset) / static_cast<double>(total) - item->done);
-                } else if (oddIns && !oddAnswered && error.error == tetResponseError) {
-                    // A chip without the odd READ BINARY cannot give this
-                    // file's bytes past 32 KB at all.
-                    readSessionResults->addError(
-                        newTagError(tetResponseError,
-                                    fileLabel(sName, longFid) +
-                                        ": the chip refuses READ BINARY past offset " +
-                                        std::to_string(kMaxEvenReadOffset) + " (odd INS B1)",
-                                    error.p1, error.p2),
-                        false);
-                } else {
-                    readSessionResults->addError(newTagError(error.error, "", -1, -1), false);
                 }
                 if (item) advanceProgress(*item, 1 - item->done);
                 if (error.isError()) break;
@@ -386,8 +414,9 @@ TTLVByteArray TMRTDReader::selectFileAndRead(TFileId longFid, TTagError& error, 
         }
         updateTagResIfErr(error, tetDataGroupReadInterrupted);
         if (error.isError()) result.clear();
-    } else if (item) {
-        advanceProgress(*item, 1);
+    } else {
+        error.msg = label + ": " + exchangeFault(error);
+        if (item) advanceProgress(*item, 1);
     }
     if (item) finishProgress(*item);
     return result;

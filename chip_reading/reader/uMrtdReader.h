@@ -79,6 +79,9 @@ TFileHeader decodeFileHeader(std::span<const uint8_t> bytes);
 // `from` when every answer is full: B0 ones while the offset is at most
 // 32767, the smaller B1 ones after.
 int32_t readChunksNeeded(int64_t from, int64_t total);
+// How an error names a chip file: "DG2 (Face) (file 0102)", or "file 0102"
+// without a title.
+std::string chipFileLabel(const std::string& title, TFileId fid);
 
 class TMRTDReader : public TAccessChannel {
 public:
@@ -116,11 +119,14 @@ public:
     // security files, access control, EF.COM, EF.SOD, the data groups,
     // authentication and the dissection into the result data. Always ends in
     // a scan-session result, which the reader owns (until the next doRead or
-    // resetClean). A parser exception of a data-group file is not caught.
+    // resetClean).
     TScanSessionResult* doRead(const std::string& mrz);
     // Reads the data groups in order, each once however often the list
-    // names it; a failed one is recorded and the next read. Each takes its
-    // share of pleft on parentProgress. error is left as it is; always 0.
+    // names it; a failed one is recorded and the next read. A group whose
+    // bytes do not parse is recorded as damaged (its name and the parser's
+    // reason; breaking for DG1, which holds the document's data) and keeps
+    // its bytes for passive authentication. Each takes its share of pleft on
+    // parentProgress. error is left as it is; always 0.
     int32_t readGroups(const TIntArr& groups, bool& error, TProgressItem& parentProgress, double pleft);
     void processGenericPostReading(bool& error);
     void processGenericAuthentication(bool& error);
@@ -166,13 +172,16 @@ public:
     void selectFile(TFileId longFid, TTagError& error);
     // Selects and reads a whole file (its length from its first four bytes,
     // and the one or two after them for the 83 and 84 forms). Any failure
-    // after the selection gives error 15 and no bytes at all. A file over
-    // kMaxChipFileSize and a chip that refuses the odd READ BINARY past
-    // 32 KB each put an error naming the file (sName and its identifier)
-    // on the session's list. A file that
-    // takes more than twice the READ BINARY commands its length needs (plus
-    // two) is given up with an error naming both counts, and no file is
-    // read once the session's time limit has passed.
+    // after the selection gives error 15 and no bytes at all; `error`'s text
+    // names the file (sName and its identifier) and the cause. A fault once
+    // the file's length is known (a file over kMaxChipFileSize, a chip that
+    // refuses the odd READ BINARY past 32 KB, an answer without bytes or
+    // without a readable 53 object, a refused chunk) is put on the session's
+    // list here, once; a failed selection or a header without a length is
+    // left to the caller, who knows whether the file must be there. A file
+    // that takes more than twice the READ BINARY commands its length needs
+    // (plus two) is given up with an error naming both counts, and no file
+    // is read once the session's time limit has passed.
     TTLVByteArray selectFileAndRead(TFileId longFid, TTagError& error, const std::string& sName,
                                     bool noprogress);
     // INTERNAL AUTHENTICATE with an expected length of 256; the answer's
@@ -239,8 +248,10 @@ protected:
 private:
     void logApdu(const std::string& label, const std::string& text);
     // The content bytes of one READ BINARY answer: the data itself, or the
-    // value of the 53 object for the odd-INS form. None when malformed.
-    static std::optional<TTLVByteArray> chunkContent(const TResponseAPDU& response, bool oddIns);
+    // value of the 53 object for the odd-INS form (the bytes present when
+    // it states more). None when there are no bytes or the 53 object cannot
+    // be read, with `fault` saying why.
+    static TTLVByteArray chunkContent(const TResponseAPDU& response, bool oddIns, std::string& fault);
     // Reads the selected file's header (tag and length, 2 to 6 bytes) into
     // `head`; the file's whole size, or none when the answers hold no
     // length a file uses (`error` says when the chip refused).

@@ -208,7 +208,7 @@ TEST(FileRead, AFileOverTheLargestSizeIsRefusedByNameAndSize)
         EXPECT_EQ(tetDataGroupReadInterrupted, error.error);
         const auto& list = ch.reader.sessionResults().internalErrorList;
         ASSERT_EQ(1u, list.size());
-        EXPECT_EQ("READ BINARY commands beyond the file size", list[0].msg);
+        EXPECT_EQ("DG2 (file 0102): READ BINARY commands beyond the file size", list[0].msg);
         EXPECT_EQ(2 * list[0].p2 + 2, list[0].p1);
         EXPECT_GT(list[0].p2, 4500);
     }
@@ -246,11 +246,13 @@ TEST(FileRead, FailuresGiveNoData)
         TTagError error;
         const TTLVByteArray data = ch.reader.selectFileAndRead(0x0101, error, "DG1", true);
         EXPECT_EQ(c.error, error.error) << c.what;
+        EXPECT_TRUE(error.msg.starts_with("DG1 (file 0101): ")) << c.what << ": " << error.msg;
         EXPECT_TRUE(data.empty()) << c.what;
         EXPECT_LE(ch.card.reads.size(), 3u) << c.what;
         ASSERT_EQ(c.listedErrors, ch.reader.sessionResults().internalErrorList.size()) << c.what;
         if (c.listedErrors) {
             EXPECT_FALSE(ch.reader.sessionResults().internalErrorList[0].breaking) << c.what;
+            EXPECT_EQ(error.msg, ch.reader.sessionResults().internalErrorList[0].msg) << c.what;
         }
     }
 }
@@ -261,7 +263,7 @@ TEST(FileRead, AFailedSelectionIsError30AndReadsNothing)
     TTagError error;
     const TTLVByteArray data = ch.reader.selectFileAndRead(0x010B, error, "DG11", true);
     EXPECT_EQ(tetCantSelectFileOnChip, error.error);
-    EXPECT_EQ("File not found", error.msg);
+    EXPECT_EQ("DG11 (file 010b): File not found", error.msg);
     EXPECT_EQ(0x6A, error.p1);
     EXPECT_EQ(0x82, error.p2);
     EXPECT_TRUE(data.empty());

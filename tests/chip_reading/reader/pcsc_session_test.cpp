@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "chip_reading/reader/pcsc_connector.h"
+#include "chip_reading/result/uScanSessionResultDataHelper.h"
 #include "session_fixtures.h"
 #include "vpcd_card.h"
 
@@ -60,9 +61,37 @@ struct FaceCase {
     const char* name;
     ChipKind kind;
     int faceQuality;  // 89: a DG2 of about 44 KB, 94: about 78 KB
+    testchip::OddReadAnswer answer = testchip::OddReadAnswer::Fitted;
 };
 
 class PcscLargeFace : public testing::TestWithParam<FaceCase> {};
+
+struct DamagedFaceCase {
+    const char* name;
+    Bytes (*served)();
+};
+
+class PcscDamagedFace : public testing::TestWithParam<DamagedFaceCase> {};
+
+// What the program needs of a chip result document to count it for a
+// verdict: EF.SOD and EF.COM, an access method, and the integrity checks
+// passed (CSCA included, as the session has a trust store).
+void expectCountable(const nlohmann::ordered_json& doc)
+{
+    ASSERT_FALSE(doc.contains("iserror"));
+    EXPECT_FALSE(doc["rawinfo"]["EF"]["SOD"].get<std::string>().empty());
+    EXPECT_FALSE(doc["rawinfo"]["EF"]["COM"].get<std::string>().empty());
+    EXPECT_NE("Unknown", doc["scan"]["accessmethod"].get<std::string>());
+    for (const char* uid :
+         {"sod-dg-val-pa", "kova-integrity-data-check", "comsid-crosscheck", "kova-cert-data-check"}) {
+        const auto& rows = doc["checksitems"];
+        const auto row =
+            std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r["uid"] == uid; });
+        ASSERT_NE(rows.end(), row) << uid;
+        EXPECT_TRUE((*row)["performed"].get<bool>()) << uid;
+        EXPECT_EQ(static_cast<int>(asPASSED), (*row)["ostateint"].get<int>()) << uid;
+    }
+}
 
 }  // namespace
 
@@ -97,11 +126,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PcscCase>& info) { return std::string(info.param.name); });
 
 // A real face past 32 KB (read with the odd READ BINARY) and past 64 KB (its
-// length in the 83 form as well), under BAC and under PACE with AES.
+// length in the 83 form as well), under BAC and under PACE with AES, also
+// from a chip whose B1 answers state the whole rest of the file.
 TEST_P(PcscLargeFace, IsReadWholeCheckedAndDecoded)
 {
     const FaceCase& c = GetParam();
     Session s(ChipSpec{.kind = c.kind, .faceQuality = c.faceQuality});
+    s.chip.updateProfile([&](testchip::Profile& p) { p.oddReadAnswer = c.answer; });
     InReader in(s);
     ASSERT_TRUE(in.ready()) << in.problem;
 
@@ -117,7 +148,12 @@ INSTANTIATE_TEST_SUITE_P(OverPcsc, PcscLargeFace,
                          testing::Values(FaceCase{"Bac44K", ChipKind::BacPassport, 89},
                                          FaceCase{"Bac78K", ChipKind::BacPassport, 94},
                                          FaceCase{"PaceAes44K", ChipKind::PacePassport, 89},
-                                         FaceCase{"PaceAes78K", ChipKind::PacePassport, 94}),
+                                         FaceCase{"PaceAes78K", ChipKind::PacePassport, 94},
+                                         // B1 answered as vsmartcard's cards do
+                                         FaceCase{"Bac78KRestOfFile", ChipKind::BacPassport, 94,
+                                                  testchip::OddReadAnswer::RestOfFile},
+                                         FaceCase{"PaceAes78KRestOfFile", ChipKind::PacePassport, 94,
+                                                  testchip::OddReadAnswer::RestOfFile}),
                          [](const testing::TestParamInfo<FaceCase>& info) {
                              return std::string(info.param.name);
                          });
@@ -133,3 +169,45 @@ TEST(PcscLargeFiles, AChipWithoutTheOddReadBinaryLosesTheFaceOnly)
     const TReadSessionResult& rs = in.reader->sessionResults();
     expectFaceLostToRefusedOddRead(rs);
 }
+
+// A passport whose face does not parse: DG1, the chip's MRZ, the holder's age
+// and the checks the program counts are all there; DG2 is reported by name
+// and keeps its bytes.
+TEST_P(PcscDamagedFace, LeavesTheRestOfTheReadCountable)
+{
+    Session s(ChipSpec{.groupBytes = {{2, GetParam().served()}}});
+    InReader in(s);
+    ASSERT_TRUE(in.ready()) << in.problem;
+
+    TScanSessionResult* result = in.read(s);
+    ASSERT_NE(nullptr, result);
+    const TReadSessionResult& rs = in.reader->sessionResults();
+    ASSERT_EQ(1u, rs.internalErrorList.size()) << rs.dumpErrors();
+    const TTagError& damaged = rs.internalErrorList[0];
+    EXPECT_TRUE(damaged.msg.starts_with("DG2 (Face) (file 0102): ")) << damaged.msg;
+    EXPECT_FALSE(damaged.breaking);
+    EXPECT_TRUE(rs.rawDGS.at(2) == s.files.at(0x0102));
+
+    const auto doc = nlohmann::ordered_json::parse(chipResultDocumentText(result, s.parser.parser()));
+    expectCountable(doc);
+    std::string chipMrz = doc["scan"]["chipmrz"].get<std::string>();
+    std::erase(chipMrz, '\r');
+    std::erase(chipMrz, '\n');
+    EXPECT_EQ(resfix::mrzOf(resfix::specimen()), chipMrz);
+    const auto holder = nlohmann::json::parse(resfix::icaoDocument(resfix::specimen()))["data"];
+    EXPECT_EQ(holder["birthdate"], doc["scan"]["mrzparsed"]["data"]["birthdate"]);
+    EXPECT_EQ(holder["age"], doc["scan"]["mrzparsed"]["data"]["age"]);
+    EXPECT_TRUE(result->documentResultData.holderAge().has_value());
+    EXPECT_EQ(s.lastName, result->documentResultData.lastName);
+    ASSERT_EQ(1u, doc["issues"].size());
+    EXPECT_NE(std::string::npos,
+              doc["issues"][0]["desc"].get<std::string>().find("DG2 (Face) (file 0102): "));
+    EXPECT_FALSE(doc["issues"][0]["breaks"].get<bool>());
+}
+
+INSTANTIATE_TEST_SUITE_P(OverPcsc, PcscDamagedFace,
+                         testing::Values(DamagedFaceCase{"NoTemplate", faceOfNoTemplate},
+                                         DamagedFaceCase{"NoRecordHeader", faceWithoutRecordHeader}),
+                         [](const testing::TestParamInfo<DamagedFaceCase>& info) {
+                             return std::string(info.param.name);
+                         });

@@ -10,7 +10,6 @@
 #include "chip_reading/reader/uEUDLReader.h"
 #include "chip_reading/reader/uPassportReader.h"
 #include "chip_reading/result/uScanSessionResultDataHelper.h"
-#include "chip_reading/tlv/chip_data_error.h"
 #include "picture_sandbox/picture_process.h"
 #include "session_fixtures.h"
 #include "tests/support/child_processes.h"
@@ -205,15 +204,80 @@ TEST(ReadSession, ASecondSessionOnTheSameReaderStartsAfresh)
     EXPECT_EQ(2u, second->documentResultData.faceImages.size());
 }
 
-TEST(ReadSession, ADataGroupThatDoesNotParseEndsTheSession)
+struct DamagedCase {
+    ChipKind kind;
+    int dg;
+    Bytes (*served)() = nullptr;  // none: an outer tag no group has
+    const char* damage = "";
+};
+
+class DamagedGroup : public testing::TestWithParam<DamagedCase> {};
+
+// Each group the readers parse, given bytes its parser refuses: the group
+// is reported by name with the parser's reason, its bytes stay and pass
+// their hash, and every other group is read and used. Only a damaged DG1
+// (the document's data) breaks the read.
+TEST_P(DamagedGroup, IsReportedByNameAndTheReadGoesOn)
 {
-    // The parser's exception is not caught: the reader service turns it into
-    // the error document. The groups before it were read.
-    Session s(ChipSpec{.brokenDGs = {2}});
+    const DamagedCase& c = GetParam();
+    ChipSpec spec{.kind = c.kind};
+    if (c.served)
+        spec.groupBytes[c.dg] = c.served();
+    else
+        spec.brokenDGs = {c.dg};
+    Session s(spec);
     auto reader = s.makeReader();
-    EXPECT_THROW(reader->doRead(s.hostMrz), EChipDataError);
-    EXPECT_EQ(1u, reader->sessionResults().rawDGS.count(1));
+    TScanSessionResult* result = reader->doRead(s.hostMrz);
+    ASSERT_NE(nullptr, result);
+    const TReadSessionResult& rs = reader->sessionResults();
+
+    const std::string label = reader->groupNameDesc(c.dg) + " (file " + fileId(reader->fidFromDG(c.dg)) + ")";
+    std::vector<const TTagError*> named;
+    for (const TTagError& e : rs.internalErrorList)
+        if (e.msg.starts_with(label + ": ")) named.push_back(&e);
+    ASSERT_EQ(1u, named.size()) << rs.dumpErrors();
+    EXPECT_EQ(tetCantReadFileToTLVObject, named[0]->error);
+    EXPECT_GT(named[0]->msg.size(), label.size() + 2) << "the parser's reason";
+    EXPECT_EQ(c.dg == 1, named[0]->breaking);
+    // The key group's damage also fails active authentication; nothing else.
+    const bool keyGroup = c.dg == reader->AADG();
+    if (!keyGroup) {
+        EXPECT_EQ(1u, rs.internalErrorList.size()) << rs.dumpErrors();
+    }
+
+    EXPECT_EQ(std::vector<int32_t>(s.signedDGs.begin(), s.signedDGs.end()), readDGs(rs));
+    const uint16_t fid = reader->fidFromDG(c.dg);
+    EXPECT_TRUE(rs.rawDGS.at(c.dg) == s.files.at(fid));
+    EXPECT_EQ(asPASSED, rs.authenticationResults.passiveAuth.state);
+    EXPECT_EQ(asPASSED, rs.authenticationResults.sodDataIntegrity.state);
+    EXPECT_EQ(asPASSED, rs.authenticationResults.compareComSod.state);
+    // Without DG1 only the scanned MRZ is left (a licence has none).
+    const TDocumentResultData& data = result->documentResultData;
+    if (c.dg != 1) {
+        EXPECT_EQ(s.lastName, data.lastName);
+    }
+    if (isLicence(c.kind)) {
+        EXPECT_EQ(c.dg == 1, data.lastName.empty());
+    } else {
+        EXPECT_EQ(c.dg == 1, data.chipMRZ.empty());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EachParsedGroup, DamagedGroup,
+    testing::Values(DamagedCase{ChipKind::BacPassport, 1}, DamagedCase{ChipKind::BacPassport, 2},
+                    DamagedCase{ChipKind::BacPassport, 7}, DamagedCase{ChipKind::BacPassport, 11},
+                    DamagedCase{ChipKind::BacPassport, 12}, DamagedCase{ChipKind::BacPassport, 14},
+                    DamagedCase{ChipKind::BacPassport, 15}, DamagedCase{ChipKind::BapLicence, 1},
+                    DamagedCase{ChipKind::BapLicence, 5}, DamagedCase{ChipKind::BapLicence, 6},
+                    DamagedCase{ChipKind::BapLicence, 11}, DamagedCase{ChipKind::BapLicence, 12},
+                    DamagedCase{ChipKind::BapLicence, 13}, DamagedCase{ChipKind::BapLicence, 14},
+                    DamagedCase{ChipKind::BacPassport, 2, faceOfNoTemplate, "NoTemplate"},
+                    DamagedCase{ChipKind::BacPassport, 2, faceWithoutRecordHeader, "NoRecordHeader"}),
+    [](const testing::TestParamInfo<DamagedCase>& info) {
+        return std::string(isLicence(info.param.kind) ? "Licence" : "Passport") + "DG" +
+               std::to_string(info.param.dg) + info.param.damage;
+    });
 
 TEST(ReadSession, AnApplicationThatCannotBeSelectedEndsTheSessionAtOnce)
 {

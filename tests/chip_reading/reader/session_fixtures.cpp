@@ -6,10 +6,14 @@
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
+#include "chip_reading/eudl/eudl_file_table.h"
+#include "chip_reading/icao/icao_file_table.h"
+#include "chip_reading/reader/reader_family_maps.h"
 #include "chip_reading/reader/uEUDLReader.h"
 #include "chip_reading/reader/uPassportReader.h"
 #include "chip_reading/result/uScanSessionResultDataHelper.h"
@@ -112,6 +116,23 @@ bool isLicence(ChipKind kind)
     return kind == ChipKind::BapLicence || kind == ChipKind::PlainLicence;
 }
 
+Bytes faceOfNoTemplate()
+{
+    return filetest::tlv(0x75, Bytes{0x04, 0x03, 0x01, 0x02, 0x03});
+}
+
+Bytes faceWithoutRecordHeader()
+{
+    return chipfix::faceDataGroup({chipfix::bioTemplate(chipfix::makeJpeg(120, 160))});
+}
+
+std::string fileId(uint16_t fid)
+{
+    char text[5];
+    std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(fid));
+    return text;
+}
+
 const sorvane::TTagError* errorWithText(const sorvane::TReadSessionResult& rs, const std::string& msg)
 {
     const auto& list = rs.internalErrorList;
@@ -192,7 +213,13 @@ testchip::Profile Session::buildProfile(Session& s)
         profile.activeAuth = testchip::ActiveAuthKey{spec.aa == AaSigning::Ecdsa ? pki().ecAA : pki().rsaAA,
                                                      spec.aa, "SHA256"};
     }
-    for (int n : spec.brokenDGs) groups[n] = Bytes{groups[n].at(0), 0x03, 0x01, 0x02, 0x03};
+    const sorvane::TLDSFileTable table =
+        isLicence(spec.kind) ? sorvane::eudlFileTable() : sorvane::icaoFileTable();
+    const auto tagOf = [&](int n) { return static_cast<uint8_t>(sorvane::familyDG2TAG(table, n)); };
+    for (int n : spec.brokenDGs) groups[n] = Bytes{0x53, 0x03, 0x01, 0x02, 0x03};
+    for (const auto& [n, content] : spec.groupBytes) groups[n] = content;
+    for (const auto& [n, content] : groups)
+        if (std::find(comTags.begin(), comTags.end(), tagOf(n)) == comTags.end()) comTags.push_back(tagOf(n));
     comTags.insert(comTags.end(), spec.extraComTags.begin(), spec.extraComTags.end());
 
     std::map<int, Bytes> hashes;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -40,8 +41,12 @@ struct ChipSpec {
     bool forgedSigner = false;
     // Data groups served changed after EF.SOD hashed them.
     std::set<int> alteredDGs{};
-    // Data groups replaced by bytes their parser refuses (hashed as served).
+    // Data groups served under an outer tag no group has, which every
+    // parser refuses (hashed as served); one the document does not have is
+    // added (with its own tag in EF.COM).
     std::set<int> brokenDGs{};
+    // Data groups served as these bytes (hashed as served), added likewise.
+    std::map<int, Bytes> groupBytes{};
     // A DG2 of about this many bytes (0: the small fixture's DG2).
     std::size_t dg2Size = 0;
     // Passports: a DG2 of one JPEG 2000 face (120 x 160) instead.
@@ -87,6 +92,14 @@ private:
 
 bool isLicence(ChipKind kind);
 
+// Passport faces that do not parse: the 75 wraps bytes that are no
+// biometric template; the face block is a JPEG without the facial record
+// header before it.
+Bytes faceOfNoTemplate();
+Bytes faceWithoutRecordHeader();
+
+// A file identifier as errors write it ("0102").
+std::string fileId(uint16_t fid);
 // The session's error whose message is `msg`; none when there is none.
 const sorvane::TTagError* errorWithText(const sorvane::TReadSessionResult& rs, const std::string& msg);
 // Test checks: a passport session on a chip without the odd READ BINARY

@@ -57,6 +57,7 @@ std::optional<Tamper> TestChip::takeTamper(uint8_t ins)
     auto& rules = profile_.tampers;
     for (auto it = rules.begin(); it != rules.end(); ++it) {
         if (it->ins && *it->ins != ins) continue;
+        if (it->file && currentEf_ != it->file) continue;
         if (it->skip > 0) {
             --it->skip;
             return std::nullopt;
@@ -289,14 +290,34 @@ Answer TestChip::readBinaryOdd(const Command& command, const Tamper* tamper)
     if (tamper && tamper->kind == Tamper::Kind::EmptyRead) return status(kOk);
     const Bytes& content = servedContent();
     if (offset >= content.size()) return status(kOffsetOutside);
-    // The answer is the data object 53 with as many bytes as fit into Ne.
     const std::size_t ne = *command.ne;
-    std::size_t n = std::min(content.size() - offset, ne > 2 ? ne - 2 : 0);
-    while (n > 0 && 1 + berLengthSize(n) + n > ne) --n;
-    if (oneByteAnswer(offset)) n = std::min<std::size_t>(n, 1);
-    if (n == 0) return status(kWrongLength);
+    const std::size_t rest = content.size() - offset;
     Answer a{{0x53}, kOk};
-    appendBerLength(a.data, n);
+    std::size_t n = 0;
+    switch (profile_.oddReadAnswer) {
+        case OddReadAnswer::RestOfFile:
+            // The object states the whole rest of the file; the answer is cut
+            // at Ne whatever it states.
+            appendBerLength(a.data, rest);
+            n = std::min(rest, ne > a.data.size() ? ne - a.data.size() : 0);
+            break;
+        case OddReadAnswer::Bare:
+            a.data.clear();
+            n = std::min(rest, ne);
+            break;
+        case OddReadAnswer::BadLength:
+            a.data.push_back(0x85);
+            n = std::min(rest, ne > 2 ? ne - 2 : 0);
+            break;
+        case OddReadAnswer::Fitted:
+            // 53 with as many bytes as fit into Ne.
+            n = std::min(rest, ne > 2 ? ne - 2 : 0);
+            while (n > 0 && 1 + berLengthSize(n) + n > ne) --n;
+            if (oneByteAnswer(offset)) n = std::min<std::size_t>(n, 1);
+            appendBerLength(a.data, n);
+            break;
+    }
+    if (n == 0) return status(kWrongLength);
     a.data.insert(a.data.end(), content.begin() + static_cast<std::ptrdiff_t>(offset),
                   content.begin() + static_cast<std::ptrdiff_t>(offset + n));
     if (a.data.size() < ne && offset + n == content.size()) a.sw = kEndOfFile;

@@ -64,10 +64,21 @@ struct Tamper {
     };
     Kind kind = Kind::FlipMac;
     std::optional<uint8_t> ins = std::nullopt;  // plain instruction byte to match (A4, B0, B1, 84, 82, ...)
+    // The elementary file that must be the current one when the command
+    // comes (any when unset): a READ BINARY of that file.
+    std::optional<uint16_t> file = std::nullopt;
     int skip = 0;
     bool persistent = false;
     uint16_t sw = 0x6A82;     // for Status and PlainStatus
     std::size_t length = 32;  // for ShortAuthAnswer
+};
+
+// How the chip answers the odd READ BINARY (B1).
+enum class OddReadAnswer {
+    Fitted,      // 53 with as many of the file's bytes as fit into Ne
+    RestOfFile,  // 53 stating the whole rest of the file, the answer cut at Ne (vsmartcard's cards)
+    Bare,        // the bytes that fit, without their 53 object (a fault)
+    BadLength,   // 53 with a length form no object has (85) (a fault)
 };
 
 struct Profile {
@@ -87,6 +98,7 @@ struct Profile {
     // A chip without the odd READ BINARY: B1 is answered 6D 00, so no file
     // byte past offset 32767 can be read.
     bool oddReadBinary = true;
+    OddReadAnswer oddReadAnswer = OddReadAnswer::Fitted;
     // Fixed chip randoms for worked examples; drawn with RAND_bytes when empty.
     Bytes rndIcc;  // 8 bytes
     Bytes kIcc;    // 16 bytes

@@ -28,6 +28,7 @@
 #include "app/ui/uMainVelmora.h"
 #include "mrz_client/uLintara.h"
 #include "mrz_client/uLintaraHandler.h"
+#include "platform/export_guard.h"
 #include "platform/named_mutex.h"
 
 namespace {
@@ -116,6 +117,15 @@ void showStartError(const std::string& text)
     QMessageBox::critical(nullptr, QStringLiteral("Velmora"), QString::fromStdString(text));
 }
 
+// What a failed start (or run) shows: a library's fixed text as it stands (a
+// missing library or function), anything else by where it failed and the
+// exception's type only, since its text may quote a path, a document or an
+// MRZ. The guard calls it inside its catch.
+TSlotFault startFault(const char* where)
+{
+    return [where](const std::exception*) { showStartError(plat::caughtExceptionShown(where)); };
+}
+
 // For scripts and benchmarks: a file written once the window sits in the
 // notification area and the event loop runs.
 void announceReady()
@@ -139,7 +149,7 @@ int runProgram(QApplication& app, const TProgramHooks& hooks)
             units.create();
             running = std::make_unique<plat::NamedMutex>(kRunningIndicator);
         },
-        [](const std::exception* e) { showStartError(e ? e->what() : "Unexpected error"); });
+        startFault("start-up"));
     if (!started) return 1;
     if (running->alreadyExists()) {
         units.settings->keep = true;  // the first instance hears nothing
@@ -198,8 +208,7 @@ int RunVelmora(QApplication& app, const TProgramHooks& hooks)
 {
     int exitCode = 1;
     guardSlot(
-        "program", [&] { exitCode = runProgram(app, hooks); },
-        [](const std::exception* e) { showStartError(e ? e->what() : "Unexpected error"); });
+        "program", [&] { exitCode = runProgram(app, hooks); }, startFault("program"));
     return exitCode;
 }
 

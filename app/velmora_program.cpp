@@ -53,14 +53,10 @@ struct TProgramUnits {
         }
     };
     // The settings are read here and written back at the end, but only when
-    // they were read, and never by a second instance (the first one owns them).
+    // they were read.
     struct SettingsHold {
         SettingsHold() { LoadSettings(ProgSettings()); }
-        ~SettingsHold()
-        {
-            if (!keep) (void)SaveSettings(ProgSettings());
-        }
-        bool keep = false;
+        ~SettingsHold() { (void)SaveSettings(ProgSettings()); }
     };
     struct OutputHold {
         OutputHold() { InitOutputService(ProgramOutputOptions()); }
@@ -143,18 +139,18 @@ int runProgram(QApplication& app, const TProgramHooks& hooks)
     QApplication::setQuitOnLastWindowClosed(false);
     TProgramUnits units;
     std::unique_ptr<plat::NamedMutex> running;
+    // One instance per user, decided first: a second one loads no library,
+    // connects no device and touches no settings (the first one owns them),
+    // and the first hears nothing of it.
     const bool started = guardSlot(
         "start-up",
         [&] {
-            units.create();
             running = std::make_unique<plat::NamedMutex>(kRunningIndicator);
+            if (!running->alreadyExists()) units.create();
         },
         startFault("start-up"));
     if (!started) return 1;
-    if (running->alreadyExists()) {
-        units.settings->keep = true;  // the first instance hears nothing
-        return 0;
-    }
+    if (running->alreadyExists()) return 0;
 
     // Once, before any window: the window shows the language it finds, and
     // later only the settings dialog switches it.

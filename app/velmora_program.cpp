@@ -28,6 +28,7 @@
 #include "app/ui/uMainVelmora.h"
 #include "mrz_client/uLintara.h"
 #include "mrz_client/uLintaraHandler.h"
+#include "platform/export_guard.h"
 #include "platform/named_mutex.h"
 
 namespace {
@@ -52,14 +53,10 @@ struct TProgramUnits {
         }
     };
     // The settings are read here and written back at the end, but only when
-    // they were read, and never by a second instance (the first one owns them).
+    // they were read.
     struct SettingsHold {
         SettingsHold() { LoadSettings(ProgSettings()); }
-        ~SettingsHold()
-        {
-            if (!keep) (void)SaveSettings(ProgSettings());
-        }
-        bool keep = false;
+        ~SettingsHold() { (void)SaveSettings(ProgSettings()); }
     };
     struct OutputHold {
         OutputHold() { InitOutputService(ProgramOutputOptions()); }
@@ -116,6 +113,15 @@ void showStartError(const std::string& text)
     QMessageBox::critical(nullptr, QStringLiteral("Velmora"), QString::fromStdString(text));
 }
 
+// What a failed start (or run) shows: a library's fixed text as it stands (a
+// missing library or function), anything else by where it failed and the
+// exception's type only, since its text may quote a path, a document or an
+// MRZ. The guard calls it inside its catch.
+TSlotFault startFault(const char* where)
+{
+    return [where](const std::exception*) { showStartError(plat::caughtExceptionShown(where)); };
+}
+
 // For scripts and benchmarks: a file written once the window sits in the
 // notification area and the event loop runs.
 void announceReady()
@@ -133,18 +139,18 @@ int runProgram(QApplication& app, const TProgramHooks& hooks)
     QApplication::setQuitOnLastWindowClosed(false);
     TProgramUnits units;
     std::unique_ptr<plat::NamedMutex> running;
+    // One instance per user, decided first: a second one loads no library,
+    // connects no device and touches no settings (the first one owns them),
+    // and the first hears nothing of it.
     const bool started = guardSlot(
         "start-up",
         [&] {
-            units.create();
             running = std::make_unique<plat::NamedMutex>(kRunningIndicator);
+            if (!running->alreadyExists()) units.create();
         },
-        [](const std::exception* e) { showStartError(e ? e->what() : "Unexpected error"); });
+        startFault("start-up"));
     if (!started) return 1;
-    if (running->alreadyExists()) {
-        units.settings->keep = true;  // the first instance hears nothing
-        return 0;
-    }
+    if (running->alreadyExists()) return 0;
 
     // Once, before any window: the window shows the language it finds, and
     // later only the settings dialog switches it.
@@ -198,8 +204,7 @@ int RunVelmora(QApplication& app, const TProgramHooks& hooks)
 {
     int exitCode = 1;
     guardSlot(
-        "program", [&] { exitCode = runProgram(app, hooks); },
-        [](const std::exception* e) { showStartError(e ? e->what() : "Unexpected error"); });
+        "program", [&] { exitCode = runProgram(app, hooks); }, startFault("program"));
     return exitCode;
 }
 

@@ -1,12 +1,11 @@
-// The program's life, from its services in a fixed order before any window
-// (the chip library's own start-up makes the one MRZ parsing state the
-// program's MRZ client then shares) through one instance per user, the
-// language of the settings (set once), the main window in the notification
-// area and the scan station started on it, to everything taken down in
-// reverse. It owns the application's quit policy (the window hides to the
-// notification area; only "Sluiten" ends the program) and acts on what the
-// settings dialog changed through the station. main() runs it; tests run it
-// in-process with hooks.
+// The program's life, from one instance per user (decided before anything is
+// loaded or connected) through its services in a fixed order before any
+// window (the chip library's own start-up makes the one MRZ parsing state the
+// program's MRZ client then shares), the language of the settings (set
+// once), the main window in the notification area and the scan station
+// started on it, to everything taken down in reverse. It owns the application's quit policy (the window hides
+// to the notification area; only "Sluiten" ends the program) and acts on what the settings dialog changed
+// through the station. main() runs it; tests run it in-process with hooks.
 #pragma once
 
 #include <functional>

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <pwd.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,19 @@ std::string passwdHome()
         if (rc != 0 || !found || !found->pw_dir || found->pw_dir[0] != '/') return {};
         return found->pw_dir;
     }
+}
+
+// Where the main program is mapped, as dladdr reports a module's base: the
+// module that holds the program's own headers (the auxiliary vector's
+// AT_PHDR), whether the program is position-independent or not.
+const void* mainProgramBase()
+{
+    static const void* const base = [] {
+        Dl_info info{};
+        const auto headers = reinterpret_cast<const void*>(::getauxval(AT_PHDR));
+        return headers && ::dladdr(headers, &info) != 0 ? info.dli_fbase : nullptr;
+    }();
+    return base;
 }
 
 }  // namespace
@@ -106,12 +120,20 @@ std::string executableDir()
 std::string modulePathOf(const void* address)
 {
     Dl_info info{};
-    if (::dladdr(address, &info) == 0 || !info.dli_fname) return {};
+    if (::dladdr(address, &info) == 0) return {};
+    // The main program is reported by the name it was started with (argv[0]):
+    // a bare name found through PATH would resolve against the working folder,
+    // a link's path names the link's folder. The kernel's own record names
+    // the real file.
+    if (info.dli_fbase == mainProgramBase()) return executablePath();
+    // A library is reported by the path it was opened with; one opened by a
+    // relative path is resolved while that path still names it (callers ask
+    // as the library loads).
+    if (!info.dli_fname || !*info.dli_fname) return {};
     std::string name = info.dli_fname;
-    // The main program is reported by the name it was started with.
-    if (name.empty() || name.front() != '/') {
+    if (name.front() != '/') {
         char* real = ::realpath(name.c_str(), nullptr);
-        if (!real) return executablePath();
+        if (!real) return {};
         name = real;
         std::free(real);
     }

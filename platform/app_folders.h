@@ -22,12 +22,16 @@ std::string runtimeDir();  // $XDG_RUNTIME_DIR, or "" when unset
 // Creates a folder and its parents (mode 0700 for the ones it makes).
 bool ensureDirectory(const std::string& dir);
 
-// Absolute path and folder of the running program (from /proc/self/exe).
+// Absolute path and folder of the running program's file, from
+// /proc/self/exe: the real file, never the name it was started by (a bare
+// name found through PATH, a link); "" when the kernel does not say.
 std::string executablePath();
 std::string executableDir();
 
 // Absolute path and folder of the module (program or shared library) that
-// holds the given address, e.g. a function of the calling library.
+// holds the given address, e.g. a function of the calling library: for the
+// program its executablePath(), for a library the path it was opened with
+// (made absolute); "" when unknown.
 std::string modulePathOf(const void* address);
 std::string moduleDirOf(const void* address);
 

@@ -95,6 +95,31 @@ DateParts decodeDateTime(DateValue value)
     return p;
 }
 
+std::tm tmOf(const DateParts& parts)
+{
+    std::tm t{};
+    t.tm_year = parts.year - 1900;
+    t.tm_mon = parts.month - 1;
+    t.tm_mday = parts.day;
+    t.tm_hour = parts.hour;
+    t.tm_min = parts.minute;
+    t.tm_sec = parts.second;
+    t.tm_isdst = -1;
+    return t;
+}
+
+DateParts partsOf(const std::tm& t, int millisecond)
+{
+    return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec > 59 ? 59 : t.tm_sec,
+            millisecond};
+}
+
+std::time_t localSecondsOf(DateValue value)
+{
+    std::tm t = tmOf(decodeDateTime(value));
+    return std::mktime(&t);
+}
+
 std::optional<DateValue> parseIsoDateTime(const std::string& text)
 {
     DateParts p;
@@ -127,14 +152,7 @@ DateValue now()
     std::tm tm{};
     time_t secs = tv.tv_sec;
     ::localtime_r(&secs, &tm);
-    DateParts p{tm.tm_year + 1900,
-                tm.tm_mon + 1,
-                tm.tm_mday,
-                tm.tm_hour,
-                tm.tm_min,
-                tm.tm_sec > 59 ? 59 : tm.tm_sec,
-                static_cast<int>(tv.tv_usec / 1000)};
-    return encodeDateTime(p).value_or(0.0);
+    return encodeDateTime(partsOf(tm, static_cast<int>(tv.tv_usec / 1000))).value_or(0.0);
 }
 
 DateValue today()

@@ -6,6 +6,7 @@
 // BRELM_FIXED_NOW = "yyyy-mm-dd" or "yyyy-mm-dd hh:nn:ss".
 #pragma once
 
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,13 @@ bool isValidDate(int year, int month, int day);
 std::optional<DateValue> encodeDate(int year, int month, int day);
 std::optional<DateValue> encodeDateTime(const DateParts& parts);
 DateParts decodeDateTime(DateValue value);
+
+// Date parts and the C library's broken-down time, each way: tm_isdst -1
+// (the zone's rules decide), a leap second read as 59.
+std::tm tmOf(const DateParts& parts);
+DateParts partsOf(const std::tm& t, int millisecond = 0);
+// The instant (seconds since 1970) of a local date value.
+std::time_t localSecondsOf(DateValue value);
 
 // "yyyy-mm-dd" or "yyyy-mm-dd hh:nn:ss" to a date value.
 std::optional<DateValue> parseIsoDateTime(const std::string& text);

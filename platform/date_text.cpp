@@ -8,19 +8,6 @@
 namespace plat {
 namespace {
 
-std::tm tmOf(const DateParts& p)
-{
-    std::tm t{};
-    t.tm_year = p.year - 1900;
-    t.tm_mon = p.month - 1;
-    t.tm_mday = p.day;
-    t.tm_hour = p.hour;
-    t.tm_min = p.minute;
-    t.tm_sec = p.second;
-    t.tm_isdst = -1;
-    return t;
-}
-
 std::string isoText(const DateParts& p, const std::string& zone)
 {
     char buf[48];
@@ -33,8 +20,7 @@ std::string isoText(const DateParts& p, const std::string& zone)
 
 int localOffsetMinutes(DateValue value)
 {
-    std::tm t = tmOf(decodeDateTime(value));
-    const std::time_t when = std::mktime(&t);
+    const std::time_t when = localSecondsOf(value);
     std::tm local{};
     if (!localtime_r(&when, &local)) return 0;
     return static_cast<int>(local.tm_gmtoff / 60);

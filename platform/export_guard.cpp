@@ -71,6 +71,20 @@ std::string caughtExceptionLine(std::string_view where)
     return line;
 }
 
+std::string caughtExceptionShown(std::string_view where)
+{
+    if (abi::__cxa_current_exception_type()) {
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            if (messageAllowed(typeid(e)) && *e.what()) return e.what();
+        } catch (...) {
+            // Silent: a type that is no std::exception has no text; the line below names it.
+        }
+    }
+    return caughtExceptionLine(where);
+}
+
 void reportCaughtException(std::string_view where) noexcept
 {
     try {

@@ -30,6 +30,10 @@ void allowMessagesOf()
 // The line for the exception being handled: "<where> failed: <type>", with
 // ": <text>" for an allowed type. Call it inside a catch block only.
 std::string caughtExceptionLine(std::string_view where);
+// What a person is shown for the exception being handled (a failed start's
+// message): the text alone for an allowed type, else the line, which names
+// where and the type only. Call it inside a catch block only.
+std::string caughtExceptionShown(std::string_view where);
 // Writes that line to the console sink; never throws.
 void reportCaughtException(std::string_view where) noexcept;
 

@@ -124,24 +124,12 @@ plat::DateParts asn1TimeParts(const ASN1_TIME* time)
     return p;
 }
 
-std::tm toTm(const plat::DateParts& p)
-{
-    std::tm t{};
-    t.tm_year = p.year - 1900;
-    t.tm_mon = p.month - 1;
-    t.tm_mday = p.day;
-    t.tm_hour = p.hour;
-    t.tm_min = p.minute;
-    t.tm_sec = p.second;
-    return t;
-}
-
 // Seconds since the epoch of an ASN.1 time (the same checks as asn1TimeToDateTime).
 time_t asn1TimeSeconds(const ASN1_TIME* time)
 {
     const plat::DateParts p = asn1TimeParts(time);
     if (!plat::encodeDateTime(p)) throw std::range_error("Invalid date or time in ASN1 time value.");
-    std::tm t = toTm(p);
+    std::tm t = plat::tmOf(p);
     return ::timegm(&t);
 }
 
@@ -154,13 +142,9 @@ time_t currentUtcSeconds()
     const time_t real = ::time(nullptr);
     std::tm lt{};
     ::localtime_r(&real, &lt);
-    const auto realLocal = plat::encodeDateTime({lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour,
-                                                 lt.tm_min, lt.tm_sec > 59 ? 59 : lt.tm_sec, 0});
+    const auto realLocal = plat::encodeDateTime(plat::partsOf(lt));
     if (realLocal && std::fabs(*realLocal - nowLocal) * 86400.0 < 2.0) return real;
-
-    std::tm t = toTm(plat::decodeDateTime(nowLocal));
-    t.tm_isdst = -1;
-    return ::mktime(&t);
+    return plat::localSecondsOf(nowLocal);
 }
 
 // OpenSSL 3 refuses every certificate of a chain whose EC key carries explicit
@@ -209,9 +193,7 @@ plat::DateValue currentUtcDateTime()
     const time_t now = currentUtcSeconds();
     std::tm t{};
     ::gmtime_r(&now, &t);
-    return plat::encodeDateTime({t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
-                                 t.tm_sec > 59 ? 59 : t.tm_sec, 0})
-        .value_or(0.0);
+    return plat::encodeDateTime(plat::partsOf(t)).value_or(0.0);
 }
 
 // ---------------------------------------------------------------- TX509Certificate

@@ -1,9 +1,9 @@
 #include "chip_reading/session/uScanSessionConfig.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <climits>
+
+#include "platform/app_folders.h"
 
 namespace sorvane {
 
@@ -55,12 +55,8 @@ const std::array<TSettingInfo, kSettingsTotal>& settingsTable()
 
 std::string hostProgramFolder()
 {
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (n <= 0) return "";
-    std::string exe(path, static_cast<std::size_t>(n));
-    const auto slash = exe.rfind('/');
-    return slash == std::string::npos ? "" : exe.substr(0, slash + 1);
+    const std::string folder = plat::executableDir();
+    return folder.empty() ? folder : folder + "/";
 }
 
 TScanSessionConfig::TScanSessionConfig()

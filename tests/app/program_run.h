@@ -58,9 +58,18 @@ struct Process {
     std::string out, err;  // files with standard output and error
 };
 
+// How a person started it: the name the program is given (argv[0]; empty:
+// the path it is started from) and the working folder (empty: this one's).
+// A shell that finds "velmora" through PATH starts the file it found with
+// the bare name.
+struct StartAs {
+    std::string argv0;
+    fs::path workDir;
+};
+
 // Starts `program` with this process's environment plus `env`.
 inline Process start(const fs::path& program, const std::map<std::string, std::string>& env,
-                     const fs::path& logDir)
+                     const fs::path& logDir, const StartAs& as = {})
 {
     Process p;
     fs::create_directories(logDir);
@@ -76,11 +85,13 @@ inline Process start(const fs::path& program, const std::map<std::string, std::s
     for (auto& v : vars) envp.push_back(v.data());
     envp.push_back(nullptr);
     std::string path = program.string();
-    char* argv[] = {path.data(), nullptr};
+    std::string name = as.argv0.empty() ? path : as.argv0;
+    char* argv[] = {name.data(), nullptr};
     p.pid = ::fork();
     if (p.pid == 0) {
         (void)!std::freopen(p.out.c_str(), "w", stdout);
         (void)!std::freopen(p.err.c_str(), "w", stderr);
+        if (!as.workDir.empty() && ::chdir(as.workDir.c_str()) != 0) ::_exit(126);
         ::execve(path.c_str(), argv, envp.data());
         ::_exit(127);
     }

@@ -35,6 +35,7 @@
 #include "app/velmora_program.h"
 #include "program_run.h"
 #include "tests/app/clients/clients_test_util.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/qstring_print.h"
 
 namespace {
@@ -110,6 +111,49 @@ TEST(ProgramLife, SluitenDuringAChipReadOrAnEidEventEndsWithinFiveSeconds)
         EXPECT_LT(tookMs.count(), 5000);
         velmora::ReleaseSorvaneLibrary();
     }
+}
+
+// A start that fails says why on standard error: a library's fixed text as
+// it stands, any other exception by where and type only, since its text may
+// quote a path, a document or an MRZ (here a runtime folder that cannot be
+// made, named after a holder).
+TEST(ProgramLife, AFailedStartShowsOnlyATextALibraryNamesPlain)
+{
+    const fs::path dir = runFolder("failed-start", "units 1\n");
+    const fs::path emptyFolder = dir / "no-libraries";
+    fs::create_directories(emptyFolder);
+    std::ofstream(dir / "a-file") << "not a folder";
+    const std::string holderFolder = (dir / "a-file" / "ERIKSSON-ANNA").string();
+    const char* runtimeWas = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = runtimeWas ? runtimeWas : "";
+    struct Case {
+        const char* what;
+        std::string sorvaneFolder, runtimeDir;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"the chip library missing: the loader's text", emptyFolder.string(), savedRuntime,
+         "Error loading KOVA library. libsorvane.so not foud / loaded\n"},
+        {"no runtime folder: where and the type", BRELM_FAKE_KOVA_DIR, holderFolder,
+         "start-up failed: std::system_error\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        velmora::SetSorvaneLibraryFolder(c.sorvaneFolder);
+        ::setenv("XDG_RUNTIME_DIR", c.runtimeDir.c_str(), 1);
+        int rc = -1;
+        testing::internal::CaptureStderr();
+        const std::string console = test_support::consoleOf([&] { rc = velmora::RunVelmora(*qApp); });
+        const std::string shown = testing::internal::GetCapturedStderr();
+        velmora::ReleaseSorvaneLibrary();
+        EXPECT_EQ(rc, 1);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(console.find("ERIKSSON"), std::string::npos) << console;
+    }
+    if (runtimeWas)
+        ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 // A run of the program over two scanner units, the first one chosen, with the

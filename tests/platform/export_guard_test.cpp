@@ -59,6 +59,15 @@ TEST(ExportGuard, AnswersTheFailureValueAndSaysWhereAndWhatWasCaught)
         EXPECT_EQ(8, answer);
         EXPECT_EQ(c.line, said);
         EXPECT_EQ(std::string::npos, said.find("ERIKSSON"));
+        // What a person is shown: the plain text alone, else the line.
+        std::string shown;
+        try {
+            c.body();
+        } catch (...) {
+            shown = plat::caughtExceptionShown("MRZ_Parse");
+        }
+        const bool plain = c.line.find("EPlainText") != std::string::npos;
+        EXPECT_EQ(plain ? "cipher operation failed" : c.line.substr(0, c.line.size() - 1), shown);
     }
 }
 

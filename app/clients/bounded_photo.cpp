@@ -124,16 +124,28 @@ void TPhotoLoader::load(const QByteArray& jpeg, const TPhotoBounds& bounds, TSho
     const uint64_t id = ++fLastId;
     // Joined when its answer arrives: a worker never outlives its photo by
     // more than the hand-over.
-    fWorkers.emplace(id, std::thread([this, id, jpeg, bounds] {
-                         try {
-                             QImage photo = decodeBoundedJpeg(jpeg, bounds);
-                             fPost.post([this, id, photo = std::move(photo)] { answered(id, photo); });
-                         } catch (...) {
-                             // Nothing may leave a thread's top frame; the
-                             // loader joins it when it goes.
-                             plat::reportCaughtException("photo decode");
-                         }
-                     }));
+    try {
+        fWorkers.emplace(id, std::thread([this, id, jpeg, bounds] {
+                             // Nothing may leave a thread's top frame; a
+                             // decode that failed answers none.
+                             QImage photo;
+                             try {
+                                 photo = decodeBoundedJpeg(jpeg, bounds);
+                             } catch (...) {
+                                 plat::reportCaughtException("photo decode");
+                             }
+                             try {
+                                 fPost.post([this, id, photo = std::move(photo)] { answered(id, photo); });
+                             } catch (...) {
+                                 // Joined when the loader goes.
+                                 plat::reportCaughtException("photo answer");
+                             }
+                         }));
+    } catch (...) {
+        // No thread to be had: the placeholder stays.
+        plat::reportCaughtException("photo worker start");
+        return;
+    }
     fCurrent = id;
     fShown = std::move(shown);
 }

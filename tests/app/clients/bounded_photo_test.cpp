@@ -211,8 +211,8 @@ TEST(PhotoLoader, TheFaceComesLaterThroughTheEventLoop)
     EXPECT_EQ(threadCount(), threads);
 }
 
-// A photo whose helper answers later than the photo's bound (three times
-// it) is never shown: the helper is killed and reaped at the bound, the
+// A photo whose helper answers later than the photo's bound (half again
+// later) is never shown: the helper is killed and reaped at the bound, the
 // answer is a null picture, and the worker is joined.
 TEST(PhotoLoader, AHelperPastTheBoundIsKilledAndThePhotoIsNone)
 {

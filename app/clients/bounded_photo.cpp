@@ -2,12 +2,19 @@
 
 #include <chrono>
 #include <span>
+#include <string_view>
+#include <utility>
 
 #include "picture_sandbox/picture_process.h"
+#include "platform/console.h"
+#include "platform/export_guard.h"
 
 namespace velmora {
 
 namespace {
+
+// How the starter's reason begins when the helper did not start.
+constexpr std::string_view kNotStarted = "picture decoder not started: ";
 
 bool refuse(std::string* why, const char* reason)
 {
@@ -30,6 +37,13 @@ bool jpegWithinBounds(const QByteArray& jpeg, const TPhotoBounds& bounds, std::s
         const unsigned marker = d[pos + 1];
         if (marker == 0xFF) {  // fill byte
             ++pos;
+            continue;
+        }
+        if (marker == 0x00) {
+            // No marker: the decoder discards FF 00 between markers and
+            // looks on; read as a marker with a length it would hide what
+            // the decoder reads next.
+            pos += 2;
             continue;
         }
         if (marker == 0xD9) break;  // EOI
@@ -77,6 +91,12 @@ QImage decodeBoundedJpeg(const QByteArray& jpeg, const TPhotoBounds& bounds)
     const sorvane::TDecodedImage decoded = sorvane::decodeInPictureHelper(
         sorvane::TPictureKind::jpeg, bytes,
         std::chrono::steady_clock::now() + std::chrono::milliseconds(bounds.waitMs), bounds.maxPixels);
+    if (decoded.result == sorvane::TImageDecodeResult::stopped && decoded.error.starts_with(kNotStarted)) {
+        // Else every photo is the placeholder and nothing says why.
+        plat::consoleLine("photo not shown: the picture helper " + sorvane::pictureHelperPath() +
+                          " cannot be started (" + decoded.error.substr(kNotStarted.size()) + ")");
+        return {};
+    }
     if (decoded.result != sorvane::TImageDecodeResult::ok &&
         decoded.result != sorvane::TImageDecodeResult::damaged)
         return {};
@@ -86,6 +106,66 @@ QImage decodeBoundedJpeg(const QByteArray& jpeg, const TPhotoBounds& bounds)
     return QImage(bitmap.pixels.data(), static_cast<int>(bitmap.width), static_cast<int>(bitmap.height),
                   static_cast<qsizetype>(bitmap.width) * 3, QImage::Format_RGB888)
         .convertToFormat(QImage::Format_RGB32);
+}
+
+TPhotoLoader::TPhotoLoader() = default;
+
+TPhotoLoader::~TPhotoLoader()
+{
+    // Answers still on their way are dropped with the hand-over; each worker
+    // ends with its helper, which its limits bound.
+    fPost.close();
+    for (auto& [id, worker] : fWorkers) worker.join();
+}
+
+void TPhotoLoader::load(const QByteArray& jpeg, const TPhotoBounds& bounds, TShown shown)
+{
+    cancel();
+    const uint64_t id = ++fLastId;
+    // Joined when its answer arrives: a worker never outlives its photo by
+    // more than the hand-over.
+    try {
+        fWorkers.emplace(id, std::thread([this, id, jpeg, bounds] {
+                             // Nothing may leave a thread's top frame; a
+                             // decode that failed answers none.
+                             QImage photo;
+                             try {
+                                 photo = decodeBoundedJpeg(jpeg, bounds);
+                             } catch (...) {
+                                 plat::reportCaughtException("photo decode");
+                             }
+                             try {
+                                 fPost.post([this, id, photo = std::move(photo)] { answered(id, photo); });
+                             } catch (...) {
+                                 // Joined when the loader goes.
+                                 plat::reportCaughtException("photo answer");
+                             }
+                         }));
+    } catch (...) {
+        // No thread to be had: the placeholder stays.
+        plat::reportCaughtException("photo worker start");
+        return;
+    }
+    fCurrent = id;
+    fShown = std::move(shown);
+}
+
+void TPhotoLoader::cancel()
+{
+    fCurrent = 0;
+    fShown = nullptr;
+}
+
+void TPhotoLoader::answered(uint64_t id, const QImage& photo)
+{
+    if (auto it = fWorkers.find(id); it != fWorkers.end()) {
+        it->second.join();  // it has posted: only its return is left
+        fWorkers.erase(it);
+    }
+    if (id != fCurrent) return;  // a photo a newer one replaced
+    TShown shown = std::move(fShown);
+    cancel();
+    if (shown) shown(photo);
 }
 
 }  // namespace velmora

@@ -3,18 +3,27 @@
 // outside eID reader's photo. None is decoded in the program's process: a
 // photo whose JPEG headers stay inside bounds (picture size, scans, frame
 // kind) is decoded by the picture sandbox's helper program
-// (picture_sandbox/picture_process.h), which the calling thread waits for
-// at most bounds.waitMs; at that bound the helper is killed and reaped, and
-// nothing decodes after. Otherwise the caller gets a null picture and shows
-// the placeholder.
+// (picture_sandbox/picture_process.h) under the helper's own limits (1 s
+// from its start to its answer); past them it is killed and reaped, and
+// nothing decodes after. Otherwise the photo is none and the placeholder
+// shows.
+//
+// The GUI thread never waits for a photo: TPhotoLoader starts, watches and
+// reaps the helper on a worker thread of the photo's own and hands the
+// picture back through the event loop.
 #pragma once
 
 #include <QByteArray>
 #include <QImage>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
+#include <thread>
 
+#include "app/clients/main_thread_post.h"
 #include "picture_sandbox/decoded_picture.h"
+#include "picture_sandbox/picture_protocol.h"
 
 namespace velmora {
 
@@ -22,29 +31,67 @@ struct TPhotoBounds {
     uint64_t maxPixels = 0;    // width x height
     int maxScans = 1;          // SOS segments: 1 for a baseline picture
     bool progressive = false;  // progressive frames allowed
-    int waitMs = 0;            // how long the caller waits for the decode
+    int waitMs = 0;            // from the helper's start to its answer
 };
 
-// The GUI thread waits at most this long for a photo; a face decodes in
-// the helper in a few milliseconds.
-inline constexpr int kPhotoWaitMs = 300;
 // The chip library writes its faces as baseline JPEGs of at most 2
 // megapixels; a picture outside that is not the library's.
-inline constexpr TPhotoBounds kChipPhotoBounds{sorvane::kMaxImagePixels, 1, false, kPhotoWaitMs};
+inline constexpr TPhotoBounds kChipPhotoBounds{sorvane::kMaxImagePixels, 1, false,
+                                               sorvane::kPictureWallClockMs};
 // An eID card's photo is a small baseline or progressive JPEG (a dozen
 // scans at most).
-inline constexpr TPhotoBounds kEidPhotoBounds{sorvane::kMaxImagePixels, 32, true, kPhotoWaitMs};
+inline constexpr TPhotoBounds kEidPhotoBounds{sorvane::kMaxImagePixels, 32, true,
+                                              sorvane::kPictureWallClockMs};
 
 // Whether the JPEG's headers stay inside the bounds; a reason when not.
 // Reads the markers only, as a decoder walks them (RST0..7 and TEM carry no
-// length): linear in the bytes, nothing decoded. The cheap first refusal;
-// the helper's own limits stand behind it.
+// length, FF 00 between markers and fill bytes FF are stepped over): linear
+// in the bytes, nothing decoded. The cheap first refusal; the helper's own
+// limits stand behind it.
 bool jpegWithinBounds(const QByteArray& jpeg, const TPhotoBounds& bounds, std::string* why = nullptr);
 
 // The JPEG decoded by the picture helper when its headers stay inside the
 // bounds; a null picture when they do not, when it does not decode, when
 // it has more pixels than the bounds allow or when the helper takes longer
-// than bounds.waitMs.
+// than bounds.waitMs. Waits for the helper: never on the GUI thread (see
+// TPhotoLoader). A helper that cannot be started is said on the console.
 QImage decodeBoundedJpeg(const QByteArray& jpeg, const TPhotoBounds& bounds);
+
+// One photo at a time, decoded off the owner's thread. load() returns at
+// once; the picture (null when it is refused or does not decode) reaches
+// `shown` later on the owner's thread, from its event loop. A newer load()
+// or cancel() drops the older photo: its answer, when it comes, is never
+// handed on. Each photo's worker thread ends with its helper (bounded by
+// the helper's limits) and is joined on the owner's thread when its answer
+// arrives, or at the latest when the loader goes.
+//
+// Owner's thread only (the thread that made it, with an event loop).
+class TPhotoLoader {
+public:
+    using TShown = std::function<void(const QImage& photo)>;
+
+    TPhotoLoader();
+    // Drops the photo in flight and joins every worker.
+    ~TPhotoLoader();
+    TPhotoLoader(const TPhotoLoader&) = delete;
+    TPhotoLoader& operator=(const TPhotoLoader&) = delete;
+
+    void load(const QByteArray& jpeg, const TPhotoBounds& bounds, TShown shown);
+    void cancel();
+    // A photo is on its way whose answer will be handed on.
+    bool pending() const { return static_cast<bool>(fShown); }
+    // Worker threads not joined yet (the photo in flight and cancelled ones
+    // whose helper has not ended).
+    std::size_t workers() const { return fWorkers.size(); }
+
+private:
+    void answered(uint64_t id, const QImage& photo);
+
+    uint64_t fLastId = 0;
+    uint64_t fCurrent = 0;  // the photo whose answer is handed on; 0 for none
+    TShown fShown;
+    std::map<uint64_t, std::thread> fWorkers;
+    TMainThreadPost fPost;  // closed first when the loader goes
+};
 
 }  // namespace velmora

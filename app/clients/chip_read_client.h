@@ -4,7 +4,7 @@
 // The client over the chip reading library implements it; tests script it.
 #pragma once
 
-#include <QImage>
+#include <QByteArray>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,8 +25,9 @@ public:
     virtual std::string findValue(const std::string& aKey, const std::string& aSecKey = {}) const = 0;
     // The document carries at least one photo.
     virtual bool hasPhoto() const = 0;
-    // The first photo decoded; a null picture when it does not decode.
-    virtual QImage firstPhotoAsJPEG() const = 0;
+    // The first photo's JPEG bytes, undecoded (bounded_photo.h decodes
+    // them); empty when there is none or it is no Base64.
+    virtual QByteArray firstPhotoJpeg() const = 0;
 };
 
 // A queued read: the library's answer (KOVA_STATUS_OK: queued, anything else:
@@ -44,6 +45,8 @@ using TChipReadResults = std::function<void(uint64_t readId, std::unique_ptr<ICh
 using TChipReadProgress = std::function<void(double overall, double step, const std::string& msg)>;
 
 // Main thread only: both events run on the thread that made the client.
+// What a result costs the main thread is bounded: the client parses the
+// document before it hands the result over.
 class IChipReadClient {
 public:
     virtual ~IChipReadClient() = default;

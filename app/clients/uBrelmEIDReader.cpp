@@ -1,7 +1,5 @@
 #include "app/clients/uBrelmEIDReader.h"
 
-#include "app/clients/bounded_photo.h"
-
 #include <QString>
 #include <algorithm>
 #include <array>
@@ -18,11 +16,9 @@ namespace {
 
 // A card data document is a few tens of kilobytes (every file of the card,
 // in hexadecimal or Base64, the photo among them); anything beyond this
-// bound is not taken as one. The bound is what keeps the main thread's
-// parse of one card short (a few milliseconds at the bound, where a 15 MB
-// document took most of a second): a worker thread would have to be
-// ordered with the card's later events and cancelled with the reader, for
-// documents no real card makes.
+// bound is not taken as one. The bound keeps the library thread's parse of
+// one card short (a few milliseconds at the bound, where a 15 MB document
+// took most of a second) and what the event copies small.
 constexpr uint32_t kMaxEventData = 1024u * 1024u;
 constexpr int kMinPhotoBytes = 11;
 constexpr int kDescriptionSize = 65;
@@ -191,12 +187,18 @@ int32_t ZEPH_STDCALL TBrelmEIDReader::EidEventCallBack(void* userData, uint32_t 
         auto* self = static_cast<TBrelmEIDReader*>(userData);
         if (!self) return 0;
         std::string copy;
-        const bool oversized = data && dataLen > kMaxEventData;
-        if (data && dataLen > 0 && !oversized) copy.assign(data, dataLen);
+        const uint32_t oversized = data && dataLen > kMaxEventData ? dataLen : 0;
+        if (data && dataLen > 0 && oversized == 0) copy.assign(data, dataLen);
+        // A card's document is parsed here, on the library's thread, so the
+        // main thread only takes the elements over; in order with the
+        // card's other events, as each is posted after it is ready.
+        auto elements = std::make_shared<std::vector<TBrelmEIDDataELement>>();
+        if (eventID == kEidEventDataRead && !copy.empty()) *elements = ParseEIDCardData(copy);
         const uint64_t generation = self->fGeneration.load();
-        self->fMsgWnd.post([self, generation, eventID, readerID, oversized, copy = std::move(copy)] {
-            self->handleEvent(generation, eventID, readerID, copy, oversized);
-        });
+        self->fMsgWnd.post(
+            [self, generation, eventID, readerID, oversized, elements, copy = std::move(copy)] {
+                self->handleEvent(generation, eventID, readerID, copy, oversized, std::move(*elements));
+            });
     } catch (...) {
         // Nothing may unwind into the library's thread.
         plat::reportCaughtException("eID event callback");
@@ -205,17 +207,22 @@ int32_t ZEPH_STDCALL TBrelmEIDReader::EidEventCallBack(void* userData, uint32_t 
 }
 
 void TBrelmEIDReader::handleEvent(uint64_t generation, uint32_t eventID, uint32_t readerID,
-                                  const std::string& data, bool oversized)
+                                  const std::string& data, uint32_t oversized,
+                                  std::vector<TBrelmEIDDataELement> elements)
 {
     if (generation != fGeneration.load()) return;
     if (eventID == kEidEventReadingStarted) fDataElementList.clear();
     // A card over the bound is a card that cannot be read: nothing of the
-    // one read before stands for it.
-    if (eventID == kEidEventDataRead && oversized) fDataElementList.clear();
+    // one read before stands for it, and the console says why.
+    if (eventID == kEidEventDataRead && oversized != 0) {
+        fDataElementList.clear();
+        plat::consoleLine("eid data : " + std::to_string(oversized) + " bytes, over the bound of " +
+                          std::to_string(kMaxEventData) + " bytes a card's document may have; not read");
+    }
     // Each data event carries a whole card: its elements replace those held,
     // so nothing of an earlier card survives a document that lacks it. An
     // event without data carries no card: the one read stays.
-    if (eventID == kEidEventDataRead && !data.empty()) parseCardData(data);
+    if (eventID == kEidEventDataRead && !data.empty()) takeCardElements(std::move(elements), data.size());
     if (FOnEvent)
         FOnEvent(this, eventID, readerID, data.empty() ? nullptr : data.data(),
                  static_cast<uint32_t>(data.size()));
@@ -223,10 +230,15 @@ void TBrelmEIDReader::handleEvent(uint64_t generation, uint32_t eventID, uint32_
 
 void TBrelmEIDReader::parseCardData(std::string_view document)
 {
-    fDataElementList = ParseEIDCardData(document);
+    takeCardElements(ParseEIDCardData(document), document.size());
+}
+
+void TBrelmEIDReader::takeCardElements(std::vector<TBrelmEIDDataELement> elements, std::size_t documentSize)
+{
+    fDataElementList = std::move(elements);
     if (FLogEnabled && plat::consoleEnabled()) {
         // Labels only: the values are personal data.
-        plat::consoleLine("eid data : " + std::to_string(document.size()) + " bytes, " +
+        plat::consoleLine("eid data : " + std::to_string(documentSize) + " bytes, " +
                           std::to_string(fDataElementList.size()) + " elements");
         for (const TBrelmEIDDataELement& e : fDataElementList)
             plat::consoleLine(e.sCategory + " / " + e.sLabel);
@@ -257,16 +269,6 @@ QByteArray TBrelmEIDReader::getPhotoData() const
     QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(text));
     if (bytes.size() < kMinPhotoBytes) return {};
     return bytes;
-}
-
-QImage TBrelmEIDReader::getPhoto() const
-{
-    const QByteArray bytes = getPhotoData();
-    if (bytes.isEmpty()) return {};
-    // By the card's format only, decoded by the picture helper for a
-    // bounded time; a photo outside the bounds gives none, and the
-    // placeholder shows.
-    return decodeBoundedJpeg(bytes, kEidPhotoBounds);
 }
 
 std::string TBrelmEIDReader::eventIDToString(uint32_t eventID)

@@ -1,10 +1,11 @@
 // The eID reader: connects to Dremlin with an event callback, hands every
 // event to the main thread, keeps the data elements of the card read last
-// and has the card photo decoded (by the picture helper).
+// and gives the card photo's bytes (decoded by the picture helper, off the
+// main thread: bounded_photo.h).
 //
 // Main thread only. Dremlin calls back on a thread of its own; the callback
-// copies the event's data, posts it to the thread that made the reader and
-// returns at once, so ZEPH_Done (disconnect) can never wait on a callback
+// copies the event's data (and parses a card's document), posts it to the
+// thread that made the reader and returns at once, so ZEPH_Done (disconnect) can never wait on a callback
 // that waits on it. Events still on their way when the reader disconnects
 // (or goes) are dropped.
 #pragma once
@@ -87,10 +88,6 @@ public:
     // The JPEG bytes of the first "PHOTO_FILE" element (line breaks removed,
     // trimmed, Base64), or empty when there is none or fewer than 11 bytes.
     QByteArray getPhotoData() const;
-    // The same decoded by the picture helper within bounds (bounded_photo.h);
-    // a null picture when there is none, it is outside the bounds or it does
-    // not decode as JPEG.
-    QImage getPhoto() const;
 
     static std::string eventIDToString(uint32_t eventID);
 
@@ -122,10 +119,12 @@ public:
 private:
     static int32_t ZEPH_STDCALL EidEventCallBack(void* userData, uint32_t eventID, uint32_t readerID,
                                                  const char* data, uint32_t dataLen);
-    // oversized: the event carried more data than a card's document may
-    // have (not copied; data is empty).
+    // oversized: the bytes of an event that carried more data than a card's
+    // document may have (not copied; data is empty), else 0. elements: the
+    // card's, parsed from data on the library's thread.
     void handleEvent(uint64_t generation, uint32_t eventID, uint32_t readerID, const std::string& data,
-                     bool oversized);
+                     uint32_t oversized, std::vector<TBrelmEIDDataELement> elements);
+    void takeCardElements(std::vector<TBrelmEIDDataELement> elements, std::size_t documentSize);
     void stop();
 
     std::vector<TBrelmEIDDataELement> fDataElementList;

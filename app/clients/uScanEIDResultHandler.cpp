@@ -100,7 +100,7 @@ const std::vector<TEIDNameTrans>& EIDLabelTable()
 
 TScanEIDResultHandler::TScanEIDResultHandler(TBrelmEIDReader* aReader) : scanner(aReader) {}
 
-void TScanEIDResultHandler::process(const TEIDPhotoEvent& onphoto)
+void TScanEIDResultHandler::process()
 {
     convvals.clear();
     const bool console = plat::consoleEnabled();
@@ -123,7 +123,6 @@ void TScanEIDResultHandler::process(const TEIDPhotoEvent& onphoto)
             }
         }
     }
-    if (onphoto) onphoto(this, scanner ? scanner->getPhoto() : QImage());
 }
 
 const std::string* TScanEIDResultHandler::value(const std::string& key) const
@@ -210,10 +209,10 @@ std::string TScanEIDResultHandler::asJSON() const
     return scanner ? scanner->asJSON() : std::string("[]");
 }
 
-void TScanEIDResultHandler::fromJSON(const std::string& aJson, const TEIDPhotoEvent& onphoto)
+void TScanEIDResultHandler::fromJSON(const std::string& aJson)
 {
     if (scanner) scanner->fromJSON(aJson);
-    process(onphoto);
+    process();
 }
 
 }  // namespace velmora

@@ -4,7 +4,6 @@
 // Dutch, French and German, the gender codes and the card type names.
 #pragma once
 
-#include <QImage>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -23,10 +22,6 @@ struct TEIDNameTrans {
     const char* intname;
 };
 
-// sender and the card photo (a null picture when there is none); the callee
-// copies it if it keeps it.
-using TEIDPhotoEvent = std::function<void(TScanEIDResultHandler* sender, const QImage& photo)>;
-
 class TScanEIDResultHandler {
 public:
     // Reads `aReader`'s elements (not owned; it must outlive the handler).
@@ -34,8 +29,9 @@ public:
 
     // Builds the values from the reader's elements: each label renamed by
     // the label table, each element that is not raw added; a key met again
-    // takes the later value. Then `onphoto`, when given, gets the photo.
-    void process(const TEIDPhotoEvent& onphoto = {});
+    // takes the later value. The photo stays undecoded (the scan road has
+    // it decoded off the main thread).
+    void process();
 
     // "gendercode": the card's gender as M, F or X; "age": whole years from
     // the birth date to today, or "?" when the card has no birth date that
@@ -61,7 +57,7 @@ public:
     static std::string cardTypeString(int32_t aType);
 
     std::string asJSON() const;
-    void fromJSON(const std::string& aJson, const TEIDPhotoEvent& onphoto = {});
+    void fromJSON(const std::string& aJson);
 
     // The values built by process(), by key.
     const std::map<std::string, std::string>& values() const { return convvals; }

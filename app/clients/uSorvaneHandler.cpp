@@ -59,10 +59,7 @@ TSorvaneHandler::TSorvaneHandler(TSorvaneHandlerOptions options) : fOptions(std:
     fFn = sorvaneFunctions();
     fInitError = fFn.KOVA_Init(fOptions.host.data(), static_cast<int32_t>(fOptions.host.size()));
     fInitOK = fInitError == KOVA_STATUS_OK;
-    if (!fInitOK) {
-        fVersion = "?";
-        return;
-    }
+    if (!fInitOK) return;  // fVersion stays "?"
     fVersion = twoCallText(fFn.KOVA_Version);
     fVersionSSL = twoCallText(fFn.KOVA_VersionSSL);
     fFn.KOVA_SetProgressCallBack(&TSorvaneHandler::progressCallBack, this);
@@ -101,12 +98,26 @@ void KOVA_CALL TSorvaneHandler::resultCallBack(const char* scanJson, int32_t sca
 {
     try {
         auto* self = static_cast<TSorvaneHandler*>(userData);
-        std::string copy = (scanJson && scanJsonLength > 0)
-                               ? std::string(scanJson, static_cast<size_t>(scanJsonLength))
-                               : std::string();
-        self->fMsgWnd.post([self, copy = std::move(copy)] { self->gotResult(copy); });
+        // Parsed here, on the library's read thread: a document of many
+        // megabytes takes a hundred milliseconds and more to parse, which
+        // the main thread must not spend. Only the parsed result goes over.
+        auto result = std::make_shared<std::unique_ptr<TSorvaneResult>>(parseResult(
+            scanJson && scanJsonLength > 0 ? std::string_view(scanJson, static_cast<size_t>(scanJsonLength))
+                                           : std::string_view()));
+        self->fMsgWnd.post([self, result] { self->gotResult(std::move(*result)); });
     } catch (...) {
         plat::reportCaughtException("chip read result callback");
+    }
+}
+
+std::unique_ptr<TSorvaneResult> TSorvaneHandler::parseResult(std::string_view document)
+{
+    try {
+        return std::make_unique<TSorvaneResult>(std::string(document));
+    } catch (...) {
+        // The text of a parse error quotes the chip's answer: the type only.
+        plat::reportCaughtException("chip result");
+        return nullptr;
     }
 }
 
@@ -115,7 +126,7 @@ void TSorvaneHandler::gotProgress(double overall, double step, const std::string
     if (FOnKOVAProgress) FOnKOVAProgress(this, overall, step, msg);
 }
 
-void TSorvaneHandler::gotResult(const std::string& document)
+void TSorvaneHandler::gotResult(std::unique_ptr<TSorvaneResult> result)
 {
     TPendingRead read;
     if (!fPendingReads.empty()) {
@@ -126,13 +137,7 @@ void TSorvaneHandler::gotResult(const std::string& document)
         plat::consoleLine("Missing CallBack for KOVA RES, this shoudl not happen !!!!!!!!!!!!!");
         return;
     }
-    std::unique_ptr<TSorvaneResult> result;
-    try {
-        result = std::make_unique<TSorvaneResult>(document, TChipChecksRequired{read.csca});
-    } catch (...) {
-        // The text of a parse error quotes the chip's answer: the type only.
-        plat::reportCaughtException("chip result");
-    }
+    if (result) result->setChecksRequired(TChipChecksRequired{read.csca});
     try {
         FOnKOVAResults(this, read.id, std::move(result));
     } catch (...) {

@@ -4,8 +4,9 @@
 // document into a TSorvaneResult.
 //
 // Main thread only. The library calls back on its read thread: the
-// callbacks copy the texts they get, post them to the thread that made the
-// handler and return at once, so KOVA_Done (which joins that thread) never
+// callbacks copy the texts they get (the result callback parses its
+// document there), post them to the thread that made the handler and return
+// at once, so KOVA_Done (which joins that thread) never
 // waits on a callback that waits on the main thread. closeDelivery() (and
 // the destructor, before KOVA_Done) drops whatever is still on its way.
 //
@@ -20,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/clients/chip_read_client.h"
@@ -88,11 +90,16 @@ public:
     // From now on nothing more reaches the events (shut-down).
     void closeDelivery();
 
+    // The result of a chip result document, parsed where the result callback
+    // runs (the library's read thread); none when it does not parse. Any
+    // thread.
+    static std::unique_ptr<TSorvaneResult> parseResult(std::string_view document);
+
 private:
     static void KOVA_CALL progressCallBack(double overall, double step, const char* msg, int32_t msgLen,
                                            void* userData);
     static void KOVA_CALL resultCallBack(const char* scanJson, int32_t scanJsonLength, void* userData);
-    void gotResult(const std::string& document);
+    void gotResult(std::unique_ptr<TSorvaneResult> result);
     void gotProgress(double overall, double step, const std::string& msg);
 
     TSorvaneHandlerOptions fOptions;

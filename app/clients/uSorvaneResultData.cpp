@@ -1,7 +1,5 @@
 #include "app/clients/uSorvaneResultData.h"
 
-#include "app/clients/bounded_photo.h"
-
 #include <QByteArray>
 #include <QDate>
 #include <QLocale>
@@ -95,15 +93,13 @@ void TSorvaneResultPhotos::readFrom(const ordered_json& o)
     readText(o, "data", data);
 }
 
-QImage TSorvaneResultPhotos::asJPEG() const
+QByteArray TSorvaneResultPhotos::jpegBytes() const
 {
     QByteArray text = QByteArray::fromStdString(data);
     text.replace('\r', QByteArray()).replace('\n', QByteArray());
     const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.isEmpty()) return {};
-    // Only the library's own picture of the face: a baseline JPEG of a
-    // bounded size, decoded by the picture helper.
-    return decodeBoundedJpeg(decoded.decoded, kChipPhotoBounds);
+    if (!decoded) return {};
+    return decoded.decoded;
 }
 
 void TSorvaneResultScan::readFrom(const ordered_json& o)
@@ -163,6 +159,7 @@ std::string generalPropertyId(const std::string& key)
 }  // namespace
 
 TSorvaneResult::TSorvaneResult(const std::string& document, TChipChecksRequired required)
+    : fRequired(required)
 {
     fResult = ordered_json::parse(document);  // raises on bad text
     if (!fResult.is_object()) throw std::runtime_error("chip result is no JSON object");
@@ -171,7 +168,9 @@ TSorvaneResult::TSorvaneResult(const std::string& document, TChipChecksRequired 
     fValid = d.rawinfo && d.rawinfo->EF && !d.rawinfo->EF->SOD.empty() && !d.rawinfo->EF->COM.empty() &&
              d.scan && d.scan->accessmethod != "Unknown";
     fChecksPassed = rowPassed(d, kPassiveAuthentication) && rowPassed(d, kSignerIntegrity) &&
-                    rowPassed(d, kComSodCompare) && (!required.csca || rowPassed(d, kSignerToCsca));
+                    rowPassed(d, kComSodCompare);
+    fCscaPassed = rowPassed(d, kSignerToCsca);
+    if (!d.photos.empty()) fFirstPhoto = d.photos.front().jpegBytes();
 }
 
 TSorvaneResult::~TSorvaneResult() = default;
@@ -249,13 +248,6 @@ std::string TSorvaneResult::findDateValue(const std::string& aKey, const std::st
 bool TSorvaneResult::hasPhoto() const
 {
     return !fResultData->photos.empty();
-}
-
-QImage TSorvaneResult::firstPhotoAsJPEG() const
-{
-    if (!fFirstPhoto)
-        fFirstPhoto = fResultData->photos.empty() ? QImage() : fResultData->photos.front().asJPEG();
-    return *fFirstPhoto;
 }
 
 bool TSorvaneResult::HasCom() const

@@ -2,7 +2,7 @@
 // holds: the parsed document with its validity and typed lookups.
 #pragma once
 
-#include <QImage>
+#include <QByteArray>
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -57,10 +57,9 @@ struct TSorvaneResultPhotos {
     int32_t width = 0, height = 0;
     std::string data;  // Base64 of a JPEG image
     void readFrom(const nlohmann::ordered_json& o);
-    // The photo decoded by the picture helper within bounds
-    // (bounded_photo.h); a null picture when it is no JPEG the chip library
-    // made.
-    QImage asJPEG() const;
+    // The photo's bytes (line breaks in the Base64 dropped); empty when the
+    // text is no Base64.
+    QByteArray jpegBytes() const;
 };
 
 struct TSorvaneResultScan {
@@ -95,7 +94,8 @@ struct TChipChecksRequired {
 class TSorvaneResult : public IChipReadResult {
 public:
     // Parses the document (8-bit text); raises std::exception when it is no
-    // JSON object.
+    // JSON object. Any thread: the chip client parses on the thread that
+    // received the document, and hands the result to the main thread.
     explicit TSorvaneResult(const std::string& document, TChipChecksRequired required = {});
     ~TSorvaneResult() override;
     TSorvaneResult(const TSorvaneResult&) = delete;
@@ -103,15 +103,17 @@ public:
 
     // The document names EF.COM and EF.SOD and an access method other than
     // "Unknown", and its integrity checks passed.
-    bool IsValid() const override { return fValid && fChecksPassed; }
+    bool IsValid() const override { return fValid && fChecksPassed && (!fRequired.csca || fCscaPassed); }
     // EF.COM, EF.SOD and a known access method, whatever the checks say.
     bool hasChipData() const { return fValid; }
+    // The checks the read was made with (a read's result is judged by them).
+    void setChecksRequired(TChipChecksRequired required) { fRequired = required; }
 
     std::string findValue(const std::string& aKey, const std::string& aSecKey = {}) const override;
     std::string findDateValue(const std::string& aKey, const std::string& aSecKey = {}) const;
     bool hasPhoto() const override;
-    // The first photo, decoded once (TSorvaneResultPhotos::asJPEG).
-    QImage firstPhotoAsJPEG() const override;
+    // The first photo's bytes, taken from the document when it was parsed.
+    QByteArray firstPhotoJpeg() const override { return fFirstPhoto; }
 
     bool HasCom() const;
     bool HasSod() const;
@@ -131,8 +133,10 @@ private:
     nlohmann::ordered_json fResult;
     std::unique_ptr<TSorvaneResultData> fResultData;
     bool fValid = false;
-    bool fChecksPassed = false;
-    mutable std::optional<QImage> fFirstPhoto;
+    bool fChecksPassed = false;  // those every read is made with
+    bool fCscaPassed = false;
+    TChipChecksRequired fRequired;
+    QByteArray fFirstPhoto;
 };
 
 }  // namespace velmora

@@ -330,6 +330,8 @@ void TScanRoad::updateScreenState(std::optional<TRoadState> page)
 
 void TScanRoad::gotoPage(std::optional<TRoadState> page)
 {
+    // Whatever shows now, the photo of what showed before must not.
+    fPhoto.cancel();
     fView.refresh();
     if (page == TRoadState::Waiting || page == TRoadState::Scanning) {
         fView.showEmpty(*page);
@@ -366,10 +368,16 @@ void TScanRoad::evaluate(std::optional<TRoadState> page)
     if (s.keepstats && fServices.recorder) fServices.recorder->addScan(outcome);
     gotjson(ScanOutcomeText(outcome));
 
-    verdict.photo = verdictPhoto(verdict.photoSource);
+    const QByteArray photo = verdictPhoto(verdict.photoSource);
+    verdict.photoComing = !photo.isEmpty();
     fView.showVerdict(verdict, genderText);
     hideLater();
     fView.showState(verdict.state);
+    if (verdict.photoComing) {
+        const TPhotoSource source = verdict.photoSource;
+        fPhoto.load(photo, source == TPhotoSource::Chip ? kChipPhotoBounds : kEidPhotoBounds,
+                    [this, source](const QImage& decoded) { fView.showPhoto(source, decoded); });
+    }
 }
 
 void TScanRoad::hideLater()
@@ -390,10 +398,10 @@ void TScanRoad::gotjson(const std::string& json)
     if (settings().useOutput && fServices.poster) fServices.poster->post(json);
 }
 
-QImage TScanRoad::verdictPhoto(TPhotoSource source) const
+QByteArray TScanRoad::verdictPhoto(TPhotoSource source) const
 {
-    if (source == TPhotoSource::Chip && fChip) return fChip->firstPhotoAsJPEG();
-    if (source == TPhotoSource::Eid && fEid && fEid->reader()) return fEid->reader()->getPhoto();
+    if (source == TPhotoSource::Chip && fChip) return fChip->firstPhotoJpeg();
+    if (source == TPhotoSource::Eid && fEid && fEid->reader()) return fEid->reader()->getPhotoData();
     return {};
 }
 

@@ -18,6 +18,11 @@
 //
 // No MRZ text, access key or personal data goes to a console line.
 //
+// A verdict shows at once with the placeholder; its photo is decoded by
+// the picture helper off the main thread (app/clients/bounded_photo) and
+// replaces the placeholder when the helper answers, unless something else
+// was shown since (a newer document, a page): then the photo is dropped.
+//
 // Main thread only. Handlers may throw; the caller turns that into "error".
 #pragma once
 
@@ -29,6 +34,8 @@
 #include <vector>
 
 #include <QImage>
+
+#include "app/clients/bounded_photo.h"
 
 namespace lintara {
 class TLintaraHandler;
@@ -86,9 +93,9 @@ struct TRoadVerdict {
     std::string gender;   // the code as the result gives it (M, F, ... or "")
     std::string doctype;  // the MRZ's document name, or "e-ID"
     TPhotoSource photoSource = TPhotoSource::Placeholder;
-    // The photo of that source, as the road hands it to the view (null for
-    // the placeholder, or when the source gave none).
-    QImage photo;
+    // The source has a photo to decode: the placeholder shows until it comes
+    // (IScanView::showPhoto).
+    bool photoComing = false;
 };
 
 // The verdict over what is held: the eID result before the chip's before the
@@ -113,7 +120,10 @@ struct TScanOutcome {
 
 // What the road shows. refresh: what the settings show and the scanner's
 // name. showEmpty: Waiting, Scanning or Error without a verdict (placeholder
-// photo, "?" or "X", no gender). showVerdict: the labels and the photo.
+// photo, "?" or "X", no gender). showVerdict: the labels, and the
+// placeholder or, when the source has no photo to decode, what shows for
+// none. showPhoto: the verdict's photo decoded (null when it was refused or
+// did not decode), only while that verdict is shown.
 // showState: the colours and mascot of a state. bringForward: out of the
 // notification area; sendBack: into it again, when the hide delay after a
 // verdict ran out. genderText: the language's word for a gender code.
@@ -123,6 +133,7 @@ public:
     virtual void refresh() = 0;
     virtual void showEmpty(TRoadState state) = 0;
     virtual void showVerdict(const TRoadVerdict& verdict, const std::string& genderText) = 0;
+    virtual void showPhoto(TPhotoSource source, const QImage& photo) = 0;
     virtual void showState(TRoadState state) = 0;
     virtual void bringForward() = 0;
     virtual void sendBack() = 0;
@@ -220,6 +231,10 @@ public:
     bool hasChipResult() const { return fChip != nullptr; }
     bool hasEidResult() const { return fEid != nullptr; }
     bool chipReadPending() const { return fPendingRead != 0; }
+    // The photo of the verdict shown is on its way.
+    bool photoPending() const { return fPhoto.pending(); }
+    // Photo decodes not ended yet (the one in flight and dropped ones).
+    std::size_t photoWorkers() const { return fPhoto.workers(); }
 
 private:
     void evaluate(std::optional<TRoadState> page);
@@ -227,8 +242,8 @@ private:
     void hideLater();
     void endChipRead();
     void dropResults(bool mrz, bool chip, bool eid);
-    // The photo of the verdict's source.
-    QImage verdictPhoto(TPhotoSource source) const;
+    // The undecoded photo of the verdict's source.
+    QByteArray verdictPhoto(TPhotoSource source) const;
     bool stopEidReader();
     void startEidReader();
 
@@ -239,6 +254,7 @@ private:
     std::unique_ptr<TScanEIDResultHandler> fEid;
     uint64_t fPendingRead = 0;  // the chip read the current document waits for
     bool fEidStopped = false;   // the eID reader was stopped for that read
+    TPhotoLoader fPhoto;        // last: its answers stop first when the road goes
 };
 
 }  // namespace velmora

@@ -1,12 +1,8 @@
 #include "app/ui/uBrelmCircularImage.h"
 
-#include <QBuffer>
-#include <QFile>
-#include <QImageReader>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "app/ui/draw_helpers.h"
 
@@ -56,55 +52,6 @@ TCircularImageGeometry CircularImageGeometry(QSize control, QSize picture, bool 
     return g;
 }
 
-namespace {
-
-uint32_t be32(const char* p)
-{
-    auto b = [p](int i) { return static_cast<uint32_t>(static_cast<unsigned char>(p[i])); };
-    return (b(0) << 24) | (b(1) << 16) | (b(2) << 8) | b(3);
-}
-
-QImage decode(const QByteArray& data, const char* format)
-{
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    // Qt's reader refuses images above its allocation limit (128 MiB by
-    // default), so a hostile header cannot make it allocate without bound.
-    QImageReader reader(&buffer, format);
-    reader.setDecideFormatFromContent(false);
-    QImage image;
-    if (!reader.read(&image)) return {};
-    return image;
-}
-
-}  // namespace
-
-QByteArray StripPngGamma(const QByteArray& png)
-{
-    static const char sig[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
-    if (png.size() < 8 + 25 || std::memcmp(png.constData(), sig, 8) != 0) return png;
-    const char* d = png.constData();
-    const qsizetype n = png.size();
-    // IHDR is the first chunk; its colour type is the tenth data byte.
-    if (be32(d + 8) != 13 || std::memcmp(d + 12, "IHDR", 4) != 0) return png;
-    const int colourType = static_cast<unsigned char>(d[16 + 9]);
-    if (colourType != 2 && colourType != 3 && colourType != 6) return png;
-
-    QByteArray out(d, 8);
-    qsizetype pos = 8;
-    while (pos + 12 <= n) {
-        const uint32_t len = be32(d + pos);
-        if (len > static_cast<uint64_t>(n - pos - 12))
-            return png;  // a damaged chunk: leave it to the decoder
-        const qsizetype total = 12 + static_cast<qsizetype>(len);
-        if (std::memcmp(d + pos + 4, "gAMA", 4) != 0) out.append(d + pos, total);
-        pos += total;
-    }
-    out.append(d + pos, n - pos);
-    return out;
-}
-
 TBrelmCircularImage::TBrelmCircularImage(QWidget* parent) : QWidget(parent)
 {
     fColor = palette().color(QPalette::Window);
@@ -124,41 +71,6 @@ void TBrelmCircularImage::SetJpegImage(const QImage& image)
     fJpeg = image;
     if (!image.isNull()) fPng = QImage();
     update();
-}
-
-bool TBrelmCircularImage::SetPngData(const QByteArray& png)
-{
-    const QImage image = decode(StripPngGamma(png), "png");
-    SetPngImage(image);
-    return !image.isNull();
-}
-
-bool TBrelmCircularImage::SetJpegData(const QByteArray& jpeg)
-{
-    const QImage image = decode(jpeg, "jpeg");
-    SetJpegImage(image);
-    return !image.isNull();
-}
-
-namespace {
-
-QByteArray readPictureFile(const QString& fileName)
-{
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.read(qint64{TBrelmCircularImage::kMaxPictureMegabytes} << 20);
-}
-
-}  // namespace
-
-bool TBrelmCircularImage::LoadPNG(const QString& fileName)
-{
-    return SetPngData(readPictureFile(fileName));
-}
-
-bool TBrelmCircularImage::LoadJPEG(const QString& fileName)
-{
-    return SetJpegData(readPictureFile(fileName));
 }
 
 TBrelmCircularImage::TGraphicKind TBrelmCircularImage::AsGraphic() const

@@ -1,16 +1,14 @@
 // A picture (PNG or JPEG) drawn anti-aliased inside a rounded clip, with an
 // optional rounded edge around the picture and a rounded frame along the
-// control's border. Photos from chips and cards come in here: they are
-// decoded with an allocation limit, and a picture that does not decode is
-// "no picture".
+// control's border. It takes pictures already decoded: photos from chips and
+// cards are decoded by the picture helper (app/clients/bounded_photo), never
+// in the program's process.
 #pragma once
 
-#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QSize>
-#include <QString>
 #include <QWidget>
 
 namespace velmora {
@@ -25,26 +23,16 @@ struct TCircularImageGeometry {
 TCircularImageGeometry CircularImageGeometry(QSize control, QSize picture, bool hasPicture, TCircFitType fit,
                                              int padding);
 
-// Drops the gAMA chunk of a PNG of colour type 2, 3 or 6, so the file's gamma
-// does not change the drawn colours; any other data is returned unchanged.
-QByteArray StripPngGamma(const QByteArray& png);
-
 class TBrelmCircularImage : public QWidget {
     Q_OBJECT
 public:
     enum class TGraphicKind { None, Png, Jpeg };
-    static constexpr int kMaxPictureMegabytes = 64;
 
     explicit TBrelmCircularImage(QWidget* parent = nullptr);
 
     // Setting a picture empties the other kind; a null image empties this kind.
     void SetPngImage(const QImage& image);
     void SetJpegImage(const QImage& image);
-    // Encoded data: false (and that kind emptied) when it does not decode.
-    bool SetPngData(const QByteArray& png);
-    bool SetJpegData(const QByteArray& jpeg);
-    bool LoadPNG(const QString& fileName);
-    bool LoadJPEG(const QString& fileName);
     QImage PngImage() const { return fPng; }
     QImage JpegImage() const { return fJpeg; }
     // The PNG when there is one, else the JPEG, else none.

@@ -351,13 +351,14 @@ void TFrmMainVelmora::showVerdict(const TRoadVerdict& verdict, const std::string
     fLblGender->SetCaption(QString::fromStdString(genderText));
     fLblAge->setVisible(!settings().HideAge);
     fLblAge->SetCaption(QString::fromStdString(verdict.age));
-    // A chip without a photo shows the placeholder; the eID card's picture
-    // is shown as it decodes (a card without one shows none).
-    if ((verdict.photoSource == TPhotoSource::Chip && !verdict.photo.isNull()) ||
-        verdict.photoSource == TPhotoSource::Eid)
-        fImgPhoto->SetJpegImage(verdict.photo);
-    else
-        showPlaceholder();
+    // The placeholder until the photo comes.
+    showPlaceholder();
+}
+
+void TFrmMainVelmora::showPhoto(TPhotoSource, const QImage& photo)
+{
+    // A photo that does not decode leaves the placeholder.
+    if (!photo.isNull()) fImgPhoto->SetJpegImage(photo);
 }
 
 void TFrmMainVelmora::showState(TRoadState state)

@@ -130,6 +130,7 @@ private:
     void refresh() override;
     void showEmpty(TRoadState state) override;
     void showVerdict(const TRoadVerdict& verdict, const std::string& genderText) override;
+    void showPhoto(TPhotoSource source, const QImage& photo) override;
     void showState(TRoadState state) override;
     void bringForward() override;
     void sendBack() override;

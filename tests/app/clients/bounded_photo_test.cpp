@@ -2,53 +2,34 @@
 // photo) are decoded only inside their bounds and only by the picture
 // helper: the headers are read first (as a decoder walks them), a picture
 // with too many scans, too many pixels or a frame kind the source never
-// writes is refused without being decoded, and the wait for the helper is
-// bounded.
+// writes is refused without being decoded. The loader decodes off the
+// calling thread: it returns at once, a newer photo drops an older one,
+// the helper's bound ends a photo that does not come, and no worker thread
+// or helper outlives its photo or the loader.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
-#include <QImageWriter>
 #include <chrono>
-#include <filesystem>
 #include <string>
 
 #include "app/clients/bounded_photo.h"
 #include "app/clients/uSorvaneResultData.h"
 #include "picture_sandbox/picture_process.h"
+#include "tests/app/clients/clients_test_util.h"
+#include "tests/app/clients/photo_helpers.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/test_files.h"
 
+using clients_test::pumpFor;
+using clients_test::pumpUntil;
+using photo_test::HelperInPlace;
+using photo_test::helperRunning;
+using photo_test::jpeg;
+using photo_test::threadCount;
+using photo_test::withScans;
 using velmora::TPhotoBounds;
 
 namespace {
-
-QByteArray jpeg(int width, int height, bool progressive, QImage::Format format = QImage::Format_RGB32)
-{
-    QImage picture(width, height, format);
-    picture.fill(QColor(40, 90, 160));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(progressive);
-    EXPECT_TRUE(writer.write(picture));
-    return bytes;
-}
-
-// The picture with its last scan repeated until it has `scans` of them:
-// each repeat is a pass over the whole picture for the decoder.
-QByteArray withScans(const QByteArray& progressive, int scans)
-{
-    const qsizetype last = progressive.lastIndexOf(QByteArray("\xFF\xDA", 2));
-    const qsizetype end = progressive.lastIndexOf(QByteArray("\xFF\xD9", 2));
-    const QByteArray scan = progressive.mid(last, end - last);
-    int have = 0;
-    for (qsizetype at = 0; (at = progressive.indexOf(QByteArray("\xFF\xDA", 2), at)) >= 0; at += 2) ++have;
-    QByteArray out = progressive.left(end);
-    for (int i = have; i < scans; ++i) out += scan;
-    return out + QByteArray("\xFF\xD9", 2);
-}
 
 // A picture whose header walk goes wrong when a stand-alone marker without
 // a length (RST0..7 or TEM) is read as if it had one: after SOI comes the
@@ -93,7 +74,7 @@ TEST(BoundedPhoto, HeadersOutsideTheBoundsAreRefusedUndecoded)
         {"baseline, eID", baseline, velmora::kEidPhotoBounds, true},
         {"progressive, eID", progressive, velmora::kEidPhotoBounds, true},
         {"5000 scans, eID", manyScans, velmora::kEidPhotoBounds, false},
-        {"more pixels than allowed", baseline, TPhotoBounds{1999, 1, false, velmora::kPhotoWaitMs}, false},
+        {"more pixels than allowed", baseline, TPhotoBounds{1999, 1, false, 1000}, false},
         {"cut in its headers", baseline.left(30), velmora::kEidPhotoBounds, false},
         {"no JPEG", QByteArray("not a picture at all"), velmora::kEidPhotoBounds, false},
     };
@@ -109,15 +90,16 @@ TEST(BoundedPhoto, HeadersOutsideTheBoundsAreRefusedUndecoded)
     EXPECT_TRUE(test_support::noChildLeft());
 }
 
-// RST0..7 and TEM stand alone: a walk that reads a length after them skips
-// what a decoder reads, so a 2048 x 2048 picture behind RST0 or TEM would
-// pass as the 1 x 1 decoy. The walk sees the real picture: over the bounds,
-// refused; inside them, shown.
+// RST0..7 and TEM stand alone, and FF 00 between markers is no marker at
+// all (the decoder discards it and looks on), nor is a fill byte FF: a walk
+// that reads a length after them skips what a decoder reads, so a 2048 x
+// 2048 picture behind them would pass as the 1 x 1 decoy. The walk sees the
+// real picture: over the bounds, refused; inside them, shown.
 TEST(BoundedPhoto, MarkersWithoutALengthAreWalkedAsADecoderWalksThem)
 {
     const QByteArray large = jpeg(2048, 2048, false, QImage::Format_Grayscale8);
     const QByteArray small = jpeg(40, 50, false);
-    for (const char marker : {'\xD0', '\xD7', '\x01'}) {
+    for (const char marker : {'\xD0', '\xD7', '\x01', '\x00', '\xFF'}) {
         SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(marker)));
         std::string why;
         const QByteArray hidden = behindAMarkerWithoutLength(large, marker);
@@ -131,34 +113,42 @@ TEST(BoundedPhoto, MarkersWithoutALengthAreWalkedAsADecoderWalksThem)
     EXPECT_TRUE(test_support::noChildLeft());
 }
 
-// A helper that hangs: the caller (the GUI thread) gets the placeholder
-// within the wait's bound, and the helper is killed and reaped.
-TEST(BoundedPhoto, TheWaitForAPhotoIsBounded)
+// Each bound holds the frame kinds its source writes: the chip library's
+// faces are baseline only, an eID photo baseline or progressive. A one-scan
+// picture of another kind (progressive, lossless, arithmetic coded) is
+// refused for its kind, whatever else it keeps to.
+TEST(BoundedPhoto, FrameKindsTheSourceNeverWritesAreRefused)
 {
-    const test_support::TempDir dir{"hanging-helper"};
-    const std::filesystem::path helper = std::filesystem::path(dir.path()) / "hanging-picture-helper";
-    std::filesystem::copy_file(
-        std::filesystem::path(sorvane::pictureHelperPath()).parent_path() / "misbehaving-picture-helper",
-        helper);
-    sorvane::setPictureHelperPath(helper.string());
-    const QByteArray photo = jpeg(40, 50, false);
-    const velmora::TSorvaneResult chip(chipDocument(photo));
-    const auto wait = std::chrono::milliseconds(velmora::kPhotoWaitMs);
-    for (int source = 0; source < 2; ++source) {
-        SCOPED_TRACE(source == 0 ? "eID photo" : "chip photo");
-        const auto start = std::chrono::steady_clock::now();
-        const QImage image = source == 0 ? velmora::decodeBoundedJpeg(photo, velmora::kEidPhotoBounds)
-                                         : chip.firstPhotoAsJPEG();
-        const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_TRUE(image.isNull());
-        EXPECT_GE(took, wait);
-        // Bounded: without the wait the hanging helper would hold the thread
-        // for good; the margin is for a loaded machine.
-        EXPECT_LT(took, wait + std::chrono::milliseconds(1000));
-        EXPECT_TRUE(test_support::noChildLeft());
+    const QByteArray baseline = jpeg(40, 50, false);
+    const qsizetype sof = baseline.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(sof, 0);
+    const auto ofKind = [&](unsigned char kind) {
+        QByteArray out = baseline;
+        out[sof + 1] = static_cast<char>(kind);
+        return out;
+    };
+    struct Case {
+        unsigned char kind;
+        TPhotoBounds bounds;
+        bool shown;
+    };
+    const Case cases[] = {
+        {0xC0, velmora::kChipPhotoBounds, true},  {0xC1, velmora::kChipPhotoBounds, true},
+        {0xC2, velmora::kChipPhotoBounds, false}, {0xC3, velmora::kChipPhotoBounds, false},
+        {0xC9, velmora::kChipPhotoBounds, false}, {0xC2, velmora::kEidPhotoBounds, true},
+        {0xC3, velmora::kEidPhotoBounds, false},  {0xC5, velmora::kEidPhotoBounds, false},
+        {0xC9, velmora::kEidPhotoBounds, false},  {0xCA, velmora::kEidPhotoBounds, false},
+        {0xCB, velmora::kEidPhotoBounds, false},  {0xCF, velmora::kEidPhotoBounds, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(c.bounds.progressive ? "eID" : "chip");
+        std::string why;
+        EXPECT_EQ(velmora::jpegWithinBounds(ofKind(c.kind), c.bounds, &why), c.shown) << why;
+        if (!c.shown) {
+            EXPECT_EQ(why, "JPEG frame kind not shown");
+        }
     }
-    sorvane::setPictureHelperPath({});
-    EXPECT_EQ(velmora::decodeBoundedJpeg(photo, velmora::kEidPhotoBounds).size(), QSize(40, 50));
 }
 
 // The program shows the face the chip library made (a baseline JPEG); a
@@ -167,8 +157,136 @@ TEST(BoundedPhoto, TheWaitForAPhotoIsBounded)
 TEST(BoundedPhoto, TheProgramShowsOnlyTheLibrarysFace)
 {
     const velmora::TSorvaneResult made(chipDocument(jpeg(40, 50, false)));
-    EXPECT_EQ(made.firstPhotoAsJPEG().size(), QSize(40, 50));
+    EXPECT_EQ(velmora::decodeBoundedJpeg(made.firstPhotoJpeg(), velmora::kChipPhotoBounds).size(),
+              QSize(40, 50));
     const velmora::TSorvaneResult chipBytes(chipDocument(withScans(jpeg(40, 50, true), 256)));
     EXPECT_TRUE(chipBytes.hasPhoto());
-    EXPECT_TRUE(chipBytes.firstPhotoAsJPEG().isNull());
+    EXPECT_TRUE(velmora::decodeBoundedJpeg(chipBytes.firstPhotoJpeg(), velmora::kChipPhotoBounds).isNull());
+}
+
+namespace {
+
+struct Shown {
+    int count = 0;
+    QImage photo;
+    velmora::TPhotoLoader::TShown record()
+    {
+        return [this](const QImage& p) {
+            ++count;
+            photo = p;
+        };
+    }
+};
+
+}  // namespace
+
+// load() returns before the helper has answered (the helper is still
+// there); the face arrives later, once, through the event loop; each photo
+// starts one helper, and neither a worker thread nor a helper is left.
+TEST(PhotoLoader, TheFaceComesLaterThroughTheEventLoop)
+{
+    const std::size_t threads = threadCount();
+    const uint64_t decodes = sorvane::imageDecodeCount();
+    velmora::TPhotoLoader loader;
+    Shown shown;
+    {
+        const HelperInPlace late("late-picture-helper");
+        loader.load(jpeg(40, 50, false), velmora::kChipPhotoBounds, shown.record());
+        EXPECT_TRUE(loader.pending());
+        // Started by a worker: wait for the helper to exist, then see that
+        // nothing was handed on while it runs.
+        ASSERT_TRUE(pumpUntil(helperRunning));
+        EXPECT_EQ(shown.count, 0);
+        ASSERT_TRUE(pumpUntil([&] { return loader.workers() == 0; }));
+        EXPECT_EQ(shown.count, 1);
+        EXPECT_TRUE(shown.photo.isNull()) << "the late helper was stopped";
+    }
+    loader.load(jpeg(40, 50, false), velmora::kChipPhotoBounds, shown.record());
+    EXPECT_EQ(shown.count, 1) << "not on the calling thread";
+    ASSERT_TRUE(pumpUntil([&] { return !loader.pending() && loader.workers() == 0; }));
+    EXPECT_EQ(shown.count, 2);
+    EXPECT_EQ(shown.photo.size(), QSize(40, 50));
+    EXPECT_EQ(sorvane::imageDecodeCount() - decodes, 2u);
+    EXPECT_TRUE(test_support::noChildLeft());
+    EXPECT_EQ(threadCount(), threads);
+}
+
+// A photo whose helper answers later than the photo's bound (half again
+// later) is never shown: the helper is killed and reaped at the bound, the
+// answer is a null picture, and the worker is joined.
+TEST(PhotoLoader, AHelperPastTheBoundIsKilledAndThePhotoIsNone)
+{
+    const HelperInPlace late("late-picture-helper");
+    velmora::TPhotoLoader loader;
+    Shown shown;
+    for (const TPhotoBounds& bounds : {velmora::kChipPhotoBounds, velmora::kEidPhotoBounds}) {
+        loader.load(jpeg(40, 50, false), bounds, shown.record());
+        ASSERT_TRUE(pumpUntil([&] { return loader.workers() == 0; }));
+        EXPECT_TRUE(shown.photo.isNull());
+        EXPECT_TRUE(test_support::noChildLeft());
+    }
+    EXPECT_EQ(shown.count, 2);
+}
+
+// A newer photo, or cancel(), drops the older one: its answer is never
+// handed on, though its worker is joined when it comes.
+TEST(PhotoLoader, ANewerPhotoDropsTheOlder)
+{
+    velmora::TPhotoLoader loader;
+    Shown older, newer;
+    loader.load(jpeg(40, 50, false), velmora::kEidPhotoBounds, older.record());
+    loader.load(jpeg(30, 20, false), velmora::kEidPhotoBounds, newer.record());
+    ASSERT_TRUE(pumpUntil([&] { return loader.workers() == 0; }));
+    EXPECT_EQ(older.count, 0);
+    EXPECT_EQ(newer.count, 1);
+    EXPECT_EQ(newer.photo.size(), QSize(30, 20));
+
+    loader.load(jpeg(40, 50, false), velmora::kEidPhotoBounds, older.record());
+    loader.cancel();
+    EXPECT_FALSE(loader.pending());
+    ASSERT_TRUE(pumpUntil([&] { return loader.workers() == 0; }));
+    EXPECT_EQ(older.count, 0);
+    EXPECT_TRUE(test_support::noChildLeft());
+}
+
+// A loader that goes with a photo in flight ends its helper and its worker
+// with it, and hands nothing on.
+TEST(PhotoLoader, GoingWithAPhotoInFlight)
+{
+    const std::size_t threads = threadCount();
+    Shown shown;
+    {
+        const HelperInPlace late("late-picture-helper");
+        velmora::TPhotoLoader loader;
+        loader.load(jpeg(40, 50, false), velmora::kChipPhotoBounds, shown.record());
+        ASSERT_TRUE(pumpUntil(helperRunning));
+    }
+    EXPECT_TRUE(test_support::noChildLeft());
+    EXPECT_EQ(threadCount(), threads);
+    pumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(shown.count, 0);
+}
+
+// Without the helper beside the program every photo is the placeholder:
+// the console says why (the helper, not the holder).
+TEST(PhotoLoader, AHelperThatCannotBeStartedIsSaid)
+{
+    const test_support::TempDir dir{"no-helper"};
+    sorvane::setPictureHelperPath(dir.path() + "/sorvane-pictures");
+    ::setenv("BRELM_CONSOLE", "1", 1);
+    testing::internal::CaptureStdout();
+    {
+        velmora::TPhotoLoader loader;
+        Shown shown;
+        loader.load(jpeg(40, 50, false), velmora::kEidPhotoBounds, shown.record());
+        EXPECT_TRUE(pumpUntil([&] { return loader.workers() == 0; }));
+        EXPECT_TRUE(shown.photo.isNull());
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    ::unsetenv("BRELM_CONSOLE");
+    sorvane::setPictureHelperPath({});
+    EXPECT_NE(out.find("photo not shown: the picture helper " + dir.path() +
+                       "/sorvane-pictures cannot be started (No such file or directory)"),
+              std::string::npos)
+        << out;
 }

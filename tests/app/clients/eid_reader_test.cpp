@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/clients/bounded_photo.h"
 #include "app/clients/uScanEIDResultHandler.h"
 #include "clients_test_util.h"
 #include "eid_test_docs.h"
@@ -171,7 +172,8 @@ TEST_F(EidReader, ACardArrivesOnTheMainThreadAndBecomesAVerdictsValues)
     EXPECT_EQ(values.findValue("age"), "22");
     EXPECT_EQ(values.findValue("gendercode", "sex"), "F");
     EXPECT_EQ(values.findValue("firstname"), "Anna Maria");
-    EXPECT_EQ(reader->getPhoto().size(), QSize(40, 50));
+    EXPECT_EQ(velmora::decodeBoundedJpeg(reader->getPhotoData(), velmora::kEidPhotoBounds).size(),
+              QSize(40, 50));
 
     // Taking the card out changes nothing held.
     const int32_t held = reader->ElementCount();
@@ -202,7 +204,7 @@ TEST_F(EidReader, ReadOptionsReachTheLibrary)
     ASSERT_EQ(sim().insert(eid_docs::card(Person{})), 0);
     ASSERT_TRUE(waitForEvent(4));
     EXPECT_EQ(reader->getElementByLabel("PHOTO_FILE"), nullptr);
-    EXPECT_TRUE(reader->getPhoto().isNull());
+    EXPECT_TRUE(reader->getPhotoData().isEmpty());
     EXPECT_NE(reader->getElementByLabel("surname"), nullptr);
 }
 
@@ -217,8 +219,9 @@ TEST_F(EidReader, DataEventsReplaceTheEarlierCardOnlyWithData)
     struct Case {
         const char* name;
         std::string data;
-        bool keepsCard;        // an event without data is not parsed: the card read stays
-        bool handedOn = true;  // the data reaches the event's handler
+        bool keepsCard;         // an event without data is not parsed: the card read stays
+        bool handedOn = true;   // the data reaches the event's handler
+        std::string said = {};  // what the console says of it (holder data never)
     };
     Person noBirth;
     noBirth.first = "Zonder";
@@ -226,14 +229,18 @@ TEST_F(EidReader, DataEventsReplaceTheEarlierCardOnlyWithData)
     Person other;
     other.first = "Zonder";
     // A card document padded past the bound (real ones are tens of
-    // kilobytes): not parsed on the main thread, and not the card before.
+    // kilobytes): not parsed on the main thread, and not the card before;
+    // the console names the bound and the size.
     const std::string oversized = eid_docs::card(other) + std::string(1024 * 1024, ' ');
     const Case cases[] = {
         {"not JSON", "definitely { not JSON", false},
         {"no data", "", true, false},
         {"no birth date", eid_docs::card(noBirth), false},
-        {"over the bound", oversized, false, false},
+        {"over the bound", oversized, false, false,
+         "eid data : " + std::to_string(oversized.size()) +
+             " bytes, over the bound of 1048576 bytes a card's document may have; not read"},
     };
+    ::setenv("BRELM_CONSOLE", "1", 1);
     for (const Case& c : cases) {
         ASSERT_EQ(sim().insert(eid_docs::card(Person{})), 0);  // a good card first
         ASSERT_TRUE(pumpUntil([&] { return sim().EIDSIM_WaitIdle(0) == 0 && reader->ElementCount() > 0; }));
@@ -242,7 +249,13 @@ TEST_F(EidReader, DataEventsReplaceTheEarlierCardOnlyWithData)
         ASSERT_EQ(sim().EIDSIM_FireEvent(5, 0, c.data.empty() ? nullptr : c.data.data(),
                                          static_cast<int32_t>(c.data.size())),
                   0);
-        ASSERT_TRUE(waitForEvent(5)) << c.name;
+        bool came = false;
+        const std::string out = captureStdout([&] { came = waitForEvent(5); });
+        ASSERT_TRUE(came) << c.name;
+        if (!c.said.empty()) {
+            EXPECT_NE(out.find(c.said), std::string::npos) << c.name << ":\n" << out;
+        }
+        EXPECT_EQ(out.find("Zonder"), std::string::npos) << c.name;
         EXPECT_EQ(events.back().dataWasNull, !c.handedOn) << c.name;
         velmora::TScanEIDResultHandler values(reader.get());
         ASSERT_NO_THROW(values.process()) << c.name;
@@ -254,6 +267,7 @@ TEST_F(EidReader, DataEventsReplaceTheEarlierCardOnlyWithData)
             EXPECT_NE(values.findValue("firstname"), "Anna Maria") << c.name;
         }
     }
+    ::unsetenv("BRELM_CONSOLE");
 }
 
 TEST_F(EidReader, ConnectingAgainStopsTheLibraryFirstAndDisconnectReleasesIt)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/clients/bounded_photo.h"
 #include "app/clients/uScanEIDResultHandler.h"
 #include "clients_test_util.h"
 #include "eid_test_docs.h"
@@ -314,7 +315,7 @@ TEST_F(EidValues, BadCardsGiveNoAgeAndNothingOfAnEarlierCard)
     handlerFor(eid_docs::card(Person{}));
     velmora::TScanEIDResultHandler none = handlerFor("<xml/>");
     EXPECT_TRUE(none.values().empty());
-    EXPECT_TRUE(reader->getPhoto().isNull());
+    EXPECT_TRUE(reader->getPhotoData().isEmpty());
 }
 
 TEST_F(EidValues, PhotoDecodesWithOrWithoutLineBreaks)
@@ -326,17 +327,8 @@ TEST_F(EidValues, PhotoDecodesWithOrWithoutLineBreaks)
         p.photo = "  " + eid_docs::base64(jpeg, lines) + "\r\n ";
         velmora::TScanEIDResultHandler h = handlerFor(eid_docs::card(p));
         EXPECT_EQ(reader->getPhotoData(), jpeg) << lines;
-        const QImage photo = reader->getPhoto();
+        const QImage photo = velmora::decodeBoundedJpeg(reader->getPhotoData(), velmora::kEidPhotoBounds);
         EXPECT_EQ(photo.size(), QSize(40, 50)) << lines;
-        // process hands the photo over as well.
-        QSize handed;
-        velmora::TScanEIDResultHandler* sender = nullptr;
-        h.process([&](velmora::TScanEIDResultHandler* s, const QImage& image) {
-            sender = s;
-            handed = image.size();
-        });
-        EXPECT_EQ(sender, &h);
-        EXPECT_EQ(handed, QSize(40, 50));
     }
 
     // No photo: no element, an empty value, fewer than 11 bytes, bytes that
@@ -378,13 +370,8 @@ TEST_F(EidValues, PhotoDecodesWithOrWithoutLineBreaks)
         p.photo = c.photo;
         velmora::TScanEIDResultHandler h = handlerFor(eid_docs::card(p));
         EXPECT_EQ(!reader->getPhotoData().isEmpty(), c.bytes) << c.name;
-        EXPECT_TRUE(reader->getPhoto().isNull()) << c.name;
-        bool called = false;
-        h.process([&](velmora::TScanEIDResultHandler*, const QImage& image) {
-            called = true;
-            EXPECT_TRUE(image.isNull()) << c.name;
-        });
-        EXPECT_TRUE(called) << c.name;
+        EXPECT_TRUE(velmora::decodeBoundedJpeg(reader->getPhotoData(), velmora::kEidPhotoBounds).isNull())
+            << c.name;
     }
 }
 

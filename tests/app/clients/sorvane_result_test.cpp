@@ -104,8 +104,8 @@ TEST(ChipResult, IssuesAndPhotos)
     EXPECT_EQ(result.issuedump(false), "first\r\nsecond");
     EXPECT_EQ(result.issuedump(true), "second");
     ASSERT_TRUE(result.hasPhoto());
-    EXPECT_EQ(result.firstPhotoAsJPEG().size(), QSize(8, 6));
-    EXPECT_TRUE(result.ResultData().photos[1].asJPEG().isNull());
+    EXPECT_EQ(result.firstPhotoJpeg(), jpeg);
+    EXPECT_TRUE(result.ResultData().photos[1].jpegBytes().isEmpty());
 }
 
 TEST(ChipResult, TextThatIsNoJsonObjectRaises)

@@ -3,7 +3,7 @@
 // their check digits.
 #pragma once
 
-#include <QImage>
+#include <QByteArray>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -44,7 +44,7 @@ inline std::string caseName(const char* description)
 struct ScriptedChipResult : velmora::IChipReadResult {
     bool valid = true;
     std::map<std::string, std::string> values;
-    QImage photo;
+    QByteArray photo;  // JPEG bytes
     bool withPhoto = false;
 
     bool IsValid() const override { return valid; }
@@ -55,7 +55,7 @@ struct ScriptedChipResult : velmora::IChipReadResult {
         return {};
     }
     bool hasPhoto() const override { return withPhoto; }
-    QImage firstPhotoAsJPEG() const override { return photo; }
+    QByteArray firstPhotoJpeg() const override { return photo; }
 };
 
 inline std::unique_ptr<ScriptedChipResult> chipResult(std::map<std::string, std::string> values,

@@ -13,7 +13,11 @@
 #include "app/settings/uProgSettings.h"
 #include "app/station/scan_road.h"
 #include "mrz_client/uLintaraHandler.h"
+#include "picture_sandbox/picture_process.h"
+#include "tests/app/clients/clients_test_util.h"
+#include "tests/app/clients/photo_helpers.h"
 #include "tests/app/station/scan_road_fixtures.h"
+#include "tests/support/child_processes.h"
 
 using namespace mainwin_test;
 using velmora::TRoadState;
@@ -37,6 +41,7 @@ struct RecordedEffects : velmora::IScanView,
     std::optional<TRoadState> state;
     std::string age, gender;  // the age and gender labels
     velmora::TPhotoSource photo = velmora::TPhotoSource::Placeholder;
+    std::vector<QImage> photos;  // handed over after their verdicts, in order
     int forward = 0;
     int back = 0;
     RecordedTimer hideTimer, chipTimer;
@@ -58,6 +63,7 @@ struct RecordedEffects : velmora::IScanView,
         gender = genderText;
         photo = v.photoSource;
     }
+    void showPhoto(velmora::TPhotoSource, const QImage& p) override { photos.push_back(p); }
     void showState(TRoadState s) override { state = s; }
     void bringForward() override { ++forward; }
     void sendBack() override { ++back; }
@@ -320,5 +326,103 @@ INSTANTIATE_TEST_SUITE_P(Runs, ScanRoadTable, ::testing::ValuesIn(roads()),
                          [](const ::testing::TestParamInfo<Road>& info) {
                              return caseName(info.param.name);
                          });
+
+// ---- The verdict's photo ----
+
+// A road that shows photos, its chip results handed straight to it.
+struct PhotoRig : RoadRig {
+    PhotoRig()
+    {
+        settings.GetPhoto = true;
+        chip.onResults = [this](uint64_t id, std::unique_ptr<velmora::IChipReadResult> result) {
+            road.chipResult(id, std::move(result));
+        };
+    }
+    // A passport whose chip answers with a face of the given size.
+    void passportWithFace(int width, int height)
+    {
+        layDocument(kAdult);
+        ASSERT_TRUE(road.chipReadPending());
+        auto result = chipResult({{"age", "44"}, {"gendercode", "F"}});
+        result->withPhoto = true;
+        result->photo = photo_test::jpeg(width, height, false);
+        chip.deliver(chip.reads.back().id, std::move(result));
+        ASSERT_EQ(state, TRoadState::AgeOk);
+    }
+    bool photosDone()
+    {
+        return clients_test::pumpUntil([this] { return road.photoWorkers() == 0; });
+    }
+    const std::optional<TRoadState>& state = fx.state;
+};
+
+// The verdict shows before the helper has answered (the helper still runs
+// when the road returns) with the placeholder; the face follows, decoded
+// once per photo: the chip's and the eID card's.
+TEST(ScanRoadPhoto, TheVerdictShowsAtOnceAndTheFaceFollows)
+{
+    const std::size_t threads = photo_test::threadCount();
+    const uint64_t decodes = sorvane::imageDecodeCount();
+    PhotoRig rig;
+    {
+        const photo_test::HelperInPlace late("late-picture-helper");
+        rig.passportWithFace(40, 50);
+        EXPECT_EQ(rig.fx.photo, velmora::TPhotoSource::Chip);
+        EXPECT_TRUE(rig.road.photoPending());
+        EXPECT_TRUE(rig.fx.photos.empty());
+        EXPECT_TRUE(clients_test::pumpUntil(photo_test::helperRunning))
+            << "the helper runs after the verdict";
+        EXPECT_TRUE(rig.fx.photos.empty());
+        ASSERT_TRUE(rig.photosDone());
+    }
+    rig.passportWithFace(40, 50);
+    ASSERT_TRUE(rig.photosDone());
+    rig.insertCard("male-nl.json");
+    EXPECT_EQ(rig.fx.photo, velmora::TPhotoSource::Eid);
+    ASSERT_TRUE(rig.photosDone());
+    ASSERT_EQ(rig.fx.photos.size(), 3u);
+    EXPECT_TRUE(rig.fx.photos[0].isNull()) << "the late helper's face never shows";
+    EXPECT_EQ(rig.fx.photos[1].size(), QSize(40, 50));
+    EXPECT_FALSE(rig.fx.photos[2].isNull());
+    EXPECT_EQ(sorvane::imageDecodeCount() - decodes, 3u);
+    EXPECT_TRUE(test_support::noChildLeft());
+    EXPECT_EQ(photo_test::threadCount(), threads);
+}
+
+// Whatever shows after a verdict (a newer document, "scanning", "waiting")
+// drops its photo: a face that comes later is never shown on it.
+TEST(ScanRoadPhoto, WhatShowsNextDropsTheOlderPhoto)
+{
+    PhotoRig rig;
+    rig.passportWithFace(40, 50);
+    rig.passportWithFace(30, 20);
+    ASSERT_TRUE(rig.photosDone());
+    ASSERT_EQ(rig.fx.photos.size(), 1u);
+    EXPECT_EQ(rig.fx.photos[0].size(), QSize(30, 20));
+
+    rig.passportWithFace(40, 50);
+    rig.road.eidEvent(velmora::kEidEventCardInserted);
+    ASSERT_TRUE(rig.photosDone());
+    rig.passportWithFace(40, 50);
+    rig.road.hideDelayEnded();
+    ASSERT_TRUE(rig.photosDone());
+    EXPECT_EQ(rig.fx.photos.size(), 1u);
+    EXPECT_TRUE(test_support::noChildLeft());
+}
+
+// The road goes (the program ends) with a photo in flight: its helper is
+// stopped and reaped, its worker joined, and nothing reaches the view.
+TEST(ScanRoadPhoto, TheRoadGoesWithAPhotoInFlight)
+{
+    const std::size_t threads = photo_test::threadCount();
+    const photo_test::HelperInPlace late("late-picture-helper");
+    auto rig = std::make_unique<PhotoRig>();
+    rig->passportWithFace(40, 50);
+    ASSERT_TRUE(clients_test::pumpUntil(photo_test::helperRunning));
+    rig.reset();
+    EXPECT_TRUE(test_support::noChildLeft());
+    EXPECT_EQ(photo_test::threadCount(), threads);
+    clients_test::pumpFor(std::chrono::milliseconds(50));
+}
 
 }  // namespace

@@ -32,6 +32,7 @@ struct StateView : velmora::IScanView {
     void refresh() override { ++refreshes; }
     void showEmpty(TRoadState) override {}
     void showVerdict(const velmora::TRoadVerdict&, const std::string&) override {}
+    void showPhoto(velmora::TPhotoSource, const QImage&) override {}
     void showState(TRoadState s) override { state = s; }
     void bringForward() override {}
     void sendBack() override { ++back; }

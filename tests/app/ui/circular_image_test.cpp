@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QFile>
 #include <QImage>
-#include <cstdlib>
 
 #include "app/ui/uBrelmCircularImage.h"
 #include "tests/support/qstring_print.h"
@@ -31,40 +27,6 @@ QImage solid(int w, int h, QColor c, QImage::Format f = QImage::Format_RGB32)
     QImage img(w, h, f);
     img.fill(c);
     return img;
-}
-
-QByteArray encode(const QImage& img, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, format);
-    return bytes;
-}
-
-uint32_t crc32(const QByteArray& data)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (char ch : data) {
-        crc ^= static_cast<unsigned char>(ch);
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray be32(uint32_t v)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
-    return b;
-}
-
-// The PNG with a gAMA chunk (gamma 1.0) right after its IHDR.
-QByteArray withGamma(const QByteArray& png)
-{
-    const QByteArray body = QByteArray("gAMA") + be32(100000);
-    const QByteArray chunk = be32(4) + body + be32(crc32(body));
-    return png.left(8 + 25) + chunk + png.mid(8 + 25);
 }
 
 }  // namespace
@@ -219,59 +181,4 @@ TEST(CircularImage, OnePictureAtATime)
     EXPECT_TRUE(c.JpegImage().isNull());
     c.SetEmpty();
     EXPECT_EQ(c.AsGraphic(), TBrelmCircularImage::TGraphicKind::None);
-
-    // Encoded data and files.
-    EXPECT_TRUE(c.SetJpegData(encode(solid(8, 8, QColor(0, 0, 255)), "JPG")));
-    EXPECT_EQ(c.AsGraphic(), TBrelmCircularImage::TGraphicKind::Jpeg);
-    EXPECT_FALSE(c.SetPngData("not a picture"));
-    EXPECT_EQ(c.AsGraphic(), TBrelmCircularImage::TGraphicKind::Jpeg) << "a failed PNG leaves the JPEG";
-    EXPECT_FALSE(c.SetJpegData(encode(solid(8, 8, Qt::red), "JPG").left(40)));
-    EXPECT_EQ(c.AsGraphic(), TBrelmCircularImage::TGraphicKind::None);
-
-    const QString dir = QString::fromUtf8(std::getenv("BRELM_TEST_HOME"));
-    const QString png = dir + "/photo.png";
-    ASSERT_TRUE(solid(6, 6, QColor(1, 2, 3)).save(png));
-    EXPECT_TRUE(c.LoadPNG(png));
-    EXPECT_EQ(c.PngImage().pixelColor(0, 0), QColor(1, 2, 3));
-    EXPECT_FALSE(c.LoadJPEG(dir + "/missing.jpg"));
-    EXPECT_EQ(c.AsGraphic(), TBrelmCircularImage::TGraphicKind::Png);
-}
-
-TEST(CircularImage, HostilePictureHeadersAreRefused)
-{
-    // A PNG header claiming 60000 x 60000 pixels: refused, nothing allocated.
-    QByteArray png = encode(solid(2, 2, Qt::red), "PNG");
-    QByteArray ihdr = png.mid(12, 17);
-    ihdr.replace(4, 4, be32(60000));
-    ihdr.replace(8, 4, be32(60000));
-    png.replace(8, 25, be32(13) + ihdr + be32(crc32(ihdr)));
-    velmora::TBrelmCircularImage c;
-    EXPECT_FALSE(c.SetPngData(png));
-    EXPECT_EQ(c.AsGraphic(), TBrelmCircularImage::TGraphicKind::None);
-}
-
-TEST(CircularImage, PngGammaIsDroppedForColourPictures)
-{
-    const QByteArray rgb = encode(solid(8, 8, QColor(90, 140, 200)), "PNG");
-    ASSERT_EQ(static_cast<unsigned char>(rgb[25]), 2) << "colour type RGB";
-    const QByteArray gamma = withGamma(rgb);
-    ASSERT_TRUE(gamma.contains("gAMA"));
-    EXPECT_EQ(velmora::StripPngGamma(gamma), rgb);
-
-    // A grey picture keeps its chunk; damaged data is passed on unchanged.
-    QImage grey(8, 8, QImage::Format_Grayscale8);
-    grey.fill(100);
-    const QByteArray greyGamma = withGamma(encode(grey, "PNG"));
-    ASSERT_EQ(static_cast<unsigned char>(greyGamma[25]), 0);
-    EXPECT_EQ(velmora::StripPngGamma(greyGamma), greyGamma);
-    const QByteArray cut = gamma.left(40);
-    EXPECT_EQ(velmora::StripPngGamma(cut), cut);
-    EXPECT_EQ(velmora::StripPngGamma("short"), QByteArray("short"));
-
-    // Drawn in the file's colour.
-    velmora::TBrelmCircularImage c;
-    c.resize(40, 40);
-    c.SetDrawEdge(false);
-    ASSERT_TRUE(c.SetPngData(gamma));
-    EXPECT_EQ(at(render(c), 20, 20), QColor(90, 140, 200));
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include "app/ui/uBrelmFlatColorButton.h"
 #include "app/ui/uBrelmOutlinedText.h"
 #include "main_window_rig.h"
+#include "tests/app/clients/clients_test_util.h"
 #include "tests/support/qstring_print.h"
 
 using namespace mainwin_test;
@@ -206,11 +208,19 @@ TEST(MainWindowResults, ChipPhotoShownWithGetPhoto)
     ASSERT_EQ(rig.chip.reads.size(), 1u);
     auto result = chipResult({{"age", "44"}, {"gendercode", "F"}});
     result->withPhoto = true;
-    result->photo = QImage(40, 50, QImage::Format_RGB32);
-    result->photo.fill(QColor(10, 200, 30));
+    QImage face(40, 50, QImage::Format_RGB32);
+    face.fill(QColor(10, 200, 30));
+    QBuffer buffer(&result->photo);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(face.save(&buffer, "JPG"));
     rig.chip.deliver(rig.chip.reads[0].id, std::move(result));
     EXPECT_EQ(rig.state(), "ageok");
     EXPECT_TRUE(rig.window->photo()->isVisibleTo(rig.window.get()));
+    // The placeholder at once, the face when the helper has decoded it.
+    const QSize placeholder = rig.window->photo()->Graphic().size();
+    EXPECT_EQ(placeholder, QSize(256, 256));
+    EXPECT_TRUE(
+        clients_test::pumpUntil([&] { return rig.window->photo()->Graphic().size() != placeholder; }));
     EXPECT_EQ(rig.window->photo()->Graphic().size(), QSize(40, 50));
 }
 

@@ -31,7 +31,9 @@
 //    read's pictures together must end within its 6 s;
 //  - the JPEG 2000 header walk alone on streams that repeat coding styles
 //    (thousands of COD and COC segments in the main header and in
-//    tile-parts, over up to 1024 tiles, up to 1 MB): each within 50 ms;
+//    tile-parts, over up to 1024 tiles, up to 1 MB): each within 50 ms, the
+//    main header's styles near the walk's bound with 72,000 tile-part COD
+//    segments within 25 ms;
 //  - the cost of the helper process for a plain face against the
 //    in-process decode, measured in the same run (goal: within 15 ms).
 // Exit status 0 when all hold.
@@ -248,6 +250,7 @@ struct StyleFlood {
     std::string seed;
     std::string name;
     Bytes codestream;
+    double aimMs = kWalkMs;
 };
 
 // The precinct bytes of a COD segment set from `pattern`, four bits a
@@ -343,6 +346,24 @@ std::vector<StyleFlood> styleFloods(std::size_t scale)
                        "1024 tiles x 32 tile-part CODs of 16 levels (1 MB), 4 components",
                        chipfix::j2kHeaderOnly(h)});
     }
+    {
+        // Both at once: main-header styles as many as the walk weighs (as
+        // in walk_main_cod_precincts_1000) and every tile's own, 71
+        // tile-part CODs of 16 levels a tile (72,704 segments). A tile's
+        // styles are weighed as the main header's are, each once for the
+        // tile's components of one sampling: within half the other rows'
+        // time.
+        J2kHeaderLayout h = flood(1056, 4, 33);
+        for (std::size_t i = 0; i < 1000 / scale; ++i)
+            h.segments.push_back(withPrecincts(chipfix::j2kCodSegment(J2kCoding{15, 4, 4, 1}), 15, i));
+        for (J2kTilePart& p : h.parts)
+            for (std::size_t i = 0; i < 70 / scale + 1; ++i)
+                p.segments.push_back(
+                    chipfix::j2kCodSegment(J2kCoding{15, static_cast<uint8_t>(2 + (i + p.tile) % 5), 15, 1}));
+        out.push_back({"walk_main_styles_tile_part_cods",
+                       "main styles at the bound, 1024 tiles x 71 tile-part CODs (1 MB)",
+                       chipfix::j2kHeaderOnly(h), kWalkMs / 2});
+    }
     return out;
 }
 
@@ -365,10 +386,10 @@ bool walkFloods()
         }
         std::sort(runs.begin(), runs.end());
         const double ms = runs[runs.size() / 2];
-        const bool ok = ms <= kWalkMs;
+        const bool ok = ms <= f.aimMs;
         pass = pass && ok;
-        std::printf("  %-66s %7zu B  %9.1f ms  %-4s %s\n", f.name.c_str(), f.codestream.size(), ms,
-                    ok ? "ok" : "FAIL", verdict.c_str());
+        std::printf("  %-66s %7zu B  %9.1f ms (aim %2.0f)  %-4s %s\n", f.name.c_str(), f.codestream.size(),
+                    ms, f.aimMs, ok ? "ok" : "FAIL", verdict.c_str());
     }
     return pass;
 }
@@ -853,7 +874,7 @@ int main(int argc, char** argv)
         printRow(s, o, ok ? "ok" : "FAIL");
     }
 
-    std::printf("\nThe header walk alone on streams of coding styles (each within %.0f ms):\n", kWalkMs);
+    std::printf("\nThe header walk alone on streams of coding styles (each within its aim):\n");
     pass = walkFloods() && pass;
 
     std::printf(

@@ -75,8 +75,10 @@ int64_t floorDivPow2(int64_t a, uint32_t e)
 }
 
 // One component's coding style as a COD or COC sets it: the resolution
-// levels, log2 of the code-block size and of each level's precinct size.
+// levels, log2 of the code-block size and, when it declares them, of each
+// level's precinct size (else a level is one precinct, of exponent 15).
 struct CodingStyle {
+    bool precincts = false;
     uint32_t resolutions = 1;
     uint32_t blockWidthExp = 6;
     uint32_t blockHeightExp = 6;
@@ -104,30 +106,6 @@ struct Division {
     }
 };
 
-Division precinctDivision(const CodingStyle& style)
-{
-    Division d;
-    d.resolutions = style.resolutions;
-    for (uint32_t r = 0; r < style.resolutions; ++r)
-        d.set(r, style.precinctWidthExp[r], style.precinctHeightExp[r]);
-    return d;
-}
-
-Division blockDivision(const CodingStyle& style)
-{
-    Division d;
-    d.resolutions = style.resolutions;
-    for (uint32_t r = 0; r < style.resolutions; ++r) {
-        // Above the lowest level a precinct's sub-bands are half its size.
-        const uint32_t shareW =
-            r == 0 ? style.precinctWidthExp[r] : std::max<uint32_t>(style.precinctWidthExp[r], 1) - 1;
-        const uint32_t shareH =
-            r == 0 ? style.precinctHeightExp[r] : std::max<uint32_t>(style.precinctHeightExp[r], 1) - 1;
-        d.set(r, std::min(style.blockWidthExp, shareW), std::min(style.blockHeightExp, shareH));
-    }
-    return d;
-}
-
 // A coding style as the counts see it.
 struct StyleDivisions {
     Division precincts;
@@ -136,7 +114,30 @@ struct StyleDivisions {
 
 StyleDivisions divisionsOf(const CodingStyle& style)
 {
-    return {precinctDivision(style), blockDivision(style)};
+    StyleDivisions out;
+    out.precincts.resolutions = out.blocks.resolutions = style.resolutions;
+    if (!style.precincts) {
+        // One precinct a level (exponent 15), and code-blocks of the block
+        // size at every level (the size is below the precinct's share):
+        // each the same four bits at every level.
+        const uint64_t levels = style.resolutions == kMaxJpeg2000Resolutions
+                                    ? ~uint64_t{0}
+                                    : (uint64_t{1} << (4 * style.resolutions)) - 1;
+        const uint64_t ones = levels / 0xF;
+        out.precincts.across = out.precincts.down = levels;
+        out.blocks.across = ones * style.blockWidthExp;
+        out.blocks.down = ones * style.blockHeightExp;
+        return out;
+    }
+    for (uint32_t r = 0; r < style.resolutions; ++r) {
+        const uint32_t width = style.precinctWidthExp[r], height = style.precinctHeightExp[r];
+        out.precincts.set(r, width, height);
+        // Above the lowest level a precinct's sub-bands are half its size.
+        const uint32_t shareW = r == 0 ? width : std::max<uint32_t>(width, 1) - 1;
+        const uint32_t shareH = r == 0 ? height : std::max<uint32_t>(height, 1) - 1;
+        out.blocks.set(r, std::min(style.blockWidthExp, shareW), std::min(style.blockHeightExp, shareH));
+    }
+    return out;
 }
 
 // The divisions of a set of styles; keepEachOnce leaves each once.
@@ -339,8 +340,7 @@ bool HeaderWalk::readCodingStyle(std::span<const uint8_t> body, bool precincts, 
                     (body[3] & 0x40 ? " (high-throughput blocks)" : "") + ", which is not decoded");
     style.blockWidthExp = body[1] + 2u;
     style.blockHeightExp = body[2] + 2u;
-    style.precinctWidthExp.fill(15);
-    style.precinctHeightExp.fill(15);
+    style.precincts = precincts;
     if (precincts) {
         if (body.size() < 5 + style.resolutions)
             return fail(std::string(where) + " precinct sizes cut short");
@@ -494,7 +494,9 @@ public:
     static constexpr uint32_t kBlockExps = 11;  // 2^0 to 2^10 samples a side
 
     AxisCounts(int64_t from, int64_t to, uint32_t levels);
-    uint64_t precincts(uint32_t n, uint32_t exp) const { return fCounts[n * kPrecinctExps + exp]; }
+    // The precinct counts, kPrecinctExps a level: those of level n and
+    // exponent exp at n * kPrecinctExps + exp.
+    const uint64_t* precinctCounts() const { return fCounts.data(); }
     uint64_t blocks(uint32_t n, uint32_t offset, uint32_t exp) const
     {
         return fCounts[fBlocksAt + (n * 2 + offset) * kBlockExps + exp];
@@ -531,11 +533,16 @@ AxisCounts::AxisCounts(int64_t from, int64_t to, uint32_t levels)
 // split into precincts, each sub-band's area into code-blocks.
 uint64_t precinctsIn(const Division& d, const AxisCounts& x, const AxisCounts& y)
 {
-    uint64_t sum = 0;
-    for (uint32_t r = 0; r < d.resolutions; ++r) {
-        const uint32_t n = d.resolutions - 1u - r;
-        sum += x.precincts(n, d.acrossAt(r)) * y.precincts(n, d.downAt(r));
-    }
+    // The walk's inner loop (styles at the weighing bound take 16 Mi of
+    // these counts): the exponents shifted out level by level, the counts
+    // read in place.
+    constexpr uint32_t kExps = AxisCounts::kPrecinctExps;
+    const uint64_t* across = x.precinctCounts();
+    const uint64_t* down = y.precinctCounts();
+    uint64_t acrossExps = d.across, downExps = d.down, sum = 0;
+    // Level r from the lowest is n = resolutions - 1 - r steps below the full.
+    for (uint32_t n = d.resolutions; n-- > 0; acrossExps >>= 4, downExps >>= 4)
+        sum += across[n * kExps + (acrossExps & 0xF)] * down[n * kExps + (downExps & 0xF)];
     return sum;
 }
 
@@ -583,11 +590,25 @@ struct Work {
     uint64_t codeBlocks = 0;
 };
 
+// The most precincts, and code-blocks, that any of the divisions gives a
+// tile-component of these axes.
+Work heaviest(const Divisions& divisions, const AxisCounts& x, const AxisCounts& y)
+{
+    Work most;
+    for (const Division& d : divisions.precincts)
+        most.precincts = std::max(most.precincts, precinctsIn(d, x, y));
+    for (const Division& d : divisions.blocks)
+        most.codeBlocks = std::max(most.codeBlocks, codeBlocksIn(d, x, y));
+    return most;
+}
+
 // The precincts and code-blocks of each tile's components: for each, the
 // most that any style that may apply to it gives. The main header's styles
 // apply to every tile: they are weighed once for each class of
 // tile-component that counts alike, and components with the same sampling
-// and styles share them. A tile's own styles are weighed for that tile.
+// and styles share them. A tile's own styles are weighed for that tile
+// alike: each once, its COD segments' once for its components of one
+// sampling.
 class TileWeighing {
 public:
     // Takes the main header's COD styles.
@@ -598,7 +619,8 @@ public:
     // The counts that weighing the main header's styles takes.
     uint64_t mainCounts() const;
     void weighMain(uint64_t& steps);
-    Work tileWork(uint64_t tile, const Declarations& own, uint64_t& steps) const;
+    // Leaves each of own's COD styles once.
+    Work tileWork(uint64_t tile, Declarations& own, uint64_t& steps) const;
 
 private:
     struct Group {
@@ -675,20 +697,26 @@ void TileWeighing::weighMain(uint64_t& steps)
             for (std::size_t yc = 0; yc < rows.counts.size(); ++yc) {
                 const AxisCounts& x = *columns.counts[xc];
                 const AxisCounts& y = *rows.counts[yc];
-                Work& most = g.most[xc * rows.counts.size() + yc];
-                for (const Division& d : g.divisions->precincts)
-                    most.precincts = std::max(most.precincts, precinctsIn(d, x, y));
-                for (const Division& d : g.divisions->blocks)
-                    most.codeBlocks = std::max(most.codeBlocks, codeBlocksIn(d, x, y));
+                g.most[xc * rows.counts.size() + yc] = heaviest(*g.divisions, x, y);
             }
         }
         steps += g.most.size() * g.divisions->size();
     }
 }
 
-Work TileWeighing::tileWork(uint64_t tile, const Declarations& own, uint64_t& steps) const
+Work TileWeighing::tileWork(uint64_t tile, Declarations& own, uint64_t& steps) const
 {
     const uint64_t column = tile % fGrid.tilesAcross, row = tile / fGrid.tilesAcross;
+    // The tile's own styles, each once: its COD segments' weighed once for
+    // all its components of one sampling (they lie in the same classes and
+    // count alike), a component's COC segments' for that component.
+    Divisions& every = own.allComponents;
+    every.keepEachOnce();
+    struct Weighed {
+        uint32_t dx, dy;
+        Work most;
+    };
+    std::vector<Weighed> weighed;
     Work work;
     for (uint32_t c = 0; c < fGroupOf.size(); ++c) {
         const Group& g = fGroups[fGroupOf[c]];
@@ -697,24 +725,27 @@ Work TileWeighing::tileWork(uint64_t tile, const Declarations& own, uint64_t& st
         const uint32_t xc = columns.classOf[column], yc = rows.classOf[row];
         const AxisCounts& x = *columns.counts[xc];
         const AxisCounts& y = *rows.counts[yc];
-        Work component = g.most[xc * rows.counts.size() + yc];
-        const auto weighPrecincts = [&](const Division& d) {
-            ++steps;
-            component.precincts = std::max(component.precincts, precinctsIn(d, x, y));
-        };
-        const auto weighBlocks = [&](const Division& d) {
-            ++steps;
-            component.codeBlocks = std::max(component.codeBlocks, codeBlocksIn(d, x, y));
-        };
-        for (const Division& d : own.allComponents.precincts) weighPrecincts(d);
-        for (const Division& d : own.allComponents.blocks) weighBlocks(d);
-        for (const auto& [index, style] : own.oneComponent) {
-            if (index != c) continue;
-            weighPrecincts(style.precincts);
-            weighBlocks(style.blocks);
+        auto sampling = std::find_if(weighed.begin(), weighed.end(),
+                                     [&](const Weighed& w) { return w.dx == g.dx && w.dy == g.dy; });
+        if (sampling == weighed.end()) {
+            steps += every.size();
+            sampling = weighed.insert(weighed.end(), {g.dx, g.dy, heaviest(every, x, y)});
         }
-        work.precincts = saturatingAdd(work.precincts, component.precincts);
-        work.codeBlocks = saturatingAdd(work.codeBlocks, component.codeBlocks);
+        Divisions mine;
+        for (const auto& [index, style] : own.oneComponent)
+            if (index == c) mine.add(style);
+        mine.keepEachOnce();
+        steps += mine.size();
+        const Work fromCoc = heaviest(mine, x, y);
+        // The most of any style that may apply: the main header's, the
+        // tile's for every component, the tile's for this one.
+        const Work& fromMain = g.most[xc * rows.counts.size() + yc];
+        const uint64_t precincts =
+            std::max({fromMain.precincts, sampling->most.precincts, fromCoc.precincts});
+        const uint64_t codeBlocks =
+            std::max({fromMain.codeBlocks, sampling->most.codeBlocks, fromCoc.codeBlocks});
+        work.precincts = saturatingAdd(work.precincts, precincts);
+        work.codeBlocks = saturatingAdd(work.codeBlocks, codeBlocks);
     }
     return work;
 }
@@ -868,7 +899,7 @@ TJpeg2000HeaderWalk walkJpeg2000Headers(std::span<const uint8_t> codestream)
     Work worst;
     uint64_t worstPackets = 0;
     for (uint64_t t = 0; t < tiles.size(); ++t) {
-        const Declarations& own = tiles[t];
+        Declarations& own = tiles[t];
         ++result.steps;
         const Work tileWork = weighing.tileWork(t, own, result.steps);
         const uint64_t layers = std::max(main.layers, own.layers);

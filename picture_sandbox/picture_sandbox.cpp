@@ -111,7 +111,13 @@ bool limitResources()
 
 // Everything else ends the process (SIGSYS): reading the request, writing
 // the answer, memory that is never executable, futex (the C++ runtime's
-// once-only set-up, as when the first exception is thrown), the end.
+// once-only set-up, as when the first exception is thrown), the end, and
+// glibc's abort() as abort(), a failed assert and the allocator's
+// heap-damage checks make it: their message to fd 2 fails as it would on
+// the closed descriptor (EBADF), SIGABRT is unblocked, and the process
+// sends itself SIGABRT (getpid, gettid, tgkill to itself with SIGABRT
+// only). A decoder that damages its heap then reads as a crash (signal 6),
+// not as a call the filter stopped.
 bool installFilter()
 {
     scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_KILL_PROCESS);
@@ -120,13 +126,24 @@ bool installFilter()
     // field to its default, which the compilers warn about).
     const scmp_arg_cmp request{0, SCMP_CMP_EQ, kRequestFd, 0};
     const scmp_arg_cmp answerFd{0, SCMP_CMP_EQ, kAnswerFd, 0};
+    const scmp_arg_cmp console{0, SCMP_CMP_EQ, STDERR_FILENO, 0};
     const scmp_arg_cmp notExecutable{2, SCMP_CMP_MASKED_EQ, PROT_EXEC, 0};
+    const scmp_arg_cmp unblock{0, SCMP_CMP_EQ, SIG_UNBLOCK, 0};
+    // Single-threaded: its one thread's id is the process id.
+    const auto self = static_cast<scmp_datum_t>(getpid());
+    const scmp_arg_cmp toSelf[] = {
+        {0, SCMP_CMP_EQ, self, 0}, {1, SCMP_CMP_EQ, self, 0}, {2, SCMP_CMP_EQ, SIGABRT, 0}};
     bool ok = seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(read), 1, request) == 0 &&
               seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(write), 1, answerFd) == 0 &&
+              seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EBADF), SCMP_SYS(write), 1, console) == 0 &&
+              seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EBADF), SCMP_SYS(writev), 1, console) == 0 &&
               seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(mmap), 1, notExecutable) == 0 &&
-              seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(mprotect), 1, notExecutable) == 0;
-    for (const int call : {SCMP_SYS(brk), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(madvise),
-                           SCMP_SYS(futex), SCMP_SYS(rt_sigreturn), SCMP_SYS(exit), SCMP_SYS(exit_group)})
+              seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(mprotect), 1, notExecutable) == 0 &&
+              seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(rt_sigprocmask), 1, unblock) == 0 &&
+              seccomp_rule_add_array(ctx, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 3, toSelf) == 0;
+    for (const int call :
+         {SCMP_SYS(brk), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(madvise), SCMP_SYS(futex),
+          SCMP_SYS(rt_sigreturn), SCMP_SYS(exit), SCMP_SYS(exit_group), SCMP_SYS(getpid), SCMP_SYS(gettid)})
         ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 0) == 0;
     ok = ok && seccomp_load(ctx) == 0;
     seccomp_release(ctx);
@@ -161,9 +178,9 @@ TPictureAnswerResult resultOf(const TDecodedImage& image)
     }
 }
 
-// What the C++ runtime would do on a fault of its own (abort with a message
-// on fd 2, which the filter forbids, so it would read as a filter stop):
-// end at once with a status of its own.
+// What the C++ runtime would do on a fault of its own (a message on fd 2,
+// then abort): end at once with a status of its own, which the host names
+// as the runtime's end rather than a signal.
 [[noreturn]] void endAbnormally()
 {
     _exit(kPictureHelperTerminateStatus);

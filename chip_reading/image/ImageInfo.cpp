@@ -47,6 +47,13 @@ thread_local uint64_t tPixelsLeft = kMaxImagePixels;
 thread_local TClock::duration tPictureTimeLeft = TClock::duration::max();
 thread_local TImagePictureGroup* tPictureGroup = nullptr;
 thread_local TImageDecodeDeadline* tReadScope = nullptr;
+thread_local TPictureDecoder tDecoder = nullptr;
+thread_local TPictureClock tClock = nullptr;
+
+TClock::time_point now()
+{
+    return tClock ? tClock() : TClock::now();
+}
 
 TDecodedImage notDecoded(TImageDecodeResult why, std::string reason)
 {
@@ -57,6 +64,12 @@ TDecodedImage notDecoded(TImageDecodeResult why, std::string reason)
 }
 
 }  // namespace
+
+void setPictureDecoder(TPictureDecoder decoder, TPictureClock clock)
+{
+    tDecoder = decoder;
+    tClock = clock;
+}
 
 TImageDecodeDeadline::TImageDecodeDeadline(std::optional<TTimePoint> deadline)
     : fOuter(tDecodeDeadline),
@@ -85,7 +98,7 @@ std::vector<TPictureFault> TImageDecodeDeadline::takeFaults()
 }
 
 TImagePictureGroup::TImagePictureGroup()
-    : fOuter(tPictureGroup), fDeadline(TClock::now() + std::chrono::milliseconds(kPictureGroupTimeMs))
+    : fOuter(tPictureGroup), fDeadline(now() + std::chrono::milliseconds(kPictureGroupTimeMs))
 {
     tPictureGroup = this;
 }
@@ -97,7 +110,7 @@ TImagePictureGroup::~TImagePictureGroup()
 
 bool TImageDecodeDeadline::passed()
 {
-    return tDecodeDeadline && std::chrono::steady_clock::now() >= *tDecodeDeadline;
+    return tDecodeDeadline && now() >= *tDecodeDeadline;
 }
 
 const TDecodedImage& TImageInfo::decoded() const
@@ -117,7 +130,7 @@ const TDecodedImage& TImageInfo::decoded() const
         copy.image =
             notDecoded(TImageDecodeResult::overBudget, "over the " + std::to_string(kMaxPicturesPerGroup) +
                                                            " pictures a data group may decode");
-    } else if (tPictureGroup && TClock::now() >= tPictureGroup->fDeadline) {
+    } else if (tPictureGroup && now() >= tPictureGroup->fDeadline) {
         copy.image =
             notDecoded(TImageDecodeResult::overBudget, "past the " + std::to_string(kPictureGroupTimeMs) +
                                                            " ms a data group may spend decoding");
@@ -132,7 +145,7 @@ const TDecodedImage& TImageInfo::decoded() const
     } else {
         // The smallest of the picture's own limit, the read's time limit and
         // picture time, and the data group's time.
-        const TClock::time_point start = TClock::now();
+        const TClock::time_point start = now();
         TClock::time_point deadline = start + std::chrono::milliseconds(kPictureWallClockMs);
         if (tPictureTimeLeft < deadline - start) deadline = start + tPictureTimeLeft;
         if (tDecodeDeadline) deadline = std::min(deadline, *tDecodeDeadline);
@@ -140,10 +153,10 @@ const TDecodedImage& TImageInfo::decoded() const
             deadline = std::min(deadline, tPictureGroup->fDeadline);
             --tPictureGroup->fLeft;
         }
-        copy.image =
-            decodeInPictureHelper(mimetype == kMimeJpeg ? TPictureKind::jpeg : TPictureKind::jpeg2000, stream,
-                                  deadline, tPixelsLeft);
-        if (tPictureTimeLeft != TClock::duration::max()) tPictureTimeLeft -= TClock::now() - start;
+        copy.image = (tDecoder ? tDecoder : decodeInPictureHelper)(
+            mimetype == kMimeJpeg ? TPictureKind::jpeg : TPictureKind::jpeg2000, stream, deadline,
+            tPixelsLeft);
+        if (tPictureTimeLeft != TClock::duration::max()) tPictureTimeLeft -= now() - start;
         const TBitmap& bitmap = copy.image.bitmap;
         tPixelsLeft -= std::min<uint64_t>(tPixelsLeft, uint64_t{bitmap.width} * bitmap.height);
         if (!bitmap.empty()) copy.jpeg = encodeJpeg(bitmap);

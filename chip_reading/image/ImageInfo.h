@@ -17,6 +17,7 @@
 #include "chip_reading/image/image_codecs.h"
 #include "chip_reading/lds/uTagLDSFile.h"
 #include "chip_reading/tlv/uTLVStream.h"
+#include "picture_sandbox/picture_protocol.h"
 
 namespace sorvane {
 
@@ -176,5 +177,14 @@ private:
 // Nothing for a clean image.
 void addImageDecodeFault(TTagLDSFile& file, const TImageInfo& image, std::string_view kind, int32_t index,
                          int32_t typeNumber);
+
+// For tests: what decodes this thread's pictures in place of
+// decodeInPictureHelper, and the clock their budgets are kept by in place of
+// std::chrono::steady_clock (a test sees the deadline each picture is
+// given, at the time it chooses); nullptr puts either back.
+using TPictureDecoder = TDecodedImage (*)(TPictureKind kind, std::span<const uint8_t> data,
+                                          std::chrono::steady_clock::time_point deadline, uint64_t maxPixels);
+using TPictureClock = std::chrono::steady_clock::time_point (*)();
+void setPictureDecoder(TPictureDecoder decoder, TPictureClock clock);
 
 }  // namespace sorvane

@@ -219,6 +219,71 @@ TEST(Jpeg2000HeaderWalk, WorkStaysInProportionToTheSegments)
     }
 }
 
+// A tile's own coding styles are weighed as the main header's are: each
+// once, and once for all of the tile's components of one sampling and the
+// same styles, never once a segment and component. Each stream has 16
+// tile-part segments in each of 1024 tiles of 4 components. Its steps stay
+// within a few a segment: reading it, and weighing a style it adds for
+// precincts and for code-blocks.
+TEST(Jpeg2000HeaderWalk, ATilesOwnStylesAreWeighedOnceForItsComponents)
+{
+    const auto tileParts = [](const auto& segment) {
+        J2kHeaderLayout h = tiled(1056, 1056, 4, 33);
+        for (J2kTilePart& p : h.parts)
+            for (std::size_t i = 0; i < 16; ++i) p.segments.push_back(segment(p.tile, i));
+        return h;
+    };
+    // Tile-part CODs of 16 levels in five code-block sizes.
+    const auto blockSizes = [](uint16_t tile, std::size_t i) {
+        return chipfix::j2kCodSegment(J2kCoding{15, static_cast<uint8_t>(2 + (tile + i) % 5), 15, 1});
+    };
+    // 16 levels, each segment with precinct sizes of its own, none the
+    // smallest at every level.
+    const auto ownPrecincts = [](uint16_t tile, std::size_t i) {
+        Bytes cod = chipfix::j2kCodSegment(J2kCoding{15, 4, 4, 1});
+        const std::size_t pattern = tile * 16 + i;
+        for (std::size_t r = 0; r < 16; ++r) {
+            const auto wide = static_cast<uint8_t>(1 + (pattern >> (3 * r)) % 8);
+            cod[cod.size() - 1 - r] = static_cast<uint8_t>(wide << 4 | (15 - wide));
+        }
+        return cod;
+    };
+
+    const J2kHeaderLayout equal = tileParts([](uint16_t, std::size_t) {
+        return chipfix::j2kCodSegment(J2kCoding{15, 4, 15, 1});
+    });
+    const J2kHeaderLayout sizes = tileParts(blockSizes);
+    const J2kHeaderLayout precincts = tileParts(ownPrecincts);
+    // Half COD, half COC segments, two for each component.
+    const J2kHeaderLayout codAndCoc = tileParts([](uint16_t tile, std::size_t i) {
+        const J2kCoding coding{static_cast<uint8_t>(i % 16), static_cast<uint8_t>(2 + (tile + i) % 5), 15, 1};
+        return i < 8 ? chipfix::j2kCodSegment(coding)
+                     : chipfix::j2kCocSegment(coding, static_cast<uint8_t>(i % 4));
+    });
+
+    struct Case {
+        const char* name;
+        J2kHeaderLayout header;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"equal tile-part CODs", equal, "JPEG 2000 codestream declares 212992 code-blocks, more than 65536"},
+        {"tile-part CODs in five code-block sizes", sizes,
+         "JPEG 2000 codestream declares 532480 code-blocks, more than 65536"},
+        {"tile-part CODs each with its own precincts", precincts,
+         "JPEG 2000 codestream declares 589824 code-blocks, more than 65536"},
+        {"tile-part COD and COC segments", codAndCoc,
+         "JPEG 2000 codestream declares 532480 code-blocks, more than 65536"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TJpeg2000HeaderWalk walk = walkJpeg2000Headers(chipfix::j2kHeaderOnly(c.header));
+        EXPECT_EQ(walk.error, c.error);
+        EXPECT_GE(walk.segments, 16u * 1024);
+        EXPECT_LE(walk.steps, 4 * walk.segments);
+    }
+}
+
 // Thousands of different coding styles in the main header, none smaller
 // than another at every level, over a thousand tiles that each count
 // differently, would take the walk longer to weigh than a real face takes to

@@ -100,9 +100,18 @@ TEST(PictureHelper, AHelperThatFailsGivesItsReasonAndTheNextPictureDecodes)
         {'M', "needs more than the decoder's memory limit of 256 MB"},
         {'A', "needs more than the decoder's memory limit of 256 MB"},
         {'S', "was stopped by its system-call filter"},
+        // glibc's abort, as an assert and the allocator's checks of a
+        // damaged heap make it: a crash of the decoder, not a filter stop.
+        {'B', "crashed (signal 6, Aborted)"},
+        {'Q', "crashed (signal 6, Aborted)"},
+        {'D', "crashed (signal 6, Aborted)"},
+        {'O', "crashed (signal 6, Aborted)"},
         {'G', "gave a malformed answer"},
         {'H', "gave a malformed answer"},
         {'L', "gave a malformed answer"},
+        // Read up to the longest answer that may be well formed, not until
+        // the deadline.
+        {'F', "gave a malformed answer"},
         {'T', "ran past its time limit and was stopped"},
         {'W', "ran past its time limit and was stopped"},
     };
@@ -127,6 +136,24 @@ TEST(PictureHelper, AHelperThatFailsGivesItsReasonAndTheNextPictureDecodes)
     const TDecodedImage none = decodeSoon(TPictureKind::jpeg, good);
     EXPECT_EQ(none.result, TImageDecodeResult::stopped);
     EXPECT_NE(none.error.find("not started"), std::string::npos) << none.error;
+}
+
+// What abort() may call is let through only as it calls it (SIGABRT to
+// itself, the mask unblocked, its message's write to fd 2 failing); each
+// call beside that, and any other, still ends the helper at the filter.
+TEST(PictureHelper, CallsBesideWhatAbortMakesStayForbidden)
+{
+    const MisbehavingHelper misbehaving;
+    for (const char which : std::string("0123456789")) {
+        SCOPED_TRACE(which);
+        Bytes data = chipfix::makeJpeg(20, 10);
+        data[0] = 'S';
+        data[1] = static_cast<uint8_t>(which);
+        const TDecodedImage img = decodeSoon(TPictureKind::jpeg, data);
+        EXPECT_EQ(img.result, TImageDecodeResult::stopped);
+        EXPECT_EQ(img.error, "was stopped by its system-call filter");
+        EXPECT_TRUE(test_support::noChildLeft());
+    }
 }
 
 // A decoder's text that speaks of memory is its reason, not the memory

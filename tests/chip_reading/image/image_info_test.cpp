@@ -1,9 +1,12 @@
 // The image holder: conversions by MIME type, the image stream limited to
-// its length, and the displayed-image constructor for the licence signature.
+// its length, the displayed-image constructor for the licence signature, and
+// the deadline each picture is given.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "chip_reading/image/DisplayImageInfo.h"
 #include "chip_reading/image/ImageInfo.h"
@@ -185,4 +188,90 @@ TEST(ImageInfo, APictureAskedForAfterTheDeadlineIsNeverDecoded)
     EXPECT_EQ(TImageDecodeState::notDecoded, late.decodeState());
     EXPECT_NE(nullptr, early.asJpeg());
     EXPECT_EQ(1u, imageDecodeCount() - before);
+}
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// A clock the test moves, and a decoder in place of the helper that notes
+// the time each picture is given and takes as long as the test says.
+TClock::time_point gNow;
+milliseconds gDecodeTakes{0};
+std::vector<TClock::duration> gGiven;
+
+TClock::time_point fakeNow()
+{
+    return gNow;
+}
+
+TDecodedImage noteDeadline(TPictureKind, std::span<const uint8_t>, TClock::time_point deadline, uint64_t)
+{
+    gGiven.push_back(deadline - gNow);
+    gNow += gDecodeTakes;
+    TDecodedImage out;
+    out.result = TImageDecodeResult::stopped;
+    out.error = "not decoded here";
+    return out;
+}
+
+class PictureDeadlines : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gNow = TClock::time_point{} + std::chrono::hours(1);
+        gDecodeTakes = milliseconds(0);
+        gGiven.clear();
+        setPictureDecoder(noteDeadline, fakeNow);
+    }
+    void TearDown() override { setPictureDecoder(nullptr, nullptr); }
+
+    // The time the next picture decoded now is given.
+    static TClock::duration givenNow()
+    {
+        const TImageInfo picture(0, "image/jpeg", 0, 0, chipfix::makeJpeg(20, 10));
+        picture.decodeState();
+        return gGiven.empty() ? TClock::duration::max() : gGiven.back();
+    }
+};
+
+}  // namespace
+
+// A picture is given the smallest of its own second, what is left of its
+// data group's 3 s, of the read's 6 s of picture time and of the read's time
+// limit, whichever binds; the figures are the documented bounds, written
+// out.
+TEST_F(PictureDeadlines, EachPictureGetsTheSmallestOfItsBounds)
+{
+    {
+        SCOPED_TRACE("alone: its own second");
+        EXPECT_EQ(givenNow(), milliseconds(1000));
+    }
+    {
+        SCOPED_TRACE("2.5 s into its data group: the group's last half second");
+        const TImagePictureGroup group;
+        gNow += milliseconds(2500);
+        EXPECT_EQ(givenNow(), milliseconds(500));
+    }
+    {
+        SCOPED_TRACE("a read whose time limit comes in 300 ms: stopped at that limit");
+        const TImageDecodeDeadline read(gNow + milliseconds(300));
+        EXPECT_EQ(givenNow(), milliseconds(300));
+    }
+    {
+        SCOPED_TRACE("after 5.8 s of a read's pictures: its last 200 ms of picture time");
+        const TImageDecodeDeadline read(std::nullopt);
+        gDecodeTakes = milliseconds(5800);
+        givenNow();
+        gDecodeTakes = milliseconds(0);
+        EXPECT_EQ(givenNow(), milliseconds(200));
+    }
+    {
+        SCOPED_TRACE("in a data group of a read, with time left in both: its own second");
+        const TImageDecodeDeadline read(gNow + std::chrono::minutes(1));
+        const TImagePictureGroup group;
+        gNow += milliseconds(1500);
+        EXPECT_EQ(givenNow(), milliseconds(1000));
+    }
 }

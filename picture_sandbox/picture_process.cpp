@@ -27,6 +27,8 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
+constexpr const char* kCancelled = "cancelled";
+
 std::atomic<uint64_t> gDecodeCount{0};
 std::mutex gPathMutex;
 std::string gPathOverride;
@@ -246,6 +248,17 @@ uint64_t imageDecodeCount()
 TDecodedImage decodeInPictureHelper(TPictureKind kind, std::span<const uint8_t> data,
                                     TClock::time_point deadline, uint64_t maxPixels)
 {
+    return decodeCancellableInPictureHelper(kind, data, deadline, maxPixels, -1);
+}
+
+TDecodedImage decodeCancellableInPictureHelper(TPictureKind kind, std::span<const uint8_t> data,
+                                               TClock::time_point deadline, uint64_t maxPixels, int cancelFd)
+{
+    // Dropped before its helper started: none is started for it.
+    if (cancelFd >= 0) {
+        pollfd dropped{cancelFd, POLLIN, 0};
+        if (poll(&dropped, 1, 0) > 0) return stopped(kCancelled);
+    }
     ++gDecodeCount;
     if (data.size() > kMaxPictureBytes) {
         TDecodedImage out;
@@ -290,18 +303,19 @@ TDecodedImage decodeInPictureHelper(TPictureKind kind, std::span<const uint8_t> 
     // The largest answer that may be well formed.
     const uint64_t answerLimit = sizeof(TPictureAnswer) + kMaxPictureErrorBytes + maxPixels * 3;
     std::vector<uint8_t> in;
-    bool timedOut = false, tooLong = false, answerEnded = false, helperEnded = false;
+    bool timedOut = false, tooLong = false, answerEnded = false, helperEnded = false, cancelled = false;
     {
         const SigpipeBlock noSigpipe;
         // Until the answer has ended and the helper with it (one poll on the
-        // pipes and the pidfd), the deadline, or an answer too long.
+        // pipes, the pidfd and the cancel descriptor), the deadline, the
+        // host's cancel, or an answer too long.
         while (!(answerEnded && helperEnded)) {
             const int left = millisecondsLeft(deadline);
             if (left == 0) {
                 timedOut = true;
                 break;
             }
-            pollfd fds[3];
+            pollfd fds[4];
             nfds_t count = 0;
             const auto watch = [&](int fd, short events) -> pollfd* {
                 if (fd < 0) return nullptr;
@@ -311,9 +325,14 @@ TDecodedImage decodeInPictureHelper(TPictureKind kind, std::span<const uint8_t> 
             const pollfd* ended = helperEnded ? nullptr : watch(pidfd.fd, POLLIN);
             const pollfd* answerIn = watch(answerRead.fd, POLLIN);
             const pollfd* requestOut = watch(requestWrite.fd, POLLOUT);
+            const pollfd* cancel = watch(cancelFd, POLLIN);
             const int n = poll(fds, count, left);
             if (n < 0 && errno != EINTR) break;
             if (n <= 0) continue;
+            if (cancel && cancel->revents) {
+                cancelled = true;
+                break;
+            }
             if (ended && ended->revents) helperEnded = true;
             if (requestOut && (requestOut->revents & (POLLOUT | POLLERR | POLLHUP))) {
                 const ssize_t w = write(requestWrite.fd, out.data() + written, out.size() - written);
@@ -346,6 +365,7 @@ TDecodedImage decodeInPictureHelper(TPictureKind kind, std::span<const uint8_t> 
     if (!helperEnded) killHelper(pidfd.fd);
     int status = 0;
     const bool reaped = reap(pidfd.fd, status);
+    if (cancelled) return stopped(kCancelled);
     if (tooLong) {
         TDecodedImage result;
         if (readAnswer(in, maxPixels, false, result)) return result;

@@ -6,8 +6,9 @@
 // checks do not know about then ends the helper, not the host. The helper
 // runs under an address-space, CPU-time and file-size limit and a system-call
 // filter (picture_protocol.h); the starter bounds it by wall-clock time,
-// kills it past that and always reaps it, through a pidfd (so it never
-// signals a process id that someone else may have reaped).
+// kills it past that (or when the host cancels the picture) and always
+// reaps it, through a pidfd (so it never signals a process id that someone
+// else may have reaped).
 #pragma once
 
 #include <chrono>
@@ -29,6 +30,14 @@ namespace sorvane {
 // helper process outlives the call, and none is left unreaped.
 TDecodedImage decodeInPictureHelper(TPictureKind kind, std::span<const uint8_t> data,
                                     std::chrono::steady_clock::time_point deadline, uint64_t maxPixels);
+// The same, for a host that may drop the picture before its deadline (the
+// program, when a newer document comes): once cancelFd is readable (an
+// eventfd written to; -1 for none; watched in the same poll, never read
+// here) the helper is killed and reaped at once, or never started, and the
+// picture is stopped with the reason "cancelled".
+TDecodedImage decodeCancellableInPictureHelper(TPictureKind kind, std::span<const uint8_t> data,
+                                               std::chrono::steady_clock::time_point deadline,
+                                               uint64_t maxPixels, int cancelFd);
 
 // The helper program started: kPictureHelperName in the folder of the file
 // (libsorvane.so, velmora, or a program this code is linked into) that holds

@@ -1,5 +1,8 @@
 #include "app/clients/bounded_photo.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <span>
 #include <string_view>
@@ -83,14 +86,15 @@ bool jpegWithinBounds(const QByteArray& jpeg, const TPhotoBounds& bounds, std::s
     return true;
 }
 
-QImage decodeBoundedJpeg(const QByteArray& jpeg, const TPhotoBounds& bounds)
+QImage decodeBoundedJpeg(const QByteArray& jpeg, const TPhotoBounds& bounds, int cancelFd)
 {
     if (!jpegWithinBounds(jpeg, bounds)) return {};
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(jpeg.constData()),
                                          static_cast<std::size_t>(jpeg.size()));
-    const sorvane::TDecodedImage decoded = sorvane::decodeInPictureHelper(
+    const sorvane::TDecodedImage decoded = sorvane::decodeCancellableInPictureHelper(
         sorvane::TPictureKind::jpeg, bytes,
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(bounds.waitMs), bounds.maxPixels);
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(bounds.waitMs), bounds.maxPixels,
+        cancelFd);
     if (decoded.result == sorvane::TImageDecodeResult::stopped && decoded.error.starts_with(kNotStarted)) {
         // Else every photo is the placeholder and nothing says why.
         plat::consoleLine("photo not shown: the picture helper " + sorvane::pictureHelperPath() +
@@ -112,10 +116,12 @@ TPhotoLoader::TPhotoLoader() = default;
 
 TPhotoLoader::~TPhotoLoader()
 {
-    // Answers still on their way are dropped with the hand-over; each worker
-    // ends with its helper, which its limits bound.
+    // Answers still on their way are dropped with the hand-over; every
+    // helper is killed at once, so each worker ends without waiting for its
+    // helper's limits.
     fPost.close();
-    for (auto& [id, worker] : fWorkers) worker.join();
+    for (const auto& [id, worker] : fWorkers) drop(worker);
+    for (auto& [id, worker] : fWorkers) join(worker);
 }
 
 void TPhotoLoader::load(const QByteArray& jpeg, const TPhotoBounds& bounds, TShown shown)
@@ -125,24 +131,32 @@ void TPhotoLoader::load(const QByteArray& jpeg, const TPhotoBounds& bounds, TSho
     // Joined when its answer arrives: a worker never outlives its photo by
     // more than the hand-over.
     try {
-        fWorkers.emplace(id, std::thread([this, id, jpeg, bounds] {
-                             // Nothing may leave a thread's top frame; a
-                             // decode that failed answers none.
-                             QImage photo;
-                             try {
-                                 photo = decodeBoundedJpeg(jpeg, bounds);
-                             } catch (...) {
-                                 plat::reportCaughtException("photo decode");
-                             }
-                             try {
-                                 fPost.post([this, id, photo = std::move(photo)] { answered(id, photo); });
-                             } catch (...) {
-                                 // Joined when the loader goes.
-                                 plat::reportCaughtException("photo answer");
-                             }
-                         }));
+        TWorker& worker = fWorkers[id];
+        // Without one (out of descriptors) a dropped photo still ends at
+        // its helper's limits.
+        worker.cancelFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        worker.thread = std::thread([this, id, jpeg, bounds, cancelFd = worker.cancelFd] {
+            // Nothing may leave a thread's top frame; a decode that failed
+            // answers none.
+            QImage photo;
+            try {
+                photo = decodeBoundedJpeg(jpeg, bounds, cancelFd);
+            } catch (...) {
+                plat::reportCaughtException("photo decode");
+            }
+            try {
+                fPost.post([this, id, photo = std::move(photo)] { answered(id, photo); });
+            } catch (...) {
+                // Joined when the loader goes.
+                plat::reportCaughtException("photo answer");
+            }
+        });
     } catch (...) {
         // No thread to be had: the placeholder stays.
+        if (auto it = fWorkers.find(id); it != fWorkers.end()) {
+            join(it->second);
+            fWorkers.erase(it);
+        }
         plat::reportCaughtException("photo worker start");
         return;
     }
@@ -152,6 +166,7 @@ void TPhotoLoader::load(const QByteArray& jpeg, const TPhotoBounds& bounds, TSho
 
 void TPhotoLoader::cancel()
 {
+    if (auto it = fWorkers.find(fCurrent); it != fWorkers.end()) drop(it->second);
     fCurrent = 0;
     fShown = nullptr;
 }
@@ -159,13 +174,28 @@ void TPhotoLoader::cancel()
 void TPhotoLoader::answered(uint64_t id, const QImage& photo)
 {
     if (auto it = fWorkers.find(id); it != fWorkers.end()) {
-        it->second.join();  // it has posted: only its return is left
+        join(it->second);  // it has posted: only its return is left
         fWorkers.erase(it);
     }
     if (id != fCurrent) return;  // a photo a newer one replaced
     TShown shown = std::move(fShown);
     cancel();
     if (shown) shown(photo);
+}
+
+void TPhotoLoader::drop(const TWorker& worker)
+{
+    if (worker.cancelFd < 0) return;
+    const uint64_t one = 1;
+    // Fails only when the count would overflow: it is readable already.
+    (void)!write(worker.cancelFd, &one, sizeof one);
+}
+
+void TPhotoLoader::join(TWorker& worker)
+{
+    if (worker.thread.joinable()) worker.thread.join();
+    if (worker.cancelFd >= 0) close(worker.cancelFd);
+    worker.cancelFd = -1;
 }
 
 }  // namespace velmora

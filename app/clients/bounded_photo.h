@@ -10,7 +10,8 @@
 //
 // The GUI thread never waits for a photo: TPhotoLoader starts, watches and
 // reaps the helper on a worker thread of the photo's own and hands the
-// picture back through the event loop.
+// picture back through the event loop; a photo dropped before it came has
+// its helper killed at once.
 #pragma once
 
 #include <QByteArray>
@@ -52,18 +53,21 @@ bool jpegWithinBounds(const QByteArray& jpeg, const TPhotoBounds& bounds, std::s
 
 // The JPEG decoded by the picture helper when its headers stay inside the
 // bounds; a null picture when they do not, when it does not decode, when
-// it has more pixels than the bounds allow or when the helper takes longer
-// than bounds.waitMs. Waits for the helper: never on the GUI thread (see
-// TPhotoLoader). A helper that cannot be started is said on the console.
-QImage decodeBoundedJpeg(const QByteArray& jpeg, const TPhotoBounds& bounds);
+// it has more pixels than the bounds allow, when the helper takes longer
+// than bounds.waitMs or when cancelFd (an eventfd; -1 for none) is written
+// to first, which kills the helper at once. Waits for the helper: never on
+// the GUI thread (see TPhotoLoader). A helper that cannot be started is said
+// on the console.
+QImage decodeBoundedJpeg(const QByteArray& jpeg, const TPhotoBounds& bounds, int cancelFd = -1);
 
 // One photo at a time, decoded off the owner's thread. load() returns at
 // once; the picture (null when it is refused or does not decode) reaches
 // `shown` later on the owner's thread, from its event loop. A newer load()
-// or cancel() drops the older photo: its answer, when it comes, is never
-// handed on. Each photo's worker thread ends with its helper (bounded by
-// the helper's limits) and is joined on the owner's thread when its answer
-// arrives, or at the latest when the loader goes.
+// or cancel() drops the older photo: its helper is killed and reaped at
+// once, and its answer (none) is never handed on. Each photo's worker
+// thread ends with its helper (at the helper's limits at the latest, at
+// once when the photo is dropped) and is joined on the owner's thread when
+// its answer arrives, or when the loader goes.
 //
 // Owner's thread only (the thread that made it, with an event loop).
 class TPhotoLoader {
@@ -71,7 +75,7 @@ public:
     using TShown = std::function<void(const QImage& photo)>;
 
     TPhotoLoader();
-    // Drops the photo in flight and joins every worker.
+    // Drops the photo in flight (its helper killed) and joins every worker.
     ~TPhotoLoader();
     TPhotoLoader(const TPhotoLoader&) = delete;
     TPhotoLoader& operator=(const TPhotoLoader&) = delete;
@@ -80,17 +84,23 @@ public:
     void cancel();
     // A photo is on its way whose answer will be handed on.
     bool pending() const { return static_cast<bool>(fShown); }
-    // Worker threads not joined yet (the photo in flight and cancelled ones
-    // whose helper has not ended).
+    // Worker threads not joined yet (the photo in flight and dropped ones
+    // whose answer has not been taken yet).
     std::size_t workers() const { return fWorkers.size(); }
 
 private:
+    struct TWorker {
+        std::thread thread;
+        int cancelFd = -1;  // an eventfd: written to when the photo is dropped
+    };
     void answered(uint64_t id, const QImage& photo);
+    static void drop(const TWorker& worker);
+    static void join(TWorker& worker);
 
     uint64_t fLastId = 0;
     uint64_t fCurrent = 0;  // the photo whose answer is handed on; 0 for none
     TShown fShown;
-    std::map<uint64_t, std::thread> fWorkers;
+    std::map<uint64_t, TWorker> fWorkers;
     TMainThreadPost fPost;  // closed first when the loader goes
 };
 

@@ -2,12 +2,14 @@
 // that crashes, throws, overruns its memory or its time (on the processor or
 // waiting), breaks its system-call filter or answers nonsense gives (a fault
 // with its reason, and the next picture decodes), a host that reaps on its
-// own, a helper whose starter dies, where the helper is found, the budgets
-// of a data group and a read, and that no helper process is left behind.
+// own, a helper whose starter dies, a picture its host cancels, where the
+// helper is found, the budgets of a data group and a read, and that no
+// helper process is left behind.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -167,6 +169,57 @@ TEST(PictureHelper, OnlyAFailedAllocationIsReportedAsTheMemoryLimit)
     EXPECT_EQ(img.result, TImageDecodeResult::failed);
     EXPECT_EQ(img.error, "Not enough memory to read the PPM marker segment");
     EXPECT_TRUE(test_support::noChildLeft());
+}
+
+namespace {
+
+// A child of one of this process's threads exists (running or ended).
+bool aChildExists()
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream children(task.path() / "children");
+        if (pid_t child = 0; children >> child) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// A host drops a picture through its cancel descriptor: a helper that waits
+// without end under a deadline far away is killed and reaped at once (or,
+// dropped before it starts, is never started), and the picture is stopped
+// as cancelled, not at its deadline.
+TEST(PictureHelper, ACancelledPictureEndsItsHelperAtOnce)
+{
+    const MisbehavingHelper misbehaving;
+    Bytes waiting = chipfix::makeJpeg(20, 10);
+    waiting[0] = 'W';
+    for (const bool started : {false, true}) {
+        SCOPED_TRACE(started ? "while the helper runs" : "before the helper starts");
+        const int cancel = eventfd(0, EFD_CLOEXEC);
+        ASSERT_GE(cancel, 0);
+        const auto drop = [cancel] {
+            const uint64_t one = 1;
+            EXPECT_EQ(write(cancel, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+        };
+        if (!started) drop();
+        const uint64_t decodes = imageDecodeCount();
+        std::atomic<bool> returned{false};
+        std::thread host([&] {
+            if (!started) return;
+            while (!aChildExists() && !returned) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            drop();
+        });
+        const TDecodedImage img = decodeCancellableInPictureHelper(
+            TPictureKind::jpeg, waiting, TClock::now() + std::chrono::minutes(1), kMaxImagePixels, cancel);
+        returned = true;
+        host.join();
+        close(cancel);
+        EXPECT_EQ(img.result, TImageDecodeResult::stopped);
+        EXPECT_EQ(img.error, "cancelled");
+        EXPECT_TRUE(test_support::noChildLeft());
+        EXPECT_EQ(imageDecodeCount() - decodes, started ? 1u : 0u);
+    }
 }
 
 namespace {

@@ -3,13 +3,14 @@
 // helper: the headers are read first (as a decoder walks them), a picture
 // with too many scans, too many pixels or a frame kind the source never
 // writes is refused without being decoded. The loader decodes off the
-// calling thread: it returns at once, a newer photo drops an older one,
-// the helper's bound ends a photo that does not come, and no worker thread
-// or helper outlives its photo or the loader.
+// calling thread: it returns at once, a newer photo drops an older one and
+// kills its helper at once, the helper's bound ends a photo that does not
+// come, and no worker thread or helper outlives its photo or the loader.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "app/clients/bounded_photo.h"
@@ -249,22 +250,75 @@ TEST(PhotoLoader, ANewerPhotoDropsTheOlder)
     EXPECT_TRUE(test_support::noChildLeft());
 }
 
-// A loader that goes with a photo in flight ends its helper and its worker
-// with it, and hands nothing on.
-TEST(PhotoLoader, GoingWithAPhotoInFlight)
-{
-    const std::size_t threads = threadCount();
-    Shown shown;
+namespace {
+
+// The tests' misbehaving helper under a name that makes it wait without end
+// on every picture; started in place of the picture helper while use()
+// holds, and kept on disk while this lives (a helper being started still
+// needs its file).
+class HangingHelper {
+public:
+    HangingHelper()
     {
-        const HelperInPlace late("late-picture-helper");
-        velmora::TPhotoLoader loader;
-        loader.load(jpeg(40, 50, false), velmora::kChipPhotoBounds, shown.record());
-        ASSERT_TRUE(pumpUntil(helperRunning));
+        const std::filesystem::path beside =
+            std::filesystem::path(sorvane::pictureHelperPath()).parent_path();
+        std::filesystem::create_symlink(beside / "misbehaving-picture-helper", fPath);
     }
-    EXPECT_TRUE(test_support::noChildLeft());
-    EXPECT_EQ(threadCount(), threads);
-    pumpFor(std::chrono::milliseconds(50));
-    EXPECT_EQ(shown.count, 0);
+    ~HangingHelper() { sorvane::setPictureHelperPath({}); }
+    HangingHelper(const HangingHelper&) = delete;
+    HangingHelper& operator=(const HangingHelper&) = delete;
+    void use(bool hanging) const { sorvane::setPictureHelperPath(hanging ? fPath.string() : std::string()); }
+
+private:
+    const test_support::TempDir fDir{"hanging-helper"};
+    const std::filesystem::path fPath = std::filesystem::path(fDir.path()) / "hanging-picture-helper";
+};
+
+}  // namespace
+
+// A photo dropped by a newer one, by cancel() or by the loader going ends
+// its helper and its worker at once, not at the photo's bound: a helper that
+// never answers, under a bound no test waits for, is killed and reaped, its
+// worker joined, and nothing is handed on for it.
+TEST(PhotoLoader, ADroppedPhotoEndsItsHelperAtOnce)
+{
+    const auto bound = std::chrono::seconds(30);
+    const TPhotoBounds farBound{sorvane::kMaxImagePixels, 1, false,
+                                static_cast<int>(std::chrono::milliseconds(bound).count())};
+    const std::size_t threads = threadCount();
+    const HangingHelper hanging;
+    enum class Drop { newer, cancel, loaderGoes };
+    for (const Drop drop : {Drop::newer, Drop::cancel, Drop::loaderGoes}) {
+        SCOPED_TRACE(drop == Drop::newer    ? "a newer photo"
+                     : drop == Drop::cancel ? "cancel()"
+                                            : "the loader goes");
+        Shown older, newer;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            velmora::TPhotoLoader loader;
+            hanging.use(true);
+            loader.load(jpeg(40, 50, false), farBound, older.record());
+            ASSERT_TRUE(pumpUntil(helperRunning));
+            hanging.use(false);
+            if (drop == Drop::newer)
+                loader.load(jpeg(30, 20, false), velmora::kEidPhotoBounds, newer.record());
+            if (drop == Drop::cancel) loader.cancel();
+            if (drop != Drop::loaderGoes) {
+                ASSERT_TRUE(pumpUntil([&] { return loader.workers() == 0; }))
+                    << "the dropped photo's worker waits for its helper's bound";
+                EXPECT_TRUE(test_support::noChildLeft());
+            }
+        }
+        EXPECT_TRUE(test_support::noChildLeft());
+        EXPECT_EQ(threadCount(), threads);
+        EXPECT_LT(std::chrono::steady_clock::now(), start + bound) << "ended by the bound, not by the drop";
+        pumpFor(std::chrono::milliseconds(20));
+        EXPECT_EQ(older.count, 0);
+        EXPECT_EQ(newer.count, drop == Drop::newer ? 1 : 0);
+        if (drop == Drop::newer) {
+            EXPECT_EQ(newer.photo.size(), QSize(30, 20));
+        }
+    }
 }
 
 // Without the helper beside the program every photo is the placeholder:

@@ -3,6 +3,8 @@
 #include <openssl/err.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "chip_reading/Authentication/OpenSSLAAVerify.h"
@@ -115,9 +117,11 @@ void TActiveAuthHandler::performAA(TAuthReaderError& error)
     }
 
     // INTERNAL AUTHENTICATE: 00 88 00 00, the challenge, Le 256 (00).
-    std::vector<uint8_t> command{0x00, 0x88, 0x00, 0x00, static_cast<uint8_t>(challenge.size())};
-    command.insert(command.end(), challenge.begin(), challenge.end());
-    command.push_back(0x00);
+    std::vector<uint8_t> command(5 + challenge.size() + 1);
+    const uint8_t header[] = {0x00, 0x88, 0x00, 0x00, static_cast<uint8_t>(challenge.size())};
+    std::copy(std::begin(header), std::end(header), command.begin());
+    std::copy(challenge.begin(), challenge.end(), command.begin() + 5);
+    command.back() = 0x00;
     std::vector<uint8_t> response = reader.transmit(command, error);
     if (error.isError()) return;
     if (response.size() < 2) {

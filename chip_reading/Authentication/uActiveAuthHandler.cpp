@@ -116,7 +116,9 @@ void TActiveAuthHandler::performAA(TAuthReaderError& error)
         return;
     }
 
-    // INTERNAL AUTHENTICATE: 00 88 00 00, the challenge, Le 256 (00).
+    // INTERNAL AUTHENTICATE: 00 88 00 00, the challenge, Le 256 (00). Laid
+    // into a vector of its final size: g++ 12 at -O3 takes an insert after a
+    // braced initializer for a write past the end (-Warray-bounds).
     std::vector<uint8_t> command(5 + challenge.size() + 1);
     const uint8_t header[] = {0x00, 0x88, 0x00, 0x00, static_cast<uint8_t>(challenge.size())};
     std::copy(std::begin(header), std::end(header), command.begin());

@@ -4,14 +4,18 @@ the one reporting function.
 
   python3 scripts/check-catches.py [-v] [--root FOLDER]
 
-Product code is app/, chip_reading/, mrz_parsing/, mrz_client/,
-picture_sandbox/, platform/ and standins/ (.h and .cpp files). It fails (exit
-status 1), printing each place, on:
+Product code is every top-level folder that holds a source file but tests/,
+bench/ and fuzz/ (today app/, chip_reading/, mrz_client/, mrz_parsing/,
+picture_sandbox/, platform/ and standins/); its source files are those of
+scripts/source_files.py (headers, .inc/.inl/.ipp/.tpp pieces and translation
+units alike). It fails (exit status 1), printing each place, on:
 
   - a `catch (...)` whose block neither calls plat::reportCaughtException
     (the exception's type, never its text, to the console sink), nor passes
     the exception on (`throw;`) to a boundary that reports it, nor carries a
-    one-line comment `// Silent: <why silence is right here>`;
+    one-line comment `// Silent: <why silence is right here>`; a report or
+    `throw;` behind `if (false)` or `if (0)`, or in a lambda the block
+    defines and never calls, counts for nothing;
   - a second reporting path: a catch block (of any type) that writes to the
     console, the system log or a stream itself: consoleLine; printf, puts,
     putchar, perror, syslog, err/warn and error and their kin; fprintf and
@@ -20,19 +24,41 @@ status 1), printing each place, on:
     their kin on descriptor 1 or 2; std::cout, std::cerr, std::clog and their
     wide forms; std::print; Qt's qDebug, qInfo, qWarning, qCritical, qFatal,
     their category forms and QMessageLogger;
+  - the same through a helper: a catch block that calls by name (f(),
+    ns::f(), Class::f()) a function or macro of the product code outside
+    platform/export_guard.* whose body writes in one of those ways, or calls
+    such a helper in turn; a helper counts where the calling file can see
+    it: defined in that file, in a header it includes (directly or through
+    other headers, found beside it or below the source root) or in the
+    source file of the same name beside such a header;
   - code outside platform/export_guard.* that builds or writes a report of
     its own (caughtExceptionLine, the runtime's current exception type, a
     reportCaughtException of its own).
 
 A catch nested in another one's block counts for itself only. Comments and
 string literals are never taken for code. Otherwise it prints how many catch
-blocks it saw and how they speak (-v: each `catch (...)` with its verdict)."""
+blocks it saw and how they speak (-v: each `catch (...)` with its verdict).
+
+What a text check cannot see: it reads names, not a compiled program. Not
+seen are a call through a function pointer, a std::function, a virtual
+function or a callback (a handler the catch hands the exception to, which
+writes it out), a member called through an object (a.f(), p->f(): a
+member's name is shared by every class), a helper defined outside the
+product code or in a file the caller's includes do not lead to, the body of
+a constructor with an initializer list, a write that one macro makes by
+expanding another's text or a name the preprocessor builds, and a condition
+that is false only at run time. A helper is known by its name within the
+files the caller sees, so an overload or a function of another class there
+with the same name counts as it; a lambda passed to a call counts as never
+called."""
 import argparse
 import pathlib
 import re
 import sys
 
-PRODUCT = ("app", "chip_reading", "mrz_parsing", "mrz_client", "picture_sandbox", "platform", "standins")
+from source_files import source_files, top_folders
+
+NOT_PRODUCT = ("tests", "bench", "fuzz")
 GUARD = ("platform/export_guard.h", "platform/export_guard.cpp")
 
 REPORT = re.compile(r"\breportCaughtException\s*\(")
@@ -54,6 +80,18 @@ OUTPUT = re.compile(
 # The pieces a report is made of: only the guard may use them.
 REPORT_PARTS = re.compile(r"\bcaughtExceptionLine\b|\b__cxa_current_exception_type\b"
                           r"|\bvoid\s+(?:\w+::)*reportCaughtException\s*\(")
+# Words followed by a parenthesis that start no function definition.
+NOT_FUNCTIONS = {"if", "for", "while", "switch", "catch", "return", "sizeof", "alignof", "alignas",
+                 "decltype", "noexcept", "static_assert", "throw", "new", "delete", "co_return",
+                 "co_await", "co_yield", "defined", "requires", "operator"}
+# What may stand between a function's parameter list and its body.
+SPECIFIERS = re.compile(r"\s*(?:(?:const|volatile|noexcept|override|final|mutable|constexpr)\b\s*|&&?\s*"
+                        r"|->[\w:<>,*&\s]*?(?=\{))*\{")
+CALL = re.compile(r"\b([A-Za-z_]\w*)\s*\(")
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"\n]+)"', re.M)
+MACRO = re.compile(r"^[ \t]*#[ \t]*define[ \t]+(\w+)(\()?((?:\\\n|[^\n])*)", re.M)
+# A condition a text can tell is false: its branch never runs.
+NEVER = re.compile(r"\bif\s*(?:constexpr\s*)?\(\s*(?:false|0|nullptr|!\s*true|!\s*1)\s*\)")
 
 
 def code_only(text):
@@ -141,9 +179,220 @@ def own_part(text, start, end, nested):
     return "".join(pieces)
 
 
-def check_file(path, rel, verbose, problems, counts):
-    text = path.read_text(errors="replace")
-    code = code_only(text)
+def blanked(code, spans):
+    """The code with the given spans blanked (line ends kept)."""
+    out = list(code)
+    for a, b in spans:
+        for k in range(a, b):
+            if out[k] != "\n":
+                out[k] = " "
+    return "".join(out)
+
+
+def statement_end(code, start):
+    """The position after the statement that starts at `start`: a block, or
+    everything up to its semicolon outside brackets."""
+    k = start
+    while k < len(code) and code[k].isspace():
+        k += 1
+    if k < len(code) and code[k] == "{":
+        return matching(code, k, "{", "}")
+    depth = 0
+    while k < len(code):
+        if code[k] in "({[":
+            depth += 1
+        elif code[k] in ")}]":
+            depth -= 1
+        elif code[k] == ";" and depth <= 0:
+            return k + 1
+        k += 1
+    return len(code)
+
+
+def word_before(code, pos):
+    """The last character before `pos` that is not white space, and the word
+    it ends, if any."""
+    k = pos - 1
+    while k >= 0 and code[k].isspace():
+        k -= 1
+    if k < 0:
+        return "", ""
+    start = k
+    while start >= 0 and (code[start].isalnum() or code[start] == "_"):
+        start -= 1
+    return code[k], code[start + 1:k + 1]
+
+
+def lambdas(code):
+    """Each lambda: (start, body start, body end, where it ends), by its
+    introducer: [captures] (params) specifiers { body }."""
+    found = []
+    for m in re.finditer(r"\[", code):
+        char, word = word_before(code, m.start())
+        if (char.isalnum() or char in "_)]") and word != "return" or code.startswith("[[", m.start()):
+            continue  # a subscript or an attribute
+        k = matching(code, m.start(), "[", "]")
+        while k < len(code) and code[k].isspace():
+            k += 1
+        if k < len(code) and code[k] == "(":
+            k = matching(code, k, "(", ")")
+        spec = SPECIFIERS.match(code, k)
+        if not spec:
+            continue
+        brace = spec.end() - 1
+        found.append((m.start(), brace, matching(code, brace, "{", "}")))
+    return found
+
+
+def never_run(code):
+    """The code with what never runs blanked: the branch of an `if (false)`
+    or `if (0)`, and the body of a lambda that is neither called where it
+    stands nor bound to a name called after it."""
+    spans = [(m.start(), statement_end(code, m.end())) for m in NEVER.finditer(code)]
+    for start, brace, end in lambdas(code):
+        k = end
+        while k < len(code) and code[k].isspace():
+            k += 1
+        if k < len(code) and code[k] == "(":
+            continue
+        bound = re.search(r"(\w+)\s*(?:=|\{|\()\s*$", code[:start])
+        if bound and bound.group(1) not in NOT_FUNCTIONS and \
+                re.search(r"\b" + re.escape(bound.group(1)) + r"\s*\(", code[end:]):
+            continue
+        spans.append((brace, end))
+    return blanked(code, spans)
+
+
+def previous_char(code, pos):
+    """The last character before `pos` that is not white space."""
+    k = pos - 1
+    while k >= 0 and code[k].isspace():
+        k -= 1
+    return code[k] if k >= 0 else "", k
+
+
+def called_by_name(code):
+    """The names the code calls as a plain or qualified function (f(x),
+    ns::f(x)); a member called through an object (a.f(x), p->f(x)) is not
+    followed, its name being shared by every class."""
+    names = set()
+    for m in CALL.finditer(code):
+        char, k = previous_char(code, m.start())
+        if char == "." or char == ">" and k > 0 and code[k - 1] == "-":
+            continue
+        names.add(m.group(1))
+    return names
+
+
+def definitions(code):
+    """Each function defined in the code: (name, position, body start, body
+    end), its name the last of a qualified one."""
+    found = []
+    for m in CALL.finditer(code):
+        name = m.group(1)
+        if name in NOT_FUNCTIONS:
+            continue
+        # Past the qualification (A::B::name) to what stands before it: a
+        # call or an initializer (`, x(1) {`, `: x(1) {`, `= f(x)`, `a.f(x)`)
+        # defines nothing.
+        k = m.start()
+        while True:
+            char, j = previous_char(code, k)
+            if char != ":" or j < 1 or code[j - 1] != ":":
+                break
+            _, j = previous_char(code, j - 1)
+            while j >= 0 and (code[j].isalnum() or code[j] == "_"):
+                j -= 1
+            k = j + 1
+        if char in (",", ":", "=", "(", ".", "!", "?") or char == ">" and j > 0 and code[j - 1] == "-":
+            continue
+        close = matching(code, m.end() - 1, "(", ")")
+        spec = SPECIFIERS.match(code, close)
+        if spec:
+            brace = spec.end() - 1
+            found.append((name, m.start(), brace, matching(code, brace, "{", "}")))
+    return found
+
+
+def visible_files(root, files):
+    """{file: the files whose functions it may call}: itself, the headers it
+    includes (and they include, found beside it or below the source root),
+    and the files of the same name beside each of these (a header's .cpp)."""
+    includes = {}
+    for rel, (text, _) in files.items():
+        here = pathlib.PurePosixPath(rel).parent
+        found = set()
+        for m in INCLUDE.finditer(text):
+            for candidate in (here / m.group(1), pathlib.PurePosixPath(m.group(1))):
+                name = pathlib.PurePosixPath(*[p for p in candidate.parts if p != "."]).as_posix()
+                if (root / name).resolve().is_file():
+                    name = (root / name).resolve().relative_to(root.resolve()).as_posix()
+                    if name in files:
+                        found.add(name)
+                        break
+        includes[rel] = found
+    by_stem = {}
+    for rel in files:
+        by_stem.setdefault(rel.rsplit(".", 1)[0], set()).add(rel)
+    visible = {}
+    for rel in files:
+        seen, todo = set(), [rel]
+        while todo:
+            f = todo.pop()
+            if f not in seen:
+                seen.add(f)
+                todo.extend(includes.get(f, ()))
+        visible[rel] = set().union(*(by_stem[f.rsplit(".", 1)[0]] for f in seen))
+    return visible
+
+
+def console_helpers(files, visible):
+    """{file: {name: (file, line, is an object-like macro)}}: the functions
+    and macros of the product code outside the guard that the file may call
+    and whose body writes to the console, directly or through another of
+    them."""
+    bodies = []  # (name, file, line, is an object-like macro, body)
+    for rel, (text, code) in files.items():
+        if rel in GUARD:
+            continue
+        for m in MACRO.finditer(code):
+            bodies.append((m.group(1), rel, text.count("\n", 0, m.start()) + 1, not m.group(2), m.group(3)))
+        for name, at, start, end in definitions(code):
+            bodies.append((name, rel, text.count("\n", 0, at) + 1, False, code[start:end]))
+    known = {}  # file -> {name: (file, line, is an object-like macro)}
+    waiting = []
+    for name, rel, line, bare, body in bodies:
+        if OUTPUT.search(body):
+            known.setdefault(rel, {})[name] = (rel, line, bare)
+        else:
+            waiting.append((name, rel, line, bare, body))
+    while waiting:
+        still = []
+        for name, rel, line, bare, body in waiting:
+            seen = {n: where for f in visible[rel] for n, where in known.get(f, {}).items()}
+            if helper_call(body, seen):
+                known.setdefault(rel, {})[name] = (rel, line, bare)
+            else:
+                still.append((name, rel, line, bare, body))
+        if len(still) == len(waiting):
+            break
+        waiting = still
+    return {rel: {n: where for f in visible[rel] for n, where in known.get(f, {}).items()} for rel in files}
+
+
+def helper_call(code, helpers):
+    """The first of the helpers the code calls: (name, file, line), or None."""
+    if not helpers:
+        return None
+    named = called_by_name(code)
+    words = set(re.findall(r"\w+", code))
+    for name, (rel, line, bare) in sorted(helpers.items()):
+        if name in (words if bare else named):
+            return name, rel, line
+    return None
+
+
+def check_file(rel, text, code, helpers, verbose, problems, counts):
     found = catches(text, code)
     for line, declaration, start, end in found:
         nested = [(s, e) for _, _, s, e in found if start < s and e <= end]
@@ -152,17 +401,22 @@ def check_file(path, rel, verbose, problems, counts):
         body_code = own_part(code, start, end, nested)
         body_text = own_part(text, start, end, nested)
         where = f"{rel}:{line}"
+        helper = helper_call(body_code, helpers)
         if OUTPUT.search(body_code):
             problems.append(f"{where}: catch ({declaration}) writes to the console itself; "
                             "report through plat::reportCaughtException")
+        elif helper:
+            problems.append(f"{where}: catch ({declaration}) writes to the console through {helper[0]} "
+                            f"({helper[1]}:{helper[2]}); report through plat::reportCaughtException")
         counts["catch"] += 1
         if declaration != "...":
             continue
         counts["all"] += 1
-        if REPORT.search(body_code):
+        live = never_run(body_code)
+        if REPORT.search(live):
             counts["reported"] += 1
             verdict = "reports"
-        elif RETHROW.search(body_code):
+        elif RETHROW.search(live):
             counts["rethrown"] += 1
             verdict = "passes it on"
         elif SILENT.search(body_text):
@@ -190,10 +444,16 @@ def main():
     root = pathlib.Path(args.root)
     problems = []
     counts = {"catch": 0, "all": 0, "reported": 0, "rethrown": 0, "silent": 0}
-    for folder in PRODUCT:
-        for path in sorted((root / folder).rglob("*")):
-            if path.suffix in (".h", ".cpp") and path.is_file():
-                check_file(path, path.relative_to(root).as_posix(), args.v, problems, counts)
+    files = {}
+    for folder in top_folders(root):
+        if folder.name in NOT_PRODUCT:
+            continue
+        for path in source_files(folder):
+            text = path.read_text(errors="replace")
+            files[path.relative_to(root).as_posix()] = (text, code_only(text))
+    helpers = console_helpers(files, visible_files(root, files))
+    for rel, (text, code) in files.items():
+        check_file(rel, text, code, helpers[rel], args.v, problems, counts)
     for problem in problems:
         print(problem)
     if problems:

@@ -4,33 +4,45 @@
   python3 scripts/include-graph.py [-v] [--root FOLDER] [.] [chip_reading] [app]
 
 Three trees, each with one order of its folders, lowest first, declared in
-layers.cmake at the source root: "." (the top-level folders that build
-something, those with a CMakeLists.txt: BRELM_LAYERS), chip_reading/
-(BRELM_CHIP_LAYERS) and app/ (BRELM_APP_LAYERS; its own files, the program's
-life, count as one folder named "(top)"). An entry "a b" puts folders on one
-level. It fails (exit status 1), printing each, on:
+layers.cmake at the source root: "." (the top-level folders: BRELM_LAYERS),
+chip_reading/ (BRELM_CHIP_LAYERS) and app/ (BRELM_APP_LAYERS; its own files,
+the program's life, count as one folder named "(top)"). An entry "a b" puts
+folders on one level. It fails (exit status 1), printing each, on:
 
   - an include of a folder that is not before the including one in the
     order (file, line, header, and both folders with their places), a
     folder of the same level included;
-  - a folder of the tree (one that holds a .h or .cpp file; at the top, one
-    with a CMakeLists.txt) that the order does not declare.
+  - a folder of the tree that the order does not declare: every folder that
+    holds a source file, at any depth (at the top also one with only a
+    CMakeLists.txt), whether or not it builds anything, so that no folder of
+    headers alone passes an include on unchecked.
 
 A cycle of folders always breaks an order, so it fails as one of its
-includes. A declared folder that does not exist is passed over. An include
-is the quoted or angled header that names a file of the tree: found beside
-the including file or below the source root (a quoted header that does not
-exist counts by the folder its path names). Otherwise it prints each tree's
-order (-v: with what each folder includes)."""
+includes. A declared folder that does not exist is passed over. Source files
+are those of scripts/source_files.py (headers, .inc/.inl/.ipp/.tpp pieces and
+translation units alike; hidden folders and CMake build trees are passed
+over). An include is the quoted or angled header that names a file of the
+tree: found beside the including file or below the source root (a quoted
+header that does not exist counts by the folder its path names). Otherwise
+it prints each tree's order (-v: with what each folder includes).
+
+What a text check cannot see: an #include line is read as written, so a
+header named through a macro (#include MY_HEADER), a line made by the
+preprocessor, an include path other than the source root and the including
+file's folder (a target's include directories), and a dependency without an
+include (a declaration written again by hand, a link between libraries) are
+not checked; an include inside #if 0 or a branch never compiled counts as
+one."""
 import argparse
 import pathlib
 import re
 import sys
 
+from source_files import source_files, top_folders
+
 TOP = "(top)"
 DECLARATIONS = "layers.cmake"
 ORDERS = {".": "BRELM_LAYERS", "chip_reading": "BRELM_CHIP_LAYERS", "app": "BRELM_APP_LAYERS"}
-SOURCES = (".h", ".hpp", ".c", ".cc", ".cpp", ".inl")
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*(?:"([^"\n]+)"|<([^>\n]+)>)', re.M)
 
 
@@ -62,13 +74,12 @@ def tree_folders(root, name):
     base = root / name
     folders = {}
     if name == ".":
-        for d in sorted(p for p in base.iterdir() if p.is_dir() and (p / "CMakeLists.txt").is_file()):
-            folders[d.name] = [p for p in sorted(d.rglob("*")) if p.suffix in SOURCES and p.is_file()]
+        for d in top_folders(base):
+            folders[d.name] = source_files(d)
         return base, folders
-    for path in sorted(base.rglob("*")):
-        if path.suffix in SOURCES and path.is_file():
-            parts = path.relative_to(base).parts
-            folders.setdefault(parts[0] if len(parts) > 1 else TOP, []).append(path)
+    for path in source_files(base):
+        parts = path.relative_to(base).parts
+        folders.setdefault(parts[0] if len(parts) > 1 else TOP, []).append(path)
     return base, folders
 
 

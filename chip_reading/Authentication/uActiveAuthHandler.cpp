@@ -3,6 +3,8 @@
 #include <openssl/err.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "chip_reading/Authentication/OpenSSLAAVerify.h"
@@ -114,10 +116,14 @@ void TActiveAuthHandler::performAA(TAuthReaderError& error)
         return;
     }
 
-    // INTERNAL AUTHENTICATE: 00 88 00 00, the challenge, Le 256 (00).
-    std::vector<uint8_t> command{0x00, 0x88, 0x00, 0x00, static_cast<uint8_t>(challenge.size())};
-    command.insert(command.end(), challenge.begin(), challenge.end());
-    command.push_back(0x00);
+    // INTERNAL AUTHENTICATE: 00 88 00 00, the challenge, Le 256 (00). Laid
+    // into a vector of its final size: g++ 12 at -O3 takes an insert after a
+    // braced initializer for a write past the end (-Warray-bounds).
+    std::vector<uint8_t> command(5 + challenge.size() + 1);
+    const uint8_t header[] = {0x00, 0x88, 0x00, 0x00, static_cast<uint8_t>(challenge.size())};
+    std::copy(std::begin(header), std::end(header), command.begin());
+    std::copy(challenge.begin(), challenge.end(), command.begin() + 5);
+    command.back() = 0x00;
     std::vector<uint8_t> response = reader.transmit(command, error);
     if (error.isError()) return;
     if (response.size() < 2) {

@@ -333,7 +333,8 @@ std::string oidBytesToText(std::span<const uint8_t> bytes)
             out = std::to_string(top) + "." + std::to_string(value - 40 * top);
             firstArc = false;
         } else {
-            out += "." + std::to_string(value);
+            out += '.';
+            out += std::to_string(value);
         }
     }
     return out;

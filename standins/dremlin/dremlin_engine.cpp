@@ -158,7 +158,10 @@ int32_t Engine::readerInfo(int32_t index, uint32_t* flags, char* description, in
 int32_t Engine::setReadOptions(const std::array<int32_t, 8>& options)
 {
     std::string args;
-    for (std::size_t i = 0; i < options.size(); ++i) args += (i ? "," : "") + numArg(options[i]);
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        if (i) args += ',';
+        args += numArg(options[i]);
+    }
     return callFrame("ZEPH_SetReadOptions", args, [&]() -> int32_t {
         for (std::size_t i = 0; i < options.size(); ++i) options_[i] = options[i] != 0;
         return ZEPH_OK;

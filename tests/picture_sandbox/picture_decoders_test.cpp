@@ -3,7 +3,9 @@
 // process, and re-encoding keeps the picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -195,10 +197,11 @@ TEST(Jpeg2000Codec, BrokenAndOversizedStreamsFail)
     Bytes oversized = codestream;
     // SIZ: Xsiz at 8, Ysiz at 12, XTsiz at 24, YTsiz at 28.
     for (const std::size_t pos : {8u, 12u, 24u, 28u}) patch(oversized, pos, 20000, 4);
-    Bytes garbageAfterSiz(codestream.begin(), codestream.begin() + 4);
-    garbageAfterSiz.resize(200, 0x5A);
-    Bytes jp2Garbage = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
-    jp2Garbage.resize(120, 0xA5);
+    Bytes garbageAfterSiz(200, 0x5A);
+    std::copy_n(codestream.begin(), 4, garbageAfterSiz.begin());
+    Bytes jp2Garbage(120, 0xA5);
+    const uint8_t jp2Signature[] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
+    std::copy(std::begin(jp2Signature), std::end(jp2Signature), jp2Garbage.begin());
 
     struct Case {
         const char* name;

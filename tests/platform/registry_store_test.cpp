@@ -124,7 +124,8 @@ TEST_F(RegistryStoreTest, ConcurrentWritersLoseNothing)
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([t] {
             auto key = RegistryKey::open(kKey, true);
-            for (int n = 0; n < 25; ++n) key->writeInt("v" + std::to_string(t) + "_" + std::to_string(n), n);
+            for (int n = 0; n < 25; ++n)
+                key->writeInt("v" + std::to_string(t).append("_").append(std::to_string(n)), n);
         });
     for (auto& th : threads) th.join();
     EXPECT_EQ(k->valueNames().size(), 100u);

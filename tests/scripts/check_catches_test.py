@@ -51,7 +51,92 @@ CASES = [
                                    "void reportCaughtException(std::string_view w) noexcept { }"},
      True, "one reporting function"),
     ("tests are no product code", {"tests/t.cpp": "void f() { try { g(); } catch (...) { } }"}, True, "0 catch"),
+    # Every folder and every kind of source file counts.
+    ("a silent catch (...) in a new top-level folder",
+     {"newlib/n.cpp": "void f() {\n try { g(); } catch (...) {\n }\n}"}, False, "newlib/n.cpp:2: catch (...) says nothing"),
+    ("a console write in a piece included into a source (.inc)",
+     {"app/table.inc": "try { g(); } catch (const std::exception& e) { std::cerr << e.what(); }"},
+     False, "app/table.inc:1: catch (const std::exception& e) writes to the console itself"),
+    ("a silent catch (...) in a template body (.ipp)",
+     {"chip_reading/t.ipp": "template <class T> void f() { try { g(); } catch (...) { } }"},
+     False, "chip_reading/t.ipp:1: catch (...) says nothing"),
+    ("a build tree's generated files are no product code",
+     {"build/CMakeCache.txt": "", "build/app/moc_a.cpp": "void f() { try { g(); } catch (...) { } }"}, True,
+     "0 catch"),
 ]
+
+# A report or a rethrow that never runs says nothing; (case, the catch
+# (...)'s block, passes).
+NEVER_RUN = [
+    ("a report behind if (false)", "if (false) {\n  " + REPORTS + "\n }", False),
+    ("a report behind if (0), no braces", "if (0)\n  " + REPORTS, False),
+    ("a report behind if constexpr (false)", "if constexpr (false) { " + REPORTS + " }", False),
+    ("a rethrow behind if (false)", "if (false) throw;", False),
+    ("a report in a lambda never called", "auto say = [&] { " + REPORTS + " };", False),
+    ("a report in a lambda with parameters never called", "auto say = [](int n) noexcept { " + REPORTS + " };", False),
+    ("a report in a lambda called where it stands", "[&] { " + REPORTS + " }();", True),
+    ("a report in a lambda called by its name", "auto say = [&](int n) { " + REPORTS + " };\n say(1);", True),
+    ("a report in the other branch of if (false)", "if (false) undo(); else " + REPORTS, True),
+    ("a report after an if (false) branch", "if (false) { undo(); }\n " + REPORTS, True),
+    ("a report under a condition known at run time", "if (ready) { " + REPORTS + " } else { throw; }", True),
+]
+for name, block, passes in NEVER_RUN:
+    CASES.append((name, {"app/n.cpp": "void f() {\n try { g(); } catch (...) {\n " + block + "\n }\n}"}, passes,
+                  "1 catch (...)" if passes else "app/n.cpp:2: catch (...) says nothing"))
+
+# A console write in a function or macro of the product code that a catch
+# calls; (case, {file: text} with the catch in app/c.cpp, passes, said).
+CATCH = "void f() {{\n try {{ g(); }} catch (const std::exception& e) {{\n  {call}\n }}\n}}"
+THROUGH = "catch (const std::exception& e) writes to the console through "
+HELPERS = [
+    ("a function of the same file",
+     {"app/c.cpp": "void showError(const char* t) { std::fprintf(stderr, \"%s\", t); }\n" +
+                   CATCH.format(call="showError(e.what());")},
+     False, THROUGH + "showError (app/c.cpp:1)"),
+    ("a function of a header it includes, defined in the header's source file",
+     {"app/ui/box.h": "namespace ui { void showError(const char* t); }",
+      "app/ui/box.cpp": '#include "app/ui/box.h"\nnamespace ui {\nvoid showError(const char* t)\n{\n'
+                        "    QMessageBox::critical(nullptr, t);\n    qWarning() << t;\n}\n}",
+      "app/c.cpp": '#include "app/ui/box.h"\n' + CATCH.format(call="ui::showError(e.what());")},
+     False, "writes to the console through showError (app/ui/box.cpp:3)"),
+    ("a member function of its own class",
+     {"app/w.h": "class W {\n void fail(const std::string& t) const { std::cerr << t; }\n void f();\n};",
+      "app/c.cpp": '#include "w.h"\nvoid W::f() {\n try { g(); } catch (const std::exception& e) {\n  fail(e.what());\n }\n}'},
+     False, "app/c.cpp:3: catch (const std::exception& e) writes to the console through fail (app/w.h:2)"),
+    ("a function that calls another that writes",
+     {"app/c.cpp": "static void say(const char* t) { plat::consoleLine(t); }\nvoid tell(const char* t) { say(t); }\n" +
+                   CATCH.format(call="tell(e.what());")},
+     False, THROUGH + "tell (app/c.cpp:2)"),
+    ("a function-like macro",
+     {"app/c.cpp": "#define SHOUT(x) \\\n    std::fprintf(stderr, \"%s\\n\", x)\n" + CATCH.format(call="SHOUT(e.what());")},
+     False, THROUGH + "SHOUT (app/c.cpp:1)"),
+    ("an object-like macro of a header",
+     {"platform/m.h": "#define BRELM_SAY_FAILED syslog(LOG_ERR, \"failed\")",
+      "app/c.cpp": '#include "platform/m.h"\n' + CATCH.format(call="BRELM_SAY_FAILED;")},
+     False, "writes to the console through BRELM_SAY_FAILED (platform/m.h:1)"),
+    ("a function that writes to a file of its own",
+     {"app/c.cpp": "void keep(const char* t) { std::fwrite(t, 1, 1, file); }\n" + CATCH.format(call="keep(e.what());")},
+     True, "none writing to the console itself"),
+    ("a function of the same name in a file it does not include",
+     {"standins/s.cpp": "void showError(const char* t) { std::puts(t); }",
+      "app/c.cpp": CATCH.format(call="showError(e.what());")},
+     True, "none writing to the console itself"),
+    ("a member of another object with the name of a function that writes",
+     {"app/c.cpp": "void showError(const char* t) { std::puts(t); }\n" + CATCH.format(call="fLog.showError(e.what());")},
+     True, "none writing to the console itself"),
+    ("a function that writes, called outside the catch",
+     {"app/c.cpp": "void showError(const char* t) { std::puts(t); }\n" + CATCH.format(call="fError = e.what();") +
+                   "\nvoid later() { showError(fError); }"},
+     True, "none writing to the console itself"),
+    ("the reporting function is the one way to the console",
+     {"platform/export_guard.h": "namespace plat { void reportCaughtException(std::string_view where) noexcept; }",
+      "platform/export_guard.cpp": '#include "platform/export_guard.h"\nnamespace plat {\n'
+                                   "void reportCaughtException(std::string_view where) noexcept { consoleLine(where); }\n}",
+      "app/c.cpp": '#include "platform/export_guard.h"\n' + CATCH.format(call='plat::reportCaughtException("x");')},
+     True, "none writing to the console itself"),
+]
+for name, files, passes, said in HELPERS:
+    CASES.append((f"a catch that calls {name}" if not passes else f"a catch and {name}", files, passes, said))
 
 # Each way of writing to the console, the system log or a standard stream,
 # inside a typed catch that says nothing else; (way, statement, fails).

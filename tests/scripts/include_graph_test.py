@@ -26,7 +26,12 @@ GOOD = {
     "app/tools/tool.cpp": '#include "app/ui/u.h"',
     "tests/t.cpp": '#include "standins/sim.cpp"\n#include "app/velmora_program.h"',
     "bench/b.cpp": '#include "tests/t.cpp"',
-    "scripts/helper.cpp": '#include "app/ui/u.h"',  # no CMakeLists.txt: not a folder of the build
+    # Generated files of a build tree and a hidden folder are no sources.
+    "build/CMakeCache.txt": "",
+    "build/CMakeLists.txt": None,
+    "build/gen/moc_u.cpp": '#include "app/ui/u.h"',
+    ".cache/CMakeLists.txt": None,
+    ".cache/x.h": '#include "app/ui/u.h"',
 }
 
 
@@ -81,6 +86,22 @@ CASES = [
     ("include lines in comments and other text are no includes",
      plus({"chip_reading/asn1/c.cpp": '// #include "chip_reading/api/x.h"\nconst char* t = "#include <app/ui/u.h>";'}),
      True, ["chip_reading/: every include runs down the order"]),
+    ("a top folder of headers alone, without a build, that the order does not know",
+     plus({"shared/CMakeLists.txt": None, "shared/bridge.h": '#include "app/ui/u.h"',
+           "platform/clock.cpp": '#include "shared/bridge.h"'}),
+     False, ["top-level folders: folder shared is not declared in BRELM_LAYERS in layers.cmake"]),
+    ("a declared top folder of headers alone, without a build, includes one above it",
+     plus({"mrz_client/CMakeLists.txt": None, "mrz_client/client.h": '#include "app/ui/u.h"'}),
+     False, ['top-level folders: mrz_client/client.h:1 includes "app/ui/u.h": mrz_client (layer 4 of']),
+    ("a chip folder of headers alone includes one above it",
+     plus({"chip_reading/asn1/a.h": '#include "chip_reading/api/x.h"'}),
+     False, ['chip_reading/asn1/a.h:1 includes "chip_reading/api/x.h"']),
+    ("a piece included into a source (.inc) includes one above it",
+     plus({"chip_reading/tlv/tags.inc": '#include "chip_reading/api/x.h"'}),
+     False, ['chip_reading/tlv/tags.inc:1 includes "chip_reading/api/x.h": tlv (layer 2 of']),
+    ("a template body (.ipp) includes one above it",
+     plus({"app/lang/l.ipp": '#include "app/ui/u.h"'}),
+     False, ['app/: app/lang/l.ipp:1 includes "app/ui/u.h": lang (layer 2 of']),
     ("a tree whose order is not declared",
      plus({"layers.cmake": 'set(BRELM_LAYERS platform "mrz_parsing standins" mrz_client chip_reading app "tests fuzz"'
                            ' bench)\nset(BRELM_CHIP_LAYERS asn1 tlv api)'}),
@@ -90,10 +111,11 @@ CASES = [
 
 def with_build_files(files):
     """The tree with a CMakeLists.txt in each top-level folder, as the build
-    has, but scripts/ and a case's "newlib/", which bring their own or none."""
+    has, but a case's "newlib/", which brings its own; a file given as None
+    is left out."""
     tops = {pathlib.PurePosixPath(rel).parts[0] for rel in files if "/" in rel}
-    made = {f"{top}/CMakeLists.txt": "" for top in tops if top not in ("scripts", "newlib")}
-    return {**made, **files}
+    made = {f"{top}/CMakeLists.txt": "" for top in tops if top != "newlib"}
+    return {rel: text for rel, text in {**made, **files}.items() if text is not None}
 
 
 def main():

@@ -53,7 +53,7 @@ struct RecordedEffects : velmora::IScanView,
     void refresh() override {}
     void showEmpty(TRoadState s) override
     {
-        age = s == TRoadState::Error ? "X" : "?";
+        age.assign(1, s == TRoadState::Error ? 'X' : '?');
         gender.clear();
         photo = velmora::TPhotoSource::Placeholder;
     }

@@ -317,7 +317,7 @@ TEST_F(StatsWindow, SavedDocumentHoldsTheStoreCountsInCrLfLines)
     const auto none = nlohmann::ordered_json::parse(empty.readAll().toStdString());
     EXPECT_EQ(none["scancount"], 0);
     for (const char* key : {"gender", "doctype", "status", "ages"})
-        EXPECT_EQ(none[key], nlohmann::json::object());
+        EXPECT_EQ(none[key], nlohmann::ordered_json::object());
     EXPECT_TRUE(asked_.errors.empty());
 }
 

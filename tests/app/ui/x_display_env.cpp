@@ -88,7 +88,7 @@ public:
         }
         const int display = startXvfb();
         if (display >= 0) {
-            ::setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+            ::setenv("DISPLAY", std::string(":").append(std::to_string(display)).c_str(), 1);
             ::setenv("QT_QPA_PLATFORM", "xcb", 1);
             // No desktop bus: the notification area is the X one.
             ::unsetenv("DBUS_SESSION_BUS_ADDRESS");

@@ -581,7 +581,8 @@ TEST_F(DlTest, AnyAdmittedTextParsesWithoutLosingItsShape)
         std::string (*make)(const std::string& random60);
     };
     const Family families[] = {
-        {"EU", &parseWith<lintara::TEDLParser>, [](const std::string& r) { return "D" + r.substr(0, 29); }},
+        {"EU", &parseWith<lintara::TEDLParser>,
+         [](const std::string& r) { return std::string("D").append(r, 0, 29); }},
         {"NLD", &parseWith<lintara::TEDLNLDParser>,
          [](const std::string& r) { return "D1NLD" + r.substr(0, 25); }},
         {"FRA", &parseWith<lintara::TEDLFRAParser>,

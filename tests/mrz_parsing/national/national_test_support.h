@@ -44,7 +44,7 @@ inline json rawPart(const json& doc, const std::string& id)
 // The text with one character replaced.
 inline std::string withChar(std::string text, size_t pos, char c)
 {
-    text.at(pos) = c;
+    text.replace(pos, 1, 1, c);
     return text;
 }
 

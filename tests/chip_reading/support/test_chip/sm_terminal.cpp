@@ -1,6 +1,22 @@
 #include "sm_terminal.h"
 
+#include <algorithm>
+
 namespace testchip {
+namespace {
+
+// Appends by growing first and copying after: the same bytes as insert at
+// the end, in a form that GCC 12's -O3 bounds checks follow (its
+// -Warray-bounds and -Wstringop-overflow take vector::insert after a
+// braced initializer for a write past the end).
+void append(Bytes& out, ByteView part)
+{
+    const std::size_t at = out.size();
+    out.resize(at + part.size());
+    std::copy(part.begin(), part.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+}  // namespace
 
 Bytes commandBytes(const Command& c)
 {
@@ -8,12 +24,13 @@ Bytes commandBytes(const Command& c)
     const bool extended = c.data.size() > 255 || (c.ne && *c.ne > 256);
     if (!c.data.empty()) {
         if (extended) {
-            out.insert(out.end(),
-                       {0x00, static_cast<uint8_t>(c.data.size() >> 8), static_cast<uint8_t>(c.data.size())});
+            const uint8_t lc[] = {0x00, static_cast<uint8_t>(c.data.size() >> 8),
+                                  static_cast<uint8_t>(c.data.size())};
+            append(out, lc);
         } else {
             out.push_back(static_cast<uint8_t>(c.data.size()));
         }
-        out.insert(out.end(), c.data.begin(), c.data.end());
+        append(out, c.data);
     }
     if (c.ne) {
         const std::size_t ne = *c.ne;
@@ -56,7 +73,7 @@ Bytes SmTerminal::wrap(const Command& c)
     objects.insert(objects.end(), {0x8E, 0x08});
     objects.insert(objects.end(), cc.begin(), cc.end());
     Bytes out{0x0C, c.ins, c.p1, c.p2, static_cast<uint8_t>(objects.size())};
-    out.insert(out.end(), objects.begin(), objects.end());
+    append(out, objects);
     out.push_back(0x00);
     return out;
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace testchip::crypto {
 namespace {
@@ -14,110 +15,90 @@ namespace {
 struct CipherCtxFree {
     void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
 };
+struct CipherFree {
+    void operator()(EVP_CIPHER* c) const { EVP_CIPHER_free(c); }
+};
+
+// One run of the named cipher, padding off; the key must have the cipher's
+// length and the data be whole blocks.
+Bytes runCipher(const char* name, ByteView key, const uint8_t* iv, ByteView data, bool encrypt)
+{
+    std::unique_ptr<EVP_CIPHER, CipherFree> cipher(EVP_CIPHER_fetch(nullptr, name, nullptr));
+    if (!cipher) throw std::invalid_argument(std::string("no cipher ") + name);
+    const auto block = static_cast<std::size_t>(EVP_CIPHER_get_block_size(cipher.get()));
+    if (key.size() != static_cast<std::size_t>(EVP_CIPHER_get_key_length(cipher.get())) ||
+        data.size() % block != 0)
+        throw std::invalid_argument(std::string(name) + ": bad key or data size");
+    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
+    Bytes out(data.size() + block);
+    int n1 = 0;
+    int n2 = 0;
+    if (!ctx || EVP_CipherInit_ex(ctx.get(), cipher.get(), nullptr, key.data(), iv, encrypt) != 1 ||
+        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
+        EVP_CipherUpdate(ctx.get(), out.data(), &n1, data.data(), static_cast<int>(data.size())) != 1 ||
+        EVP_CipherFinal_ex(ctx.get(), out.data() + n1, &n2) != 1)
+        throw std::runtime_error(std::string(name) + " failed");
+    out.resize(static_cast<std::size_t>(n1 + n2));
+    return out;
+}
 
 // DES-EDE (two-key) in CBC mode; single DES is K1 || K1 since the default
 // provider of OpenSSL 3 has no plain DES.
 Bytes desEdeCbc(ByteView key16, ByteView iv, ByteView data, bool encrypt)
 {
-    if (key16.size() != 16 || data.size() % 8 != 0) throw std::invalid_argument("3DES: bad key or data size");
-    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
-    Bytes out(data.size() + 8);
-    int n1 = 0;
-    int n2 = 0;
-    if (!ctx ||
-        EVP_CipherInit_ex(ctx.get(), EVP_des_ede_cbc(), nullptr, key16.data(), iv.data(), encrypt) != 1 ||
-        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
-        EVP_CipherUpdate(ctx.get(), out.data(), &n1, data.data(), static_cast<int>(data.size())) != 1 ||
-        EVP_CipherFinal_ex(ctx.get(), out.data() + n1, &n2) != 1)
-        throw std::runtime_error("3DES failed");
-    out.resize(static_cast<std::size_t>(n1 + n2));
-    return out;
+    return runCipher("DES-EDE-CBC", key16, iv.data(), data, encrypt);
 }
 
 const uint8_t kZeroIv[8] = {};
 
 }  // namespace
 
+Bytes digest(const char* name, ByteView data)
+{
+    Bytes out(EVP_MAX_MD_SIZE);
+    unsigned int len = 0;
+    if (EVP_Digest(data.data(), data.size(), out.data(), &len, EVP_get_digestbyname(name), nullptr) != 1)
+        throw std::runtime_error(std::string(name) + " failed");
+    out.resize(len);
+    return out;
+}
+
 Bytes sha1(ByteView data)
 {
-    Bytes out(20);
-    unsigned int len = 0;
-    if (EVP_Digest(data.data(), data.size(), out.data(), &len, EVP_sha1(), nullptr) != 1 || len != 20)
-        throw std::runtime_error("SHA-1 failed");
-    return out;
+    return digest("SHA1", data);
 }
 
 Bytes sha256(ByteView data)
 {
-    Bytes out(32);
-    unsigned int len = 0;
-    if (EVP_Digest(data.data(), data.size(), out.data(), &len, EVP_sha256(), nullptr) != 1 || len != 32)
-        throw std::runtime_error("SHA-256 failed");
-    return out;
+    return digest("SHA256", data);
 }
 
-namespace {
-
-const EVP_CIPHER* aesCipher(std::size_t keyLen, bool cbc)
+Bytes cbc(const char* cipher, ByteView key, ByteView iv, ByteView data, bool encrypt)
 {
-    switch (keyLen) {
-        case 16:
-            return cbc ? EVP_aes_128_cbc() : EVP_aes_128_ecb();
-        case 24:
-            return cbc ? EVP_aes_192_cbc() : EVP_aes_192_ecb();
-        case 32:
-            return cbc ? EVP_aes_256_cbc() : EVP_aes_256_ecb();
-        default:
-            throw std::invalid_argument("AES: bad key size");
-    }
+    return runCipher(cipher, key, iv.data(), data, encrypt);
 }
 
-Bytes aesRun(ByteView key, const uint8_t* iv, ByteView data, bool encrypt, bool cbc)
+Bytes encryptBlock(const char* cipher, ByteView key, ByteView block)
 {
-    if (data.size() % 16 != 0) throw std::invalid_argument("AES: bad data size");
-    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
-    Bytes out(data.size() + 16);
-    int n1 = 0;
-    int n2 = 0;
-    if (!ctx ||
-        EVP_CipherInit_ex(ctx.get(), aesCipher(key.size(), cbc), nullptr, key.data(), iv, encrypt) != 1 ||
-        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
-        EVP_CipherUpdate(ctx.get(), out.data(), &n1, data.data(), static_cast<int>(data.size())) != 1 ||
-        EVP_CipherFinal_ex(ctx.get(), out.data() + n1, &n2) != 1)
-        throw std::runtime_error("AES failed");
-    out.resize(static_cast<std::size_t>(n1 + n2));
-    return out;
+    return runCipher(cipher, key, nullptr, block, true);
 }
 
-}  // namespace
-
-Bytes aesCbc(ByteView key, ByteView iv, ByteView data, bool encrypt)
+Bytes cmac(const char* cbcCipher, ByteView key, ByteView data)
 {
-    if (iv.size() != 16) throw std::invalid_argument("AES: bad IV size");
-    return aesRun(key, iv.data(), data, encrypt, true);
-}
-
-Bytes aesEcb(ByteView key, ByteView block)
-{
-    return aesRun(key, nullptr, block, true, false);
-}
-
-Bytes aesCmac(ByteView key, ByteView data)
-{
-    const char* name = key.size() == 16 ? "AES-128-CBC" : key.size() == 24 ? "AES-192-CBC" : "AES-256-CBC";
     EVP_MAC* mac = EVP_MAC_fetch(nullptr, "CMAC", nullptr);
     EVP_MAC_CTX* ctx = mac ? EVP_MAC_CTX_new(mac) : nullptr;
     OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_CIPHER, const_cast<char*>(name), 0),
+        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_CIPHER, const_cast<char*>(cbcCipher), 0),
         OSSL_PARAM_construct_end()};
-    Bytes out(16);
+    Bytes out(EVP_MAX_BLOCK_LENGTH);
     std::size_t len = 0;
     const bool ok = ctx && EVP_MAC_init(ctx, key.data(), key.size(), params) == 1 &&
                     EVP_MAC_update(ctx, data.data(), data.size()) == 1 &&
-                    EVP_MAC_final(ctx, out.data(), &len, out.size()) == 1 && len == 16;
+                    EVP_MAC_final(ctx, out.data(), &len, out.size()) == 1;
     EVP_MAC_CTX_free(ctx);
     EVP_MAC_free(mac);
-    if (!ok) throw std::runtime_error("AES-CMAC failed");
+    if (!ok) throw std::runtime_error(std::string("CMAC over ") + cbcCipher + " failed");
+    out.resize(len);
     return out;
 }
 

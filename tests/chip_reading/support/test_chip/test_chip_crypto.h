@@ -1,6 +1,8 @@
 // Cryptography of the test chip: 3DES (two-key, CBC, zero IV), the retail MAC
-// (ISO/IEC 9797-1 MAC algorithm 3 with padding method 2), AES and AES-CMAC,
-// SHA-1 and SHA-256 and the document basic access key derivation. Written on OpenSSL 3 on its own, so
+// (ISO/IEC 9797-1 MAC algorithm 3 with padding method 2), any OpenSSL block
+// cipher by name in CBC mode, one block of it, and CMAC over it, hashes by
+// name and the document basic access key derivation. Which cipher a session
+// uses is test_chip_suites' choice. Written on OpenSSL 3 on its own, so
 // that the chip checks the reading library instead of agreeing with it.
 #pragma once
 
@@ -31,13 +33,16 @@ Bytes retailMac(ByteView key, ByteView data);
 // 2 = MAC): SHA-1(seed || 00 00 00 c), first 16 bytes with odd parity.
 Bytes deriveDesKey(ByteView seed, uint32_t counter);
 Bytes sha256(ByteView data);
-// AES (128/192/256 by key length) in CBC mode with the given 16-byte IV, no
-// padding; data a multiple of 16 bytes.
-Bytes aesCbc(ByteView key, ByteView iv, ByteView data, bool encrypt);
-// One AES block in ECB mode (encryption).
-Bytes aesEcb(ByteView key, ByteView block);
-// AES-CMAC (NIST SP 800-38B), all 16 bytes.
-Bytes aesCmac(ByteView key, ByteView data);
+// The named hash (OpenSSL's name: "SHA1", "SHA256") of data.
+Bytes digest(const char* name, ByteView data);
+// The named cipher (OpenSSL's name of its CBC form: "AES-128-CBC",
+// "DES-EDE-CBC") with the given IV, no padding; the key of the cipher's
+// length and the data whole blocks.
+Bytes cbc(const char* cipher, ByteView key, ByteView iv, ByteView data, bool encrypt);
+// One block encrypted under the named cipher's ECB form ("AES-128-ECB").
+Bytes encryptBlock(const char* cipher, ByteView key, ByteView block);
+// CMAC (NIST SP 800-38B) over the named CBC cipher, the whole tag.
+Bytes cmac(const char* cbcCipher, ByteView key, ByteView data);
 // Adds one to a big-endian counter in place.
 void increment(std::span<uint8_t> counter);
 Bytes randomBytes(std::size_t n);

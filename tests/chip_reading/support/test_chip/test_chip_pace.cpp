@@ -27,8 +27,6 @@ using Group = std::unique_ptr<EC_GROUP, Free<EC_GROUP, EC_GROUP_free>>;
 using Point = std::unique_ptr<EC_POINT, Free<EC_POINT, EC_POINT_free>>;
 using Bn = std::unique_ptr<BIGNUM, Free<BIGNUM, BN_clear_free>>;
 
-const Bytes kPacePrefix{0x04, 0x00, 0x7F, 0x00, 0x07, 0x02, 0x02, 0x04};
-
 // Standardized domain parameters 8 to 18 (ICAO 9303-11 table 6).
 int curveNid(uint8_t id)
 {
@@ -117,19 +115,9 @@ std::optional<std::pair<uint8_t, Bytes>> single(ByteView data)
 
 }  // namespace
 
-Bytes paceKey(ByteView seed, uint8_t cipher, uint32_t counter)
-{
-    Bytes input(seed.begin(), seed.end());
-    for (int shift = 24; shift >= 0; shift -= 8) input.push_back(static_cast<uint8_t>(counter >> shift));
-    const Bytes d = cipher <= 2 ? crypto::sha1(input) : crypto::sha256(input);
-    const std::size_t n = cipher == 3 ? 24 : cipher == 4 ? 32 : 16;
-    return Bytes(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(n));
-}
-
 struct PaceResponder::Run {
     Bytes oid;
-    uint8_t mapping = 0;  // 2: generic mapping, 6: chip-authentication mapping
-    uint8_t cipher = 0;
+    const suites::PaceProtocol* protocol = nullptr;
     Group group;
     int step = 1;  // the GENERAL AUTHENTICATE expected next
     Bytes nonce;
@@ -140,11 +128,12 @@ struct PaceResponder::Run {
     Bytes pcdKey;
     Bytes sharedSecret;
 
-    bool des() const { return cipher == 1; }
+    const suites::Suite& suite() const { return *protocol->suite; }
 
     Bytes mac(ByteView key, ByteView input) const
     {
-        Bytes m = des() ? crypto::retailMac(key, input) : crypto::aesCmac(key, input);
+        Bytes m = suite().mac == suites::Mac::Retail ? crypto::retailMac(key, input)
+                                                     : crypto::cmac(suite().cbcCipher, key, input);
         m.resize(8);
         return m;
     }
@@ -157,9 +146,11 @@ struct PaceResponder::Run {
         return mac(ksMac, tlv(0x7F49, body));
     }
 
+    // The nonce's encryption: CBC from a zero IV whatever the suite's rule
+    // for secure messaging.
     Bytes encrypt(ByteView key, ByteView data) const
     {
-        return des() ? crypto::des3Encrypt(key, data) : crypto::aesCbc(key, Bytes(16, 0x00), data, true);
+        return crypto::cbc(suite().cbcCipher, key, Bytes(suite().blockBytes, 0x00), data, true);
     }
 };
 
@@ -194,15 +185,16 @@ Answer PaceResponder::setAuthenticationTemplate(const Command& command, const Pr
     const PaceProtocol* chosen = nullptr;
     for (const PaceProtocol& p : profile.pace)
         if (p.oid == oid && p.parameterId == *parameter) chosen = &p;
-    if (!chosen || oid.size() != 10 || !std::equal(kPacePrefix.begin(), kPacePrefix.end(), oid.begin()))
+    // The chip runs the elliptic-curve protocols with the generic or the
+    // chip-authentication mapping, each with the suite the standard gives it.
+    const suites::PaceProtocol* protocol = suites::paceProtocol(oid);
+    if (!chosen || !protocol || !protocol->ellipticCurve || protocol->mapping == suites::Mapping::Integrated)
         return status(kWrongData);
     auto run = std::make_unique<Run>();
     run->oid = oid;
-    run->mapping = oid[8];
-    run->cipher = oid[9];
+    run->protocol = protocol;
     run->group.reset(EC_GROUP_new_by_curve_name(curveNid(*parameter)));
-    if ((run->mapping != 2 && run->mapping != 6) || run->cipher < 1 || run->cipher > 4 || !run->group)
-        return status(kWrongData);
+    if (!run->group) return status(kWrongData);
     run_ = std::move(run);
     return status(kOk);
 }
@@ -235,7 +227,7 @@ Answer PaceResponder::generalAuthenticate(const Command& command, const Profile&
         case 1: {
             if (inner) return refuse(kWrongData);
             const Bytes text(profile.mrzKey.begin(), profile.mrzKey.end());
-            const Bytes kpi = paceKey(crypto::sha1(text), r.cipher, 3);
+            const Bytes kpi = suites::deriveKey(r.suite(), crypto::sha1(text), 3);
             r.nonce = profile.paceNonce.empty() ? crypto::randomBytes(16) : profile.paceNonce;
             r.step = 2;
             return Answer{tlv(0x7C, tlv(0x80, r.encrypt(kpi, r.nonce))), kOk};
@@ -277,13 +269,13 @@ Answer PaceResponder::generalAuthenticate(const Command& command, const Profile&
         }
         default: {
             if (!inner || inner->first != 0x85) return refuse(kWrongData);
-            const Bytes ksEnc = paceKey(r.sharedSecret, r.cipher, 1);
-            const Bytes ksMac = paceKey(r.sharedSecret, r.cipher, 2);
+            const Bytes ksEnc = suites::deriveKey(r.suite(), r.sharedSecret, 1);
+            const Bytes ksMac = suites::deriveKey(r.suite(), r.sharedSecret, 2);
             if (!crypto::equalMacs(inner->second, r.token(ksMac, r.piccKey))) return refuse(kAuthFailed);
             Bytes tPicc = r.token(ksMac, r.pcdKey);
             if (tamper && tamper->kind == Tamper::Kind::FlipMac) tPicc[0] ^= 0x01;
             Bytes body = tlv(0x86, tPicc);
-            if (r.mapping == 6) {
+            if (r.protocol->mapping == suites::Mapping::ChipAuthentication) {
                 // Chip-authentication data: SK.map / SK.eph mod n, encrypted.
                 Bn ca(BN_new()), inverse(BN_new());
                 BN_CTX* ctx = BN_CTX_new();
@@ -293,16 +285,18 @@ Answer PaceResponder::generalAuthenticate(const Command& command, const Profile&
                 BN_CTX_free(ctx);
                 Bytes caBytes(static_cast<std::size_t>(BN_num_bytes(EC_GROUP_get0_order(g))), 0);
                 BN_bn2binpad(ca.get(), caBytes.data(), static_cast<int>(caBytes.size()));
-                const Bytes iv = crypto::aesEcb(ksEnc, Bytes(16, 0xFF));
-                const Bytes enc = crypto::aesCbc(ksEnc, iv, crypto::pad(caBytes, 16), true);
+                // Under KS.enc with the IV E(KS.enc, -1): the counter's rule
+                // with every bit of the counter set.
+                const suites::Suite& suite = r.suite();
+                const Bytes iv = crypto::encryptBlock(suite.ecbCipher, ksEnc, Bytes(suite.blockBytes, 0xFF));
+                const Bytes enc =
+                    crypto::cbc(suite.cbcCipher, ksEnc, iv, crypto::pad(caBytes, suite.blockBytes), true);
                 const Bytes caObject = tlv(0x8A, enc);
                 body.insert(body.end(), caObject.begin(), caObject.end());
             }
-            if (r.des())
-                channel = std::make_unique<DesSecureChannel>(ksEnc, ksMac, Bytes(8, 0x00),
-                                                             profile.oddInsResponseDo);
-            else
-                channel = std::make_unique<AesSecureChannel>(ksEnc, ksMac, profile.oddInsResponseDo);
+            // The counter starts at zero after PACE, whatever its length.
+            channel = std::make_unique<SecureChannel>(
+                r.suite(), ksEnc, ksMac, Bytes(r.suite().counterBytes, 0x00), profile.oddInsResponseDo);
             keys = SessionKeys{ksEnc, ksMac, channel->ssc()};
             run_.reset();
             return Answer{tlv(0x7C, body), kOk};

@@ -1,9 +1,11 @@
 // The chip's side of PACE (ICAO 9303-11 section 4.4) with generic mapping on
-// the standardized curves (parameter ids 8 to 18) and 3DES or AES-128/192/256:
+// the standardized curves (parameter ids 8 to 18) and 3DES or AES-128/192/256
+// (test_chip_suites.h gives each protocol's suite):
 // MSE:Set AT names the protocol, then four GENERAL AUTHENTICATE steps give the
 // encrypted nonce, the mapping, the ephemeral key agreement on the mapped
-// curve and the authentication tokens. The chip-authentication mapping runs
-// the same steps and adds its encrypted chip data (8A) to the last answer.
+// curve and the authentication tokens. The chip-authentication mapping (AES
+// only) runs the same steps and adds its encrypted chip data (8A) to the last
+// answer.
 // Written on OpenSSL's EC arithmetic alone (no EVP keys), so that it checks
 // the reading library rather than sharing its road.
 #pragma once
@@ -35,11 +37,5 @@ public:
 private:
     std::unique_ptr<Run> run_;
 };
-
-// The password key and the session keys of the PACE key derivation: SHA-1
-// (3DES, AES-128) or SHA-256 (AES-192/256) over seed || counter; 3DES keys
-// are the 16 bytes K1 || K2. cipher is the protocol's last arc (1: 3DES,
-// 2: AES-128, 3: AES-192, 4: AES-256).
-Bytes paceKey(ByteView seed, uint8_t cipher, uint32_t counter);
 
 }  // namespace testchip

@@ -1,5 +1,8 @@
 #include "test_chip_secure_channel.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace testchip {
 namespace {
 
@@ -62,12 +65,20 @@ void appendBerLength(Bytes& out, std::size_t length)
     }
 }
 
-SecureChannel::SecureChannel(Bytes ksEnc, Bytes ksMac, Bytes ssc, uint8_t oddInsResponseDo)
-    : ksEnc_(std::move(ksEnc)),
+SecureChannel::SecureChannel(const suites::Suite& suite, Bytes ksEnc, Bytes ksMac, Bytes ssc,
+                             uint8_t oddInsResponseDo)
+    : suite_(suite),
+      ksEnc_(std::move(ksEnc)),
       ksMac_(std::move(ksMac)),
       ssc_(std::move(ssc)),
       oddInsResponseDo_(oddInsResponseDo)
 {
+    if (ksEnc_.size() < suite_.keyBytes || ksMac_.size() < suite_.keyBytes ||
+        ssc_.size() != suite_.counterBytes)
+        throw std::invalid_argument("secure channel: keys or counter of the wrong length for " +
+                                    std::string(suite_.name));
+    ksEnc_.resize(suite_.keyBytes);
+    ksMac_.resize(suite_.keyBytes);
 }
 
 std::optional<Command> SecureChannel::unprotect(const Command& command)
@@ -93,7 +104,7 @@ std::optional<Command> SecureChannel::unprotect(const Command& command)
     if (!checksum || checksum->value.size() != 8) return std::nullopt;
 
     const uint8_t header[4] = {command.cla, command.ins, command.p1, command.p2};
-    Bytes input = sscBlock();
+    Bytes input = ssc_;
     const Bytes paddedHeader = crypto::pad(header, blockSize());
     input.insert(input.end(), paddedHeader.begin(), paddedHeader.end());
     if (cryptogram) input.insert(input.end(), cryptogram->raw.begin(), cryptogram->raw.end());
@@ -167,7 +178,7 @@ Bytes SecureChannel::protect(const Command& inner, const Answer& answer, const T
     Bytes statusObject{0x99, 0x02, static_cast<uint8_t>(innerSw >> 8), static_cast<uint8_t>(innerSw)};
     if (is(Kind::OmitDo99)) statusObject.clear();
 
-    Bytes cc = mac(concat({sscBlock(), dataObject, statusObject}));
+    Bytes cc = mac(concat({ssc_, dataObject, statusObject}));
     if (is(Kind::FlipMac)) cc[0] ^= 0x01;
     if (is(Kind::MacLength0)) cc.clear();
     if (is(Kind::MacLength4)) cc.resize(4);
@@ -182,44 +193,38 @@ Bytes SecureChannel::protect(const Command& inner, const Answer& answer, const T
     return out;
 }
 
-DesSecureChannel::DesSecureChannel(Bytes ksEnc, Bytes ksMac, Bytes ssc, uint8_t oddInsResponseDo)
-    : SecureChannel(std::move(ksEnc), std::move(ksMac), std::move(ssc), oddInsResponseDo)
+Bytes SecureChannel::iv() const
 {
+    switch (suite_.iv) {
+        case suites::Iv::Zero:
+            return Bytes(suite_.blockBytes, 0x00);
+        case suites::Iv::EncryptedCounter:
+            return crypto::encryptBlock(suite_.ecbCipher, ksEnc_, ssc_);
+    }
+    throw std::logic_error("secure channel: no IV rule");
 }
 
-Bytes DesSecureChannel::encrypt(ByteView plainPadded) const
+Bytes SecureChannel::encrypt(ByteView plainPadded) const
 {
-    return crypto::des3Encrypt(ksEnc_, plainPadded);
+    return crypto::cbc(suite_.cbcCipher, ksEnc_, iv(), plainPadded, true);
 }
 
-Bytes DesSecureChannel::decrypt(ByteView cryptogram) const
+Bytes SecureChannel::decrypt(ByteView cryptogram) const
 {
-    return crypto::des3Decrypt(ksEnc_, cryptogram);
+    return crypto::cbc(suite_.cbcCipher, ksEnc_, iv(), cryptogram, false);
 }
 
-Bytes DesSecureChannel::mac(ByteView input) const
+Bytes SecureChannel::mac(ByteView input) const
 {
-    return crypto::retailMac(ksMac_, input);
-}
-
-AesSecureChannel::AesSecureChannel(Bytes ksEnc, Bytes ksMac, uint8_t oddInsResponseDo)
-    : SecureChannel(std::move(ksEnc), std::move(ksMac), Bytes(16, 0x00), oddInsResponseDo)
-{
-}
-
-Bytes AesSecureChannel::encrypt(ByteView plainPadded) const
-{
-    return crypto::aesCbc(ksEnc_, crypto::aesEcb(ksEnc_, ssc_), plainPadded, true);
-}
-
-Bytes AesSecureChannel::decrypt(ByteView cryptogram) const
-{
-    return crypto::aesCbc(ksEnc_, crypto::aesEcb(ksEnc_, ssc_), cryptogram, false);
-}
-
-Bytes AesSecureChannel::mac(ByteView input) const
-{
-    Bytes cc = crypto::aesCmac(ksMac_, crypto::pad(input, 16));
+    Bytes cc;
+    switch (suite_.mac) {
+        case suites::Mac::Retail:
+            cc = crypto::retailMac(ksMac_, input);
+            break;
+        case suites::Mac::Cmac:
+            cc = crypto::cmac(suite_.cbcCipher, ksMac_, crypto::pad(input, suite_.blockBytes));
+            break;
+    }
     cc.resize(8);
     return cc;
 }

@@ -1,12 +1,14 @@
 // The chip's side of ICAO 9303 secure messaging: unprotects a command (DO87 or
 // DO85, DO97, DO8E over the send sequence counter) and protects the answer
-// (DO87 or DO85, DO99, DO8E). The framing is shared; a cipher suite supplies
-// block size, encryption and MAC: 3DES with the retail MAC after BAC or
-// PACE, AES with CMAC after PACE.
+// (DO87 or DO85, DO99, DO8E). The framing is one; the suite's row
+// (test_chip_suites.h) gives the block, the cipher, the IV rule, the MAC and
+// the counter's length: 3DES with the retail MAC after BAC or PACE, AES with
+// CMAC after PACE.
 #pragma once
 
 #include "test_chip_apdu.h"
 #include "test_chip_profile.h"
+#include "test_chip_suites.h"
 
 #include <memory>
 #include <optional>
@@ -15,6 +17,10 @@ namespace testchip {
 
 class SecureChannel {
 public:
+    // Keys of the suite's length (longer ones are cut to it), the counter's
+    // start of the suite's length.
+    SecureChannel(const suites::Suite& suite, Bytes ksEnc, Bytes ksMac, Bytes ssc,
+                  uint8_t oddInsResponseDo = 0x85);
     virtual ~SecureChannel() = default;
 
     // The plain command inside a protected one, or nullopt on any secure-
@@ -29,51 +35,33 @@ public:
     // Counts a response that went out without protection.
     void countBareResponse() { crypto::increment(ssc_); }
 
+    const suites::Suite& suite() const { return suite_; }
     const Bytes& ssc() const { return ssc_; }
     const Bytes& encKey() const { return ksEnc_; }
     const Bytes& macKey() const { return ksMac_; }
 
-protected:
-    SecureChannel(Bytes ksEnc, Bytes ksMac, Bytes ssc, uint8_t oddInsResponseDo);
+private:
+    std::size_t blockSize() const { return suite_.blockBytes; }
+    Bytes iv() const;
+    Bytes encrypt(ByteView plainPadded) const;
+    Bytes decrypt(ByteView cryptogram) const;
+    // The 8-byte MAC over the unpadded MAC input (counter first).
+    Bytes mac(ByteView input) const;
 
-    virtual std::size_t blockSize() const = 0;
-    virtual Bytes encrypt(ByteView plainPadded) const = 0;
-    virtual Bytes decrypt(ByteView cryptogram) const = 0;
-    // The 8-byte MAC over the unpadded MAC input (SSC block first).
-    virtual Bytes mac(ByteView input) const = 0;
-    // The SSC as it enters the MAC input.
-    virtual Bytes sscBlock() const { return ssc_; }
-
+    const suites::Suite& suite_;
     Bytes ksEnc_;
     Bytes ksMac_;
     Bytes ssc_;
     uint8_t oddInsResponseDo_;
 };
 
+// The secure messaging after BAC: 3DES with the counter the key exchange made.
 class DesSecureChannel : public SecureChannel {
 public:
-    // Keys of 16 bytes (or longer: the first 16 are used), an 8-byte SSC.
-    DesSecureChannel(Bytes ksEnc, Bytes ksMac, Bytes ssc, uint8_t oddInsResponseDo = 0x85);
-
-protected:
-    std::size_t blockSize() const override { return 8; }
-    Bytes encrypt(ByteView plainPadded) const override;
-    Bytes decrypt(ByteView cryptogram) const override;
-    Bytes mac(ByteView input) const override;
-};
-
-class AesSecureChannel : public SecureChannel {
-public:
-    // AES-128/192/256 by key length. The SSC is one 16-byte block, starting at
-    // zero; each IV is the SSC encrypted under KS.enc.
-    AesSecureChannel(Bytes ksEnc, Bytes ksMac, uint8_t oddInsResponseDo = 0x85);
-
-protected:
-    std::size_t blockSize() const override { return 16; }
-    Bytes encrypt(ByteView plainPadded) const override;
-    Bytes decrypt(ByteView cryptogram) const override;
-    // CMAC over the input padded to the block, cut to 8 bytes.
-    Bytes mac(ByteView input) const override;
+    DesSecureChannel(Bytes ksEnc, Bytes ksMac, Bytes ssc, uint8_t oddInsResponseDo = 0x85)
+        : SecureChannel(suites::kDes3, std::move(ksEnc), std::move(ksMac), std::move(ssc), oddInsResponseDo)
+    {
+    }
 };
 
 // BER length octets as the chip writes them (1 to 4 bytes).

@@ -1,0 +1,45 @@
+"""The C and C++ files the source checks read (include-graph.py,
+check-catches.py): one list of suffixes and one walk, so that no check sees
+fewer files than another.
+
+A source file is a file whose name ends in one of SUFFIXES: headers, the
+pieces included into them (.inc, .inl, .ipp, .tpp, .tcc) and translation
+units. A walk passes over hidden folders (.git, .cache) and CMake build trees
+(a folder holding CMakeCache.txt: build/, build-*), whose generated files
+are not the project's sources; every other folder holding a source counts."""
+import pathlib
+
+SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".h++", ".inc", ".inl", ".ipp", ".tpp", ".tcc",
+            ".c", ".cc", ".cpp", ".cxx", ".c++", ".m", ".mm")
+
+
+def is_source(path):
+    return path.suffix.lower() in SUFFIXES and path.is_file()
+
+
+def passed_over(folder):
+    """A folder whose files are not the project's sources."""
+    return folder.name.startswith(".") or (folder / "CMakeCache.txt").is_file()
+
+
+def source_files(folder):
+    """Every source file below `folder`, sorted, outside passed-over folders."""
+    folder = pathlib.Path(folder)
+    found = []
+    if not folder.is_dir() or passed_over(folder):
+        return found
+    for entry in sorted(folder.iterdir()):
+        if entry.is_dir() and not entry.is_symlink():
+            found.extend(source_files(entry))
+        elif is_source(entry):
+            found.append(entry)
+    return found
+
+
+def top_folders(root):
+    """The folders right below `root` that hold a source file (at any depth)
+    or a CMakeLists.txt, sorted by name."""
+    root = pathlib.Path(root)
+    return [d for d in sorted(root.iterdir())
+            if d.is_dir() and not d.is_symlink() and not passed_over(d)
+            and ((d / "CMakeLists.txt").is_file() or source_files(d))]

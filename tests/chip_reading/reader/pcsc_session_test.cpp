@@ -194,7 +194,7 @@ TEST_P(PcscDamagedFace, LeavesTheRestOfTheReadCountable)
     std::erase(chipMrz, '\r');
     std::erase(chipMrz, '\n');
     EXPECT_EQ(resfix::mrzOf(resfix::specimen()), chipMrz);
-    const auto holder = nlohmann::json::parse(resfix::icaoDocument(resfix::specimen()))["data"];
+    const auto holder = nlohmann::ordered_json::parse(resfix::icaoDocument(resfix::specimen()))["data"];
     EXPECT_EQ(holder["birthdate"], doc["scan"]["mrzparsed"]["data"]["birthdate"]);
     EXPECT_EQ(holder["age"], doc["scan"]["mrzparsed"]["data"]["age"]);
     EXPECT_TRUE(result->documentResultData.holderAge().has_value());

@@ -7,8 +7,8 @@ pictures are compiled in and loaded by resource path (":/...").
   python3 tests/app/ui/check_image_decoding.py [--root FOLDER]
 
 Product code is app/, chip_reading/, mrz_parsing/, mrz_client/,
-picture_sandbox/, platform/ and standins/ (C++ sources and headers of any
-suffix: .h .hh .hpp .hxx .inc .ipp .c .cc .cpp .cxx). It fails (exit status
+picture_sandbox/, platform/ and standins/ (the files of
+scripts/source_files.py, the list the other source checks read). It fails (exit status
 1), printing each place, on:
 
   - a class that decodes by design: QImageReader, QImageIOHandler,
@@ -31,8 +31,11 @@ import pathlib
 import re
 import sys
 
+SCRIPTS = pathlib.Path(__file__).resolve().parents[3] / "scripts"
+sys.path.insert(0, str(SCRIPTS))
+from source_files import source_files  # noqa: E402
+
 PRODUCT = ("app", "chip_reading", "mrz_parsing", "mrz_client", "picture_sandbox", "platform", "standins")
-SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".inc", ".ipp", ".c", ".cc", ".cpp", ".cxx")
 
 DECODER_CLASSES = re.compile(r"\b(QImageReader|QImageIOHandler|QImageIOPlugin|QMovie|QPictureIO)\b")
 FROM_DATA = re.compile(r"\bloadFromData\s*\(|\b(?:QImage|QPixmap|QBitmap)\s*::\s*fromData\s*\(")
@@ -48,7 +51,7 @@ TEXT_START = re.compile(r'^\s*(?:(?:QStringLiteral|QLatin1String|QLatin1StringVi
 def load_code_only():
     """The blanking of comments and literals that the catch check uses: one
     reading of C++ text for both checks."""
-    path = pathlib.Path(__file__).resolve().parents[3] / "scripts" / "check-catches.py"
+    path = SCRIPTS / "check-catches.py"
     spec = importlib.util.spec_from_file_location("check_catches", path)
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
@@ -113,9 +116,7 @@ def main():
     root = pathlib.Path(parser.parse_args().root)
     found, files = [], 0
     for top in PRODUCT:
-        for path in sorted((root / top).rglob("*")):
-            if path.suffix not in SUFFIXES or not path.is_file():
-                continue
+        for path in source_files(root / top):
             files += 1
             rel = path.relative_to(root).as_posix()
             found += findings(rel, path.read_text(encoding="utf-8", errors="replace"))

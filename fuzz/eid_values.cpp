@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "app/clients/uBrelmEIDReader.h"
@@ -20,8 +21,12 @@ using namespace fuzzcheck;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fixToday();
-    static TBrelmEIDReader reader;
-    static TBrelmEIDReader copy;
+    // Kept for the whole run and never destroyed: a reader loads the eID
+    // library from its folder when one lies there (a build of every target
+    // puts it beside this program), and its destructor ends that library,
+    // whose own statics may already be gone when the process exits.
+    static TBrelmEIDReader& reader = *std::make_unique<TBrelmEIDReader>().release();
+    static TBrelmEIDReader& copy = *std::make_unique<TBrelmEIDReader>().release();
     const std::string text(reinterpret_cast<const char*>(data), size);
 
     requireDateOrNone(TScanEIDResultHandler::parseEIDDate(text));

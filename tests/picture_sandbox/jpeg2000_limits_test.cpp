@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,26 @@ Bytes withSubsampledChroma(Bytes codestream)
     const std::size_t components = std::size_t{codestream[40]} << 8 | codestream[41];
     for (std::size_t i = 1; i < components; ++i) codestream[42 + 3 * i + 1] = codestream[42 + 3 * i + 2] = 2;
     return codestream;
+}
+
+// A stream for the walk, the verdict it should get ("" within the limits)
+// and the bound on its work: at least minSegments segments read, at most
+// stepsPerSegment steps each.
+struct WorkCase {
+    const char* name;
+    J2kHeaderLayout header;
+    const char* error;
+};
+
+void expectWorkInProportion(std::span<const WorkCase> cases, uint64_t minSegments, uint64_t stepsPerSegment)
+{
+    for (const WorkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TJpeg2000HeaderWalk walk = walkJpeg2000Headers(chipfix::j2kHeaderOnly(c.header));
+        EXPECT_EQ(walk.error, c.error);
+        EXPECT_GE(walk.segments, minSegments);
+        EXPECT_LE(walk.steps, stepsPerSegment * walk.segments);
+    }
 }
 
 }  // namespace
@@ -197,12 +218,7 @@ TEST(Jpeg2000HeaderWalk, WorkStaysInProportionToTheSegments)
         cycled.segments.push_back(chipfix::j2kCodSegment(
             J2kCoding{static_cast<uint8_t>(i % 16), static_cast<uint8_t>(2 + i / 16 % 5), 15, 1}));
 
-    struct Case {
-        const char* name;
-        J2kHeaderLayout header;
-        const char* error;
-    };
-    const Case cases[] = {
+    const WorkCase cases[] = {
         {"16000 equal main COD segments, 4 components, 1024 tiles", sameCod, ""},
         {"4000 equal main COC segments, 4 components, 1024 tiles", sameCoc, ""},
         {"1000 main and 16 tile-part COC segments, 4 components, 1024 tiles", tileCocs,
@@ -210,13 +226,7 @@ TEST(Jpeg2000HeaderWalk, WorkStaysInProportionToTheSegments)
         {"16000 main COD segments in 80 styles, 1024 tiles", cycled,
          "JPEG 2000 codestream declares 215040 code-blocks, more than 65536"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const TJpeg2000HeaderWalk walk = walkJpeg2000Headers(chipfix::j2kHeaderOnly(c.header));
-        EXPECT_EQ(walk.error, c.error);
-        EXPECT_GE(walk.segments, 4000u);
-        EXPECT_LE(walk.steps, 16 * walk.segments);
-    }
+    expectWorkInProportion(cases, 4000, 16);
 }
 
 // A tile's own coding styles are weighed as the main header's are: each
@@ -261,12 +271,7 @@ TEST(Jpeg2000HeaderWalk, ATilesOwnStylesAreWeighedOnceForItsComponents)
                      : chipfix::j2kCocSegment(coding, static_cast<uint8_t>(i % 4));
     });
 
-    struct Case {
-        const char* name;
-        J2kHeaderLayout header;
-        const char* error;
-    };
-    const Case cases[] = {
+    const WorkCase cases[] = {
         {"equal tile-part CODs", equal, "JPEG 2000 codestream declares 212992 code-blocks, more than 65536"},
         {"tile-part CODs in five code-block sizes", sizes,
          "JPEG 2000 codestream declares 532480 code-blocks, more than 65536"},
@@ -275,13 +280,7 @@ TEST(Jpeg2000HeaderWalk, ATilesOwnStylesAreWeighedOnceForItsComponents)
         {"tile-part COD and COC segments", codAndCoc,
          "JPEG 2000 codestream declares 532480 code-blocks, more than 65536"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const TJpeg2000HeaderWalk walk = walkJpeg2000Headers(chipfix::j2kHeaderOnly(c.header));
-        EXPECT_EQ(walk.error, c.error);
-        EXPECT_GE(walk.segments, 16u * 1024);
-        EXPECT_LE(walk.steps, 4 * walk.segments);
-    }
+    expectWorkInProportion(cases, 16 * 1024, 4);
 }
 
 // Thousands of different coding styles in the main header, none smaller

@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -44,6 +45,21 @@ std::string demangled(const char* name)
     return status == 0 && text ? std::string(text.get()) : std::string(name);
 }
 
+// The text of the exception being handled when its type is allowed to show
+// it; none for any other type, std::exception or not. Inside a catch block,
+// with an exception being handled, only.
+std::optional<std::string> allowedText()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        if (messageAllowed(typeid(e))) return std::string(e.what());
+    } catch (...) {
+        // Silent: a type that is no std::exception has no text; the line names its type.
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void allowMessageOf(const std::type_info& type)
@@ -61,28 +77,14 @@ std::string caughtExceptionLine(std::string_view where)
     const std::type_info* type = abi::__cxa_current_exception_type();
     if (!type) return line + "no exception";
     line += demangled(type->name());
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        if (messageAllowed(typeid(e))) line += std::string(": ") + e.what();
-    } catch (...) {
-        // Silent: a type that is no std::exception has no text; its name is in the line.
-    }
+    if (const auto text = allowedText()) line += ": " + *text;
     return line;
 }
 
 std::string caughtExceptionShown(std::string_view where)
 {
-    if (abi::__cxa_current_exception_type()) {
-        try {
-            throw;
-        } catch (const std::exception& e) {
-            if (messageAllowed(typeid(e)) && *e.what()) return e.what();
-        } catch (...) {
-            // Silent: a type that is no std::exception has no text; the line below names it.
-        }
-    }
-    return caughtExceptionLine(where);
+    const auto text = abi::__cxa_current_exception_type() ? allowedText() : std::nullopt;
+    return text && !text->empty() ? *text : caughtExceptionLine(where);
 }
 
 void reportCaughtException(std::string_view where) noexcept

@@ -56,7 +56,7 @@ import pathlib
 import re
 import sys
 
-from source_files import source_files, top_folders
+from source_files import included_file, source_files, top_folders
 
 NOT_PRODUCT = ("tests", "bench", "fuzz")
 GUARD = ("platform/export_guard.h", "platform/export_guard.cpp")
@@ -97,32 +97,26 @@ NEVER = re.compile(r"\bif\s*(?:constexpr\s*)?\(\s*(?:false|0|nullptr|!\s*true|!\
 def code_only(text):
     """The text with comments and string and character literals blanked
     (same length, line ends kept), so positions match the original."""
-    out = list(text)
+    spans = []
     i, n = 0, len(text)
-
-    def blank(a, b):
-        for k in range(a, b):
-            if out[k] != "\n":
-                out[k] = " "
-
     while i < n:
         c = text[i]
         if text.startswith("//", i):
             end = text.find("\n", i)
             end = n if end < 0 else end
-            blank(i, end)
+            spans.append((i, end))
             i = end
         elif text.startswith("/*", i):
             end = text.find("*/", i + 2)
             end = n if end < 0 else end + 2
-            blank(i, end)
+            spans.append((i, end))
             i = end
         elif c == "R" and text.startswith('R"', i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
             open_paren = text.find("(", i + 2)
             delim = text[i + 2:open_paren]
             end = text.find(")" + delim + '"', open_paren)
             end = n if end < 0 else end + len(delim) + 2
-            blank(i, end)
+            spans.append((i, end))
             i = end
         elif c in "\"'":
             # A digit separator (1'000) is no literal.
@@ -132,11 +126,11 @@ def code_only(text):
             k = i + 1
             while k < n and text[k] != c and text[k] != "\n":
                 k += 2 if text[k] == "\\" else 1
-            blank(i, min(k + 1, n))
+            spans.append((i, min(k + 1, n)))
             i = k + 1
         else:
             i += 1
-    return "".join(out)
+    return blanked(text, spans)
 
 
 def matching(code, start, open_char, close_char):
@@ -212,15 +206,11 @@ def statement_end(code, start):
 def word_before(code, pos):
     """The last character before `pos` that is not white space, and the word
     it ends, if any."""
-    k = pos - 1
-    while k >= 0 and code[k].isspace():
-        k -= 1
-    if k < 0:
-        return "", ""
+    char, k = previous_char(code, pos)
     start = k
     while start >= 0 and (code[start].isalnum() or code[start] == "_"):
         start -= 1
-    return code[k], code[start + 1:k + 1]
+    return char, code[start + 1:k + 1]
 
 
 def lambdas(code):
@@ -320,17 +310,12 @@ def visible_files(root, files):
     and the files of the same name beside each of these (a header's .cpp)."""
     includes = {}
     for rel, (text, _) in files.items():
-        here = pathlib.PurePosixPath(rel).parent
         found = set()
         for m in INCLUDE.finditer(text):
-            for candidate in (here / m.group(1), pathlib.PurePosixPath(m.group(1))):
-                name = pathlib.PurePosixPath(*[p for p in candidate.parts if p != "."]).as_posix()
-                if (root / name).resolve().is_file():
-                    name = (root / name).resolve().relative_to(root.resolve()).as_posix()
-                    if name in files:
-                        found.add(name)
-                        break
-        includes[rel] = found
+            target = included_file(root, root / rel, m.group(1))
+            if target is not None and target.is_relative_to(root.resolve()):
+                found.add(target.relative_to(root.resolve()).as_posix())
+        includes[rel] = found & files.keys()
     by_stem = {}
     for rel in files:
         by_stem.setdefault(rel.rsplit(".", 1)[0], set()).add(rel)

@@ -38,7 +38,7 @@ import pathlib
 import re
 import sys
 
-from source_files import source_files, top_folders
+from source_files import included_file, source_files, top_folders
 
 TOP = "(top)"
 DECLARATIONS = "layers.cmake"
@@ -85,14 +85,13 @@ def tree_folders(root, name):
 
 def folder_of(root, base, name, path, header, quoted):
     """The folder of the tree an include names, or None when it names none."""
-    candidates = ([path.parent / header] if quoted else []) + [root / header]
-    for target in candidates:
-        if target.is_file():
-            try:
-                parts = target.resolve().relative_to(base.resolve()).parts
-            except ValueError:
-                return None
-            return parts[0] if len(parts) > 1 else TOP
+    target = included_file(root, path, header, quoted)
+    if target is not None:
+        try:
+            parts = target.relative_to(base.resolve()).parts
+        except ValueError:
+            return None
+        return parts[0] if len(parts) > 1 else TOP
     if not quoted:
         return None
     # A header not (yet) in the tree: by the folder its path names.

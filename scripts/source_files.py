@@ -1,6 +1,6 @@
 """The C and C++ files the source checks read (include-graph.py,
 check-catches.py): one list of suffixes and one walk, so that no check sees
-fewer files than another.
+fewer files than another, and one way to find the file an include names.
 
 A source file is a file whose name ends in one of SUFFIXES: headers, the
 pieces included into them (.inc, .inl, .ipp, .tpp, .tcc) and translation
@@ -43,3 +43,13 @@ def top_folders(root):
     return [d for d in sorted(root.iterdir())
             if d.is_dir() and not d.is_symlink() and not passed_over(d)
             and ((d / "CMakeLists.txt").is_file() or source_files(d))]
+
+
+def included_file(root, including, header, quoted=True):
+    """The file an #include of `header` in `including` names, resolved: beside
+    the including file (a quoted include only), else below the source root;
+    None when neither exists."""
+    for target in ([pathlib.Path(including).parent / header] if quoted else []) + [pathlib.Path(root) / header]:
+        if target.is_file():
+            return target.resolve()
+    return None

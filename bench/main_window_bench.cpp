@@ -16,6 +16,7 @@
 #include "app/settings/uProgSettings.h"
 #include "app/station/scan_station.h"
 #include "app/ui/uMainVelmora.h"
+#include "bench/mrz_library.h"
 #include "mrz_client/uLintaraHandler.h"
 
 using Clock = std::chrono::steady_clock;
@@ -31,13 +32,8 @@ int main(int argc, char** argv)
     settings.BottomBorder = 18;
     settings.TopBorder = 21;
     settings.ShowGender = true;
-    std::unique_ptr<lintara::TLintaraHandler> mrz;
-    try {
-        mrz = std::make_unique<lintara::TLintaraHandler>();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "MRZ library: %s\n", e.what());
-        return 1;
-    }
+    const std::unique_ptr<lintara::TLintaraHandler> mrz = bench::loadMrzLibrary();
+    if (!mrz) return 1;
     velmora::TScanStationServices scan;
     scan.road.mrz = mrz.get();
     scan.road.settings = &settings;

@@ -45,6 +45,7 @@
 #include "app/station/scan_station.h"
 #include "app/ui/uBrelmCircularImage.h"
 #include "app/ui/uMainVelmora.h"
+#include "bench/mrz_library.h"
 #include "mrz_client/uLintaraHandler.h"
 #include "tests/app/clients/photo_helpers.h"
 #include "tests/support/standin_controls.h"
@@ -292,13 +293,8 @@ int main(int argc, char** argv)
     velmora::TProgSettings settings;
     settings.GetPhoto = true;
     settings.AutoHide = false;
-    std::unique_ptr<lintara::TLintaraHandler> mrz;
-    try {
-        mrz = std::make_unique<lintara::TLintaraHandler>();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "MRZ library: %s\n", e.what());
-        return 1;
-    }
+    const std::unique_ptr<lintara::TLintaraHandler> mrz = bench::loadMrzLibrary();
+    if (!mrz) return 1;
     ThreadedChip chip;
     velmora::TBrelmEIDReader eid;
     test_support::DremlinSim dremlin("libdremlin.so");

@@ -5,13 +5,12 @@
 //
 // Main thread only. Dremlin calls back on a thread of its own; the callback
 // copies the event's data (and parses a card's document), posts it to the
-// thread that made the reader and returns at once, so ZEPH_Done (disconnect) can never wait on a callback
-// that waits on it. Events still on their way when the reader disconnects
-// (or goes) are dropped.
+// thread that made the reader and returns at once, so ZEPH_Done
+// (disconnect) can never wait on a callback that waits on it. Events still
+// on their way when the reader disconnects (or goes) are dropped.
 #pragma once
 
 #include <QByteArray>
-#include <QImage>
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -6,8 +6,8 @@
 // Main thread only. The library calls back on its read thread: the
 // callbacks copy the texts they get (the result callback parses its
 // document there), post them to the thread that made the handler and return
-// at once, so KOVA_Done (which joins that thread) never
-// waits on a callback that waits on the main thread. closeDelivery() (and
+// at once, so KOVA_Done (which joins that thread) never waits on a callback
+// that waits on the main thread. closeDelivery() (and
 // the destructor, before KOVA_Done) drops whatever is still on its way.
 //
 // Reads are made with the checks that cost no extra card time on (the data

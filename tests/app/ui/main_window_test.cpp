@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -22,6 +21,7 @@
 #include "app/ui/uBrelmOutlinedText.h"
 #include "main_window_rig.h"
 #include "tests/app/clients/clients_test_util.h"
+#include "tests/app/clients/photo_helpers.h"
 #include "tests/support/qstring_print.h"
 
 using namespace mainwin_test;
@@ -208,11 +208,8 @@ TEST(MainWindowResults, ChipPhotoShownWithGetPhoto)
     ASSERT_EQ(rig.chip.reads.size(), 1u);
     auto result = chipResult({{"age", "44"}, {"gendercode", "F"}});
     result->withPhoto = true;
-    QImage face(40, 50, QImage::Format_RGB32);
-    face.fill(QColor(10, 200, 30));
-    QBuffer buffer(&result->photo);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(face.save(&buffer, "JPG"));
+    result->photo = photo_test::jpeg(40, 50, false);
+    ASSERT_FALSE(result->photo.isEmpty());
     rig.chip.deliver(rig.chip.reads[0].id, std::move(result));
     EXPECT_EQ(rig.state(), "ageok");
     EXPECT_TRUE(rig.window->photo()->isVisibleTo(rig.window.get()));

@@ -369,11 +369,10 @@ void TScanRoad::evaluate(std::optional<TRoadState> page)
     gotjson(ScanOutcomeText(outcome));
 
     const QByteArray photo = verdictPhoto(verdict.photoSource);
-    verdict.photoComing = !photo.isEmpty();
     fView.showVerdict(verdict, genderText);
     hideLater();
     fView.showState(verdict.state);
-    if (verdict.photoComing) {
+    if (!photo.isEmpty()) {
         const TPhotoSource source = verdict.photoSource;
         fPhoto.load(photo, source == TPhotoSource::Chip ? kChipPhotoBounds : kEidPhotoBounds,
                     [this, source](const QImage& decoded) { fView.showPhoto(source, decoded); });

@@ -93,9 +93,6 @@ struct TRoadVerdict {
     std::string gender;   // the code as the result gives it (M, F, ... or "")
     std::string doctype;  // the MRZ's document name, or "e-ID"
     TPhotoSource photoSource = TPhotoSource::Placeholder;
-    // The source has a photo to decode: the placeholder shows until it comes
-    // (IScanView::showPhoto).
-    bool photoComing = false;
 };
 
 // The verdict over what is held: the eID result before the chip's before the
@@ -120,9 +117,8 @@ struct TScanOutcome {
 
 // What the road shows. refresh: what the settings show and the scanner's
 // name. showEmpty: Waiting, Scanning or Error without a verdict (placeholder
-// photo, "?" or "X", no gender). showVerdict: the labels, and the
-// placeholder or, when the source has no photo to decode, what shows for
-// none. showPhoto: the verdict's photo decoded (null when it was refused or
+// photo, "?" or "X", no gender). showVerdict: the labels and the
+// placeholder photo. showPhoto: the verdict's photo decoded (null when it was refused or
 // did not decode), only while that verdict is shown.
 // showState: the colours and mascot of a state. bringForward: out of the
 // notification area; sendBack: into it again, when the hide delay after a

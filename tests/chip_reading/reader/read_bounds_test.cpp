@@ -188,11 +188,9 @@ TEST_P(ReadFault, IsReportedOnceNamingTheFile)
     const std::string label = std::string(c.title) + " (file " + fileId(c.fid) + ")";
     const auto& list = rs.internalErrorList;
     for (const TTagError& e : list) EXPECT_FALSE(e.msg.empty()) << rs.dumpErrors();
-    ASSERT_EQ(1, std::count_if(list.begin(), list.end(),
-                               [&](const TTagError& e) { return e.msg.starts_with(label + ": "); }))
-        << rs.dumpErrors();
-    const TTagError& e = *std::find_if(list.begin(), list.end(),
-                                       [&](const TTagError& x) { return x.msg.starts_with(label + ": "); });
+    const auto namesTheFile = [&](const TTagError& x) { return x.msg.starts_with(label + ": "); };
+    ASSERT_EQ(1, std::count_if(list.begin(), list.end(), namesTheFile)) << rs.dumpErrors();
+    const TTagError& e = *std::find_if(list.begin(), list.end(), namesTheFile);
     EXPECT_NE(std::string::npos, e.msg.find(c.cause)) << e.msg;
     EXPECT_FALSE(e.breaking);
     EXPECT_EQ(1u, list.size()) << rs.dumpErrors();

@@ -32,16 +32,6 @@ Bytes rsaPrivateRaw(EVP_PKEY* key, const Bytes& block)
     return out;
 }
 
-Bytes digestOf(const char* name, const Bytes& data)
-{
-    Bytes out(EVP_MAX_MD_SIZE);
-    unsigned int length = 0;
-    check(EVP_Digest(data.data(), data.size(), out.data(), &length, EVP_get_digestbyname(name), nullptr) == 1,
-          "digest");
-    out.resize(length);
-    return out;
-}
-
 // 6A || M1 || H(M1 || challenge) || trailer, as long as the modulus.
 Bytes iso9796Block(size_t length, ByteView challenge, bool sha256)
 {
@@ -51,7 +41,7 @@ Bytes iso9796Block(size_t length, ByteView challenge, bool sha256)
     check(RAND_bytes(m1.data(), static_cast<int>(m1.size())) == 1, "RAND_bytes");
     Bytes input = m1;
     input.insert(input.end(), challenge.begin(), challenge.end());
-    const Bytes hash = digestOf(sha256 ? "SHA256" : "SHA1", input);
+    const Bytes hash = crypto::digest(sha256 ? "SHA256" : "SHA1", input);
     Bytes block{0x6A};
     block.insert(block.end(), m1.begin(), m1.end());
     block.insert(block.end(), hash.begin(), hash.end());

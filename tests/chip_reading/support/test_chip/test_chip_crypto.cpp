@@ -68,11 +68,6 @@ Bytes sha1(ByteView data)
     return digest("SHA1", data);
 }
 
-Bytes sha256(ByteView data)
-{
-    return digest("SHA256", data);
-}
-
 Bytes cbc(const char* cipher, ByteView key, ByteView iv, ByteView data, bool encrypt)
 {
     return runCipher(cipher, key, iv.data(), data, encrypt);

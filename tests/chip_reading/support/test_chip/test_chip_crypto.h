@@ -32,7 +32,6 @@ Bytes retailMac(ByteView key, ByteView data);
 // 16-byte 3DES key from a 16-byte seed and counter (1 = encryption,
 // 2 = MAC): SHA-1(seed || 00 00 00 c), first 16 bytes with odd parity.
 Bytes deriveDesKey(ByteView seed, uint32_t counter);
-Bytes sha256(ByteView data);
 // The named hash (OpenSSL's name: "SHA1", "SHA256") of data.
 Bytes digest(const char* name, ByteView data);
 // The named cipher (OpenSSL's name of its CBC form: "AES-128-CBC",

@@ -55,9 +55,8 @@ TEST(TestChipPace, KeyDerivationOfTheWorkedExample)
 // 4 ECDH-IM, 6 ECDH-CAM, which has no 3DES form).
 TEST(TestChipPace, EachProtocolRunsOnTheSuiteItsIdentifierNames)
 {
-    struct Case {
-        std::string oid;  // DER content
-        const char* name;
+    // What each of the four suites must be.
+    struct Expected {
         const char* cipher;
         std::size_t keyBytes;
         const char* kdfDigest;
@@ -67,37 +66,37 @@ TEST(TestChipPace, EachProtocolRunsOnTheSuiteItsIdentifierNames)
     };
     using suites::Iv;
     using suites::Mac;
+    const Expected des3{"DES-EDE-CBC", 16, "SHA1", Mac::Retail, Iv::Zero, 8};
+    const Expected aes128{"AES-128-CBC", 16, "SHA1", Mac::Cmac, Iv::EncryptedCounter, 16};
+    const Expected aes192{"AES-192-CBC", 24, "SHA256", Mac::Cmac, Iv::EncryptedCounter, 16};
+    const Expected aes256{"AES-256-CBC", 32, "SHA256", Mac::Cmac, Iv::EncryptedCounter, 16};
+    struct Case {
+        std::string oid;  // DER content
+        const char* name;
+        const Expected& suite;
+    };
     const std::vector<Case> cases = {
-        {"04007F00070202040201", "id-PACE-ECDH-GM-3DES-CBC-CBC", "DES-EDE-CBC", 16, "SHA1", Mac::Retail,
-         Iv::Zero, 8},
-        {"04007F00070202040202", "id-PACE-ECDH-GM-AES-CBC-CMAC-128", "AES-128-CBC", 16, "SHA1", Mac::Cmac,
-         Iv::EncryptedCounter, 16},
-        {"04007F00070202040203", "id-PACE-ECDH-GM-AES-CBC-CMAC-192", "AES-192-CBC", 24, "SHA256", Mac::Cmac,
-         Iv::EncryptedCounter, 16},
-        {"04007F00070202040204", "id-PACE-ECDH-GM-AES-CBC-CMAC-256", "AES-256-CBC", 32, "SHA256", Mac::Cmac,
-         Iv::EncryptedCounter, 16},
-        {"04007F00070202040101", "id-PACE-DH-GM-3DES-CBC-CBC", "DES-EDE-CBC", 16, "SHA1", Mac::Retail,
-         Iv::Zero, 8},
-        {"04007F00070202040304", "id-PACE-DH-IM-AES-CBC-CMAC-256", "AES-256-CBC", 32, "SHA256", Mac::Cmac,
-         Iv::EncryptedCounter, 16},
-        {"04007F00070202040401", "id-PACE-ECDH-IM-3DES-CBC-CBC", "DES-EDE-CBC", 16, "SHA1", Mac::Retail,
-         Iv::Zero, 8},
-        {"04007F00070202040602", "id-PACE-ECDH-CAM-AES-CBC-CMAC-128", "AES-128-CBC", 16, "SHA1", Mac::Cmac,
-         Iv::EncryptedCounter, 16},
-        {"04007F00070202040604", "id-PACE-ECDH-CAM-AES-CBC-CMAC-256", "AES-256-CBC", 32, "SHA256", Mac::Cmac,
-         Iv::EncryptedCounter, 16},
+        {"04007F00070202040201", "id-PACE-ECDH-GM-3DES-CBC-CBC", des3},
+        {"04007F00070202040202", "id-PACE-ECDH-GM-AES-CBC-CMAC-128", aes128},
+        {"04007F00070202040203", "id-PACE-ECDH-GM-AES-CBC-CMAC-192", aes192},
+        {"04007F00070202040204", "id-PACE-ECDH-GM-AES-CBC-CMAC-256", aes256},
+        {"04007F00070202040101", "id-PACE-DH-GM-3DES-CBC-CBC", des3},
+        {"04007F00070202040304", "id-PACE-DH-IM-AES-CBC-CMAC-256", aes256},
+        {"04007F00070202040401", "id-PACE-ECDH-IM-3DES-CBC-CBC", des3},
+        {"04007F00070202040602", "id-PACE-ECDH-CAM-AES-CBC-CMAC-128", aes128},
+        {"04007F00070202040604", "id-PACE-ECDH-CAM-AES-CBC-CMAC-256", aes256},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const suites::PaceProtocol* p = suites::paceProtocol(fromHex(c.oid));
         ASSERT_NE(nullptr, p);
         EXPECT_STREQ(c.name, p->name);
-        EXPECT_STREQ(c.cipher, p->suite->cbcCipher);
-        EXPECT_EQ(c.keyBytes, p->suite->keyBytes);
-        EXPECT_STREQ(c.kdfDigest, p->suite->kdfDigest);
-        EXPECT_EQ(c.mac, p->suite->mac);
-        EXPECT_EQ(c.iv, p->suite->iv);
-        EXPECT_EQ(c.counterBytes, p->suite->counterBytes);
+        EXPECT_STREQ(c.suite.cipher, p->suite->cbcCipher);
+        EXPECT_EQ(c.suite.keyBytes, p->suite->keyBytes);
+        EXPECT_STREQ(c.suite.kdfDigest, p->suite->kdfDigest);
+        EXPECT_EQ(c.suite.mac, p->suite->mac);
+        EXPECT_EQ(c.suite.iv, p->suite->iv);
+        EXPECT_EQ(c.suite.counterBytes, p->suite->counterBytes);
     }
     // No 3DES with the chip-authentication mapping, no fifth cipher, no
     // mapping 5, nothing outside the PACE arc.

@@ -32,9 +32,9 @@ namespace {
 class Answers : public TCardTransport {
 public:
     std::deque<std::vector<uint8_t>> answers;
-    std::vector<uint8_t> SendPduToCard(std::span<const uint8_t>) override
+    TCardAnswer SendPduToCard(std::span<const uint8_t>, TWaitLimit) override
     {
-        if (answers.empty()) return {0x6A, 0x82};
+        if (answers.empty()) return std::vector<uint8_t>{0x6A, 0x82};
         std::vector<uint8_t> a = std::move(answers.front());
         answers.pop_front();
         return a;
@@ -73,9 +73,9 @@ public:
 class FuzzConnection : public TReaderConnection {
 public:
     explicit FuzzConnection(Answers& card) : fCard(card) {}
-    std::vector<uint8_t> SendPduToCard(std::span<const uint8_t> command) override
+    TCardAnswer SendPduToCard(std::span<const uint8_t> command, TWaitLimit until) override
     {
-        return fCard.SendPduToCard(command);
+        return fCard.SendPduToCard(command, until);
     }
     void Init() override
     {

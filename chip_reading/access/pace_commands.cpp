@@ -25,6 +25,7 @@ bool TPaceCommands::setAuthenticationTemplate(const std::string& oid, uint8_t ke
     TTagError error;
     fChannel.transmit(TISO7816APDU(0x00, 0x22, 0xC1, 0xA4, data), error);
     fChannel.logStep("MSE Set AT: ", error.isOK() ? "OK" : error.description(), "");
+    noteRefusal("MSE:Set AT", error);
     return error.isOK();
 }
 
@@ -38,8 +39,18 @@ TPaceAuthData TPaceCommands::generalAuthenticate(std::span<const uint8_t> stepDa
     if (error.isError() && error.p1 == 0x67 && error.p2 == 0x00)
         response = fChannel.transmit(TISO7816APDU(cla, 0x86, 0x00, 0x00, body), error);
     fChannel.logStep("General Auth: ", error.isOK() ? "OK" : error.description(), "");
+    noteRefusal("GENERAL AUTHENTICATE", error);
     if (!response || response->data.empty()) return {};
     return {unwrapDataObject(0x7C, response->data)};
+}
+
+void TPaceCommands::noteRefusal(const char* command, const TTagError& error)
+{
+    if (error.isOK()) return;
+    // 63 00 to the last step: the chip's token did not match ours, the MRZ's
+    // key is not this chip's.
+    fLastRefusal =
+        std::string(command) + ": " + (error.msg.empty() ? tagErrorTypeName(error.error) : error.msg);
 }
 
 }  // namespace sorvane

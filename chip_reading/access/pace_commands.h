@@ -42,9 +42,15 @@ public:
     // gets the command once more without Le. The answer's 7C content; raises
     // ETLVException for an answer that is not one 7C object.
     TPaceAuthData generalAuthenticate(std::span<const uint8_t> stepData, bool last);
+    // The last command the chip did not answer with success, named with why
+    // ("GENERAL AUTHENTICATE: ..."); empty while every command passed.
+    const std::string& lastRefusal() const { return fLastRefusal; }
 
 private:
+    void noteRefusal(const char* command, const TTagError& error);
+
     TAccessChannel& fChannel;
+    std::string fLastRefusal;
 };
 
 }  // namespace sorvane

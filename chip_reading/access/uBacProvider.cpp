@@ -91,7 +91,10 @@ TSMProvider* TBacProvider::performBAC(const TAccessKeySource& accessKey, TAccess
 
     std::unique_ptr<TResponseAPDU> challenge =
         fChannel.transmit(TISO7816APDU(0x00, 0x84, 0x00, 0x00, {}, 8), Error);
-    if (Error.isError()) return fChannel.secureMessagingInForce();
+    if (Error.isError()) {
+        Error.msg = "GET CHALLENGE: " + Error.msg;
+        return fChannel.secureMessagingInForce();
+    }
     // A short challenge leaves the rest zero; the MAC check then fails.
     std::copy_n(challenge->data.begin(), std::min<std::size_t>(8, challenge->data.size()), RndICC.begin());
     fChannel.logStep("Remote Challenge RndICC: ", "", hexDump(RndICC));
@@ -108,17 +111,29 @@ TSMProvider* TBacProvider::performBAC(const TAccessKeySource& accessKey, TAccess
 
     std::unique_ptr<TResponseAPDU> answer =
         fChannel.transmit(TISO7816APDU(0x00, 0x82, 0x00, 0x00, AuthMSG, 0x28), Error);
-    if (Error.isError()) return fChannel.secureMessagingInForce();
+    if (Error.isError()) {
+        // 63 00 is the chip's word for a key that does not open it: the MRZ
+        // read is not this chip's, or the chip refused this try.
+        if (Error.error == tetResponseError && Error.p1 == 0x63 && Error.p2 == 0x00)
+            Error.msg = "EXTERNAL AUTHENTICATE refused (63 00): the key from the MRZ does not open this chip";
+        else
+            Error.msg = "EXTERNAL AUTHENTICATE: " + Error.msg;
+        return fChannel.secureMessagingInForce();
+    }
     const std::vector<uint8_t>& r = answer->data;
     if (r.size() < 40) {
-        Error = newTagError(tetInvalidResponse, "", -1, -1);
+        Error = newTagError(
+            tetInvalidResponse,
+            "the answer to EXTERNAL AUTHENTICATE has " + std::to_string(r.size()) + " bytes, not 40", -1, -1);
         return fChannel.secureMessagingInForce();
     }
     const TBaseDigest respMac = DesMAC(ksMac, std::span<const uint8_t>(r).first(32));
     const bool macOk = CRYPTO_memcmp(respMac.data(), r.data() + 32, 8) == 0;
     fChannel.logStep("Mac OK : ", macOk ? "True" : "False", "");
     if (!macOk) {
-        Error = newTagError(tetInvalidResponseMac, "", -1, -1);
+        Error = newTagError(
+            tetInvalidResponseMac,
+            "the answer to EXTERNAL AUTHENTICATE does not carry the MAC of the key from the MRZ", -1, -1);
         return fChannel.secureMessagingInForce();
     }
 
@@ -131,7 +146,9 @@ TSMProvider* TBacProvider::performBAC(const TAccessKeySource& accessKey, TAccess
     fChannel.logStep("Resp ICC OK: ", RndICCOK ? "True" : "False", "");
     if (!RndICCOK || !RndIFDOK) {
         // The chip did not prove it knows the keys: BAC failed.
-        Error = newTagError(tetBacFailed, "", -1, -1);
+        Error =
+            newTagError(tetBacFailed,
+                        "the chip's answer to EXTERNAL AUTHENTICATE does not return the challenges", -1, -1);
         return fChannel.secureMessagingInForce();
     }
 

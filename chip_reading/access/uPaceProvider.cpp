@@ -74,7 +74,8 @@ std::vector<uint8_t> TPaceProvider::AESECBEnc(std::span<const uint8_t> akey,
 
 void TPaceProvider::addPaceError(const std::string& title, const std::string& detail, int32_t p1, int32_t p2)
 {
-    fChannel.reportError(newTagError(tetPACEError, title + " : " + detail, p1, p2));
+    fLastFault = title + " : " + detail;
+    fChannel.reportError(newTagError(tetPACEError, fLastFault, p1, p2));
 }
 
 TPaceErrorReporter TPaceProvider::paceErrors()
@@ -249,13 +250,14 @@ TSMProvider* TPaceProvider::performPACE(const TAccessKeySource& accessKey, TAcce
                                         TTagError& Error)
 {
     fChannel.logStep("Performing PACE", "", "");
-    Error = newTagError(tetPaceFailed, "", -1, -1);
+    Error = newTagError(tetPaceFailed, "no EF.CardAccess on the chip", -1, -1);
     if (!fCardAcces) {
         addPaceError("Pace", "No CardAccess File Available");
         return nullptr;
     }
     const std::vector<TPaceInfo*> infos = fCardAcces->getPaceInfos();
     if (infos.empty()) {
+        Error.msg = "EF.CardAccess offers no PACE protocol";
         addPaceError("Pace", "No Paceinfo found in CardAccess File");
         return nullptr;
     }
@@ -292,8 +294,10 @@ TSMProvider* TPaceProvider::performPACE(const TAccessKeySource& accessKey, TAcce
         fKpi = SMKeyGenerator::deriveKey(seed, cipherAlg, keyLength, 3);
         wipeSecret(seed);
     }
-    if (!fCommands.setAuthenticationTemplate(paceOID, paceKeyType, paceInfo->ParameterID().lowByte()))
+    if (!fCommands.setAuthenticationTemplate(paceOID, paceKeyType, paceInfo->ParameterID().lowByte())) {
+        Error.msg = fCommands.lastRefusal();
         return nullptr;
+    }
 
     try {
         fNonce = stepEncryptedNonce(fKpi);
@@ -321,7 +325,11 @@ TSMProvider* TPaceProvider::performPACE(const TAccessKeySource& accessKey, TAcce
             fSessKeys.encKey, fSessKeys.macKey, ssc, cipherAlg == "DESede" ? smaDES : smaAES));
         Error = noTagError();
     } else {
+        // Why the keys did not come: a command the chip refused, else the
+        // last fault recorded on the way.
+        const std::string why = !fCommands.lastRefusal().empty() ? fCommands.lastRefusal() : fLastFault;
         addPaceError("PACE", "Failed to get final MAC en ENC keys");
+        Error.msg = why.empty() ? "the chip did not complete PACE" : why;
     }
     return fChannel.secureMessagingInForce();
 }

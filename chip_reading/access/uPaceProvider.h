@@ -112,6 +112,8 @@ private:
 
     TAccessChannel& fChannel;
     TPaceCommands fCommands;
+    // The last fault addPaceError recorded, for the attempt's own error.
+    std::string fLastFault;
     const TCardAccessFile* fCardAcces;
     const TPaceInfo* paceInfo = nullptr;
     TPaceKeySource fKeySource;

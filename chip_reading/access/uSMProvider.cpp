@@ -30,13 +30,13 @@ const TSMCipherSuite& TSMProvider::cipherSuite() const
 
 std::unique_ptr<TISO7816APDU> TSMProvider::wrap(const TISO7816APDU& apdu, TTagError& error)
 {
-    error = newTagError(tetNotImplemented, "", -1, -1);
+    error = newTagError(tetNotImplemented, "no secure messaging to protect the command with", -1, -1);
     return std::make_unique<TISO7816APDU>(apdu);
 }
 
 std::unique_ptr<TResponseAPDU> TSMProvider::unwrap(std::unique_ptr<TResponseAPDU> apdu, TTagError& error)
 {
-    error = newTagError(tetNotImplemented, "", -1, -1);
+    error = newTagError(tetNotImplemented, "no secure messaging to read the answer with", -1, -1);
     return apdu;
 }
 

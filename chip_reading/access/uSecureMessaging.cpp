@@ -81,8 +81,8 @@ std::unique_ptr<TResponseAPDU> TSecureMessaging::unwrap(std::unique_ptr<TRespons
     smIncrementCounter(ssc);
     const TSMCipherSuite& suite = cipherSuite();
     const std::span<const uint8_t> d(apdu->data);
-    const auto fail = [&](TTagErrorType type) {
-        error = newTagError(type, "", -1, -1);
+    const auto fail = [&](TTagErrorType type, const char* why) {
+        error = newTagError(type, std::string("the protected answer ") + why, -1, -1);
         return std::move(apdu);
     };
 
@@ -93,31 +93,36 @@ std::unique_ptr<TResponseAPDU> TSecureMessaging::unwrap(std::unique_ptr<TRespons
         uint16_t lengthSize = 0;
         const int32_t len = decodeBerLength(d.subspan(1), lengthSize);
         const std::size_t end = 1 + lengthSize + static_cast<std::size_t>(len);
-        if (lengthSize == 0 || end > d.size()) return fail(tetD087Malformed);
+        if (lengthSize == 0 || end > d.size()) return fail(tetD087Malformed, "has a malformed data object");
         std::span<const uint8_t> value = d.subspan(1 + lengthSize, static_cast<std::size_t>(len));
         if (d[0] == 0x87) {
-            if (value.empty() || value[0] != 0x01) return fail(tetD087Malformed);
+            if (value.empty() || value[0] != 0x01)
+                return fail(tetD087Malformed, "has a malformed data object");
             value = value.subspan(1);
         }
         if (value.empty() || value.size() % static_cast<std::size_t>(usepadding) != 0)
-            return fail(tetD087Malformed);
+            return fail(tetD087Malformed, "holds no whole cipher blocks");
         cryptoObject = d.first(end);
         cryptogram = value;
         pos = end;
     }
 
-    if (pos + 4 > d.size() || d[pos] != 0x99 || d[pos + 1] != 0x02) return fail(tetMissingMandatoryFields);
+    if (pos + 4 > d.size() || d[pos] != 0x99 || d[pos + 1] != 0x02)
+        return fail(tetMissingMandatoryFields, "has no status object (99)");
     const std::span<const uint8_t> do99 = d.subspan(pos, 4);
     pos += 4;
 
-    if (pos + 2 > d.size() || d[pos] != 0x8E) return fail(tetMissingMandatoryFields);
+    if (pos + 2 > d.size() || d[pos] != 0x8E)
+        return fail(tetMissingMandatoryFields, "has no MAC object (8E)");
     const std::size_t macLen = d[pos + 1];
     // The MAC is the full 8 bytes and nothing follows it.
-    if (macLen != 8 || pos + 2 + macLen != d.size()) return fail(tetInvalidResponseChecksum);
+    if (macLen != 8 || pos + 2 + macLen != d.size())
+        return fail(tetInvalidResponseChecksum, "has no 8-byte MAC at its end");
     std::vector<uint8_t> input(cryptoObject.begin(), cryptoObject.end());
     append(input, do99);
     const std::vector<uint8_t> expected = suite.mac(ksmac, ssc, input);
-    if (CRYPTO_memcmp(expected.data(), d.data() + pos + 2, 8) != 0) return fail(tetInvalidResponseChecksum);
+    if (CRYPTO_memcmp(expected.data(), d.data() + pos + 2, 8) != 0)
+        return fail(tetInvalidResponseChecksum, "does not carry the session's MAC");
 
     std::vector<uint8_t> plain;
     if (!cryptogram.empty()) {
@@ -126,7 +131,7 @@ std::unique_ptr<TResponseAPDU> TSecureMessaging::unwrap(std::unique_ptr<TRespons
         while (n > 0 && plain[n - 1] == 0x00) --n;
         if (n == 0 || plain[n - 1] != 0x80) {
             OPENSSL_cleanse(plain.data(), plain.size());
-            return fail(tetMissingMandatoryFields);
+            return fail(tetMissingMandatoryFields, "has no padding in its data");
         }
         plain.resize(n - 1);
     }

@@ -51,6 +51,9 @@ void TDLLManager::stop()
             fReadRunning = false;
         }
     }
+    // A chip that stopped answering would hold the read thread: the read
+    // gives up its command and ends with what it has.
+    fNFCService->stopWaiting();
     fWake.notify_all();
     std::lock_guard<std::mutex> guard(fStopLock);
     if (fThread.joinable() && !onReadThread()) fThread.join();

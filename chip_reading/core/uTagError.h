@@ -51,6 +51,10 @@ struct TTagError {
     int32_t p1 = -1;
     int32_t p2 = -1;
     bool breaking = false;
+    // The fault is on the session's error list already (the file read, or
+    // the exchange that lost the card, put it there): the caller that gets
+    // it back does not list it again.
+    bool listed = false;
 
     bool isError() const { return error != tetNoError; }
     bool isOK() const { return error == tetNoError; }
@@ -61,7 +65,7 @@ struct TTagError {
 TTagError newTagError(TTagErrorType type, std::string msg, int32_t p1, int32_t p2);
 inline TTagError noTagError()
 {
-    return TTagError{tetNoError, "", -1, -1, false};
+    return TTagError{tetNoError, "", -1, -1, false, false};
 }
 
 }  // namespace sorvane

@@ -144,11 +144,10 @@ int32_t TMRTDReader::readGroups(const TIntArr& groups, bool&, TProgressItem& par
         if (std::find(once.begin(), once.end(), dg) == once.end()) once.push_back(dg);
     const double step = once.empty() ? 0.0 : pleft / static_cast<double>(once.size());
     for (int32_t dg : once) {
-        if (sessionTimeUp()) break;
+        if (sessionTimeUp() || cardLost()) break;
         const TFileId fid = fidFromDG(dg);
         const std::string title = groupNameDesc(dg);
         TTagError error = noTagError();
-        const std::size_t listed = readSessionResults->internalErrorList.size();
         const TTLVByteArray bytes = selectFileAndRead(fid, error, title, false);
         if (error.isOK()) {
             readSessionResults->setRawDG(dg, bytes);
@@ -172,10 +171,19 @@ int32_t TMRTDReader::readGroups(const TIntArr& groups, bool&, TProgressItem& par
                                 fault.index, dg),
                     false);
             if (file) disector->addDataGroup(dg, file);
-        } else if (readSessionResults->internalErrorList.size() == listed) {
+        } else {
             // A group the list names must be there: a fault the file read
             // left to its caller (a selection or a header) is listed here.
-            readSessionResults->addError(error, false);
+            if (!error.listed) readSessionResults->addError(error, false);
+            // Without DG1 the read has none of the document's data, as when
+            // DG1 does not parse.
+            if (dg == 1)
+                readSessionResults->addError(
+                    newTagError(
+                        tetDataGroupReadInterrupted,
+                        chipFileLabel(title, fid) + " not read: the read has no document data without it", -1,
+                        dg),
+                    true);
         }
         advanceProgress(parentProgress, step);
     }
@@ -193,6 +201,8 @@ TScanSessionResult* TMRTDReader::doRead(const std::string& mrz)
     TReadSessionResult& rs = *readSessionResults;
     rs.markStart();
     fSessionTimedOut = false;
+    fCardLost.reset();
+    fAccessAttempts.clear();
     fSessionDeadline.reset();
     if (const int32_t limitMs = fConfig.sessionTimeLimitMs(); limitMs > 0)
         fSessionDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
@@ -224,7 +234,10 @@ TScanSessionResult* TMRTDReader::doRead(const std::string& mrz)
     TTagError error = noTagError();
     selectApplication(error);
     if (error.isError()) {
-        rs.addError(newTagError(tetCantSelectApplication, "Cannot select application on Chip", -1, -1), true);
+        // A card that cannot be reached is on the list with its cause.
+        if (!error.listed)
+            rs.addError(newTagError(tetCantSelectApplication, "Cannot select application on Chip", -1, -1),
+                        true);
         advanceProgress(top, 0.85);
         return finish();
     }
@@ -249,10 +262,16 @@ TScanSessionResult* TMRTDReader::doRead(const std::string& mrz)
             rs.setCardSecurityBytes(securityBytes);
             cardSecurity = std::make_unique<TCardSecurityFile>(securityBytes);
         }
-    } else {
-        rs.addError(newTagError(tetNoMasterFileSelected, "", -1, -1), false);
+    } else if (!error.listed) {
+        rs.addError(newTagError(tetNoMasterFileSelected, "The master file cannot be selected: " + error.msg,
+                                error.p1, error.p2),
+                    false);
     }
     error = noTagError();
+    if (cardLost()) {
+        advanceProgress(top, 0.85);
+        return finish();
+    }
 
     setProgressStep(top, "Setup Access", 0.1);
     bool accessError = true;
@@ -260,7 +279,13 @@ TScanSessionResult* TMRTDReader::doRead(const std::string& mrz)
                     fConfig.accessMode() == kAccessModeSecure ? amSECURE : amFAST, accessError);
     setProgressStep(top, "Read Security Information", 0.1);
     if (accessError) {
-        rs.addError(newTagError(tetAccescControlFailed, "", -1, -1), true);
+        std::string tried;
+        for (const std::string& attempt : fAccessAttempts) tried += (tried.empty() ? "" : "; ") + attempt;
+        rs.addError(newTagError(tetAccescControlFailed,
+                                "Access control failed: " +
+                                    (tried.empty() ? std::string("no access method opened the chip") : tried),
+                                -1, -1),
+                    true);
         return finish();
     }
 
@@ -275,12 +300,11 @@ TScanSessionResult* TMRTDReader::doRead(const std::string& mrz)
     }
 
     error = noTagError();
-    const std::size_t listed = rs.internalErrorList.size();
     comFile = getComFile(error);
     if (!comFile) {
         // What went wrong is on record once (the read lists the faults of a
         // file's body itself), beside the breaking error of what it costs.
-        if (error.isError() && rs.internalErrorList.size() == listed) rs.addError(error, false);
+        if (error.isError() && !error.listed) rs.addError(error, false);
         rs.addError(
             newTagError(tetCOMFileNotRead, "EF.COM not read: the session cannot go on without it", -1, -1),
             true);
@@ -307,9 +331,9 @@ TScanSessionResult* TMRTDReader::doRead(const std::string& mrz)
     bool groupError = false;
     readGroups(groups, groupError, top, 0.45);
 
-    // Out of time: the files read so far are kept, nothing more is asked of
-    // the chip.
-    if (sodFile && sodError.isOK() && !fSessionTimedOut) {
+    // Out of time or without the card: the files read so far are kept,
+    // nothing more is asked of the chip.
+    if (sodFile && sodError.isOK() && !fSessionTimedOut && !cardLost()) {
         setProgressStep(top, "Process Authentication", 0.15);
         bool stageError = false;
         processGenericPostReading(stageError);

@@ -43,7 +43,10 @@ TSMProvider* TEUDLReader::setupCardAccess(const TAccessKeySource& keySource, TAc
     Error = true;
     TTagError selectError;
     selectApplication(selectError);
-    if (selectError.isError()) return secureMessaging();
+    if (selectError.isError()) {
+        noteAccessAttempt("the application", selectError);
+        return secureMessaging();
+    }
     if (plainSelectWorks(kFidCom)) {
         accessInfo.updatePlain(true, true);
         Error = false;
@@ -53,7 +56,10 @@ TSMProvider* TEUDLReader::setupCardAccess(const TAccessKeySource& keySource, TAc
     TBAPProvider bap(*this);
     bap.performBAC(keySource, accessInfo, attemptError);
     const bool ok = secureMessaging() != nullptr && attemptError.isOK();
-    if (ok) accessInfo.updateBAP(true, true);
+    if (ok)
+        accessInfo.updateBAP(true, true);
+    else
+        noteAccessAttempt("BAP", attemptError);
     Error = !ok;
     return secureMessaging();
 }
@@ -107,7 +113,7 @@ std::unique_ptr<TSodFileBase> TEUDLReader::getSodFile(TTagError& error)
 
 std::unique_ptr<TCVCAFile> TEUDLReader::getCVCAFile(TTagError& error)
 {
-    error = newTagError(tetNotImplemented, "", -1, -1);
+    error = newTagError(tetNotImplemented, "EF.CVCA is not read on its own", -1, -1);
     return nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <utility>
 
 #include "chip_reading/access/MrtdConsts.h"
 #include "chip_reading/access/sm_cipher.h"
@@ -120,6 +121,11 @@ std::string responseSummary(const TResponseAPDU& r)
 std::unique_ptr<TResponseAPDU> TMRTDReader::Send(const TISO7816APDU& apdu, TTagError& error)
 {
     error = noTagError();
+    // Nothing more goes to a card that is gone: the session's list says why.
+    if (fCardLost) {
+        error = *fCardLost;
+        return nullptr;
+    }
     logApdu(" -> BASE APDU : ", apdu.toString());
     TAPDUBytes wire;
     try {
@@ -131,19 +137,33 @@ std::unique_ptr<TResponseAPDU> TMRTDReader::Send(const TISO7816APDU& apdu, TTagE
         } else {
             wire = apdu.AsData();
         }
-    } catch (const EAPDUError&) {
-        error = newTagError(tetUnableToProtectAPDU, "", -1, -1);
+    } catch (const EAPDUError& e) {
+        error = newTagError(tetUnableToProtectAPDU, std::string("the command cannot be sent: ") + e.what(),
+                            -1, -1);
         return nullptr;
-    } catch (const ECipherError&) {
-        error = newTagError(tetUnableToProtectAPDU, "", -1, -1);
+    } catch (const ECipherError& e) {
+        error = newTagError(tetUnableToProtectAPDU,
+                            std::string("the command cannot be protected: ") + e.what(), -1, -1);
         return nullptr;
     }
 
-    auto response = std::make_unique<TResponseAPDU>(fConnector.SendPduToCard(wire));
+    const TCardAnswer answer = fConnector.SendPduToCard(wire, fSessionDeadline);
+    if (!answer.delivered()) {
+        error = cardFault(answer);
+        return nullptr;
+    }
+    auto response = std::make_unique<TResponseAPDU>(answer.bytes);
     if (fSecureMessaging)
         logApdu(" <- REPSONSE APDU : ", response->toString());  // ciphertext and MAC only
     else
         logApdu(" <- REPSONSE APDU : ", responseSummary(*response));
+    if (answer.bytes.size() < 2) {
+        error = newTagError(
+            tetInvalidResponse,
+            "the answer holds no status word (" + std::to_string(answer.bytes.size()) + " bytes)", -1, -1);
+        if (fSecureMessaging) fSecureMessaging->adjustSMError();
+        return nullptr;
+    }
 
     if (!response->isOK()) {
         error = newTagError(tetResponseError, describeStatusWord(response->sw1, response->sw2), response->sw1,
@@ -153,19 +173,21 @@ std::unique_ptr<TResponseAPDU> TMRTDReader::Send(const TISO7816APDU& apdu, TTagE
     }
     if (!fSecureMessaging) return response;
 
+    static const std::string kNotUnprotected = "the protected answer cannot be read: ";
     try {
         response = fSecureMessaging->unwrap(std::move(response), error);
-    } catch (const EChipDataError&) {
-        error = newTagError(tetUnableToUnprotectAPDU, "", -1, -1);
+    } catch (const EChipDataError& e) {
+        error = newTagError(tetUnableToUnprotectAPDU, kNotUnprotected + e.what(), -1, -1);
         return nullptr;
-    } catch (const ECipherError&) {
-        error = newTagError(tetUnableToUnprotectAPDU, "", -1, -1);
+    } catch (const ECipherError& e) {
+        error = newTagError(tetUnableToUnprotectAPDU, kNotUnprotected + e.what(), -1, -1);
         return nullptr;
     }
     // A response that did not check out is never handed on: it is still
     // protected, or not what the chip sent.
     if (error.isError() || !response) {
-        if (error.isOK()) error = newTagError(tetUnableToUnprotectAPDU, "", -1, -1);
+        if (error.isOK())
+            error = newTagError(tetUnableToUnprotectAPDU, kNotUnprotected + "no answer", -1, -1);
         return nullptr;
     }
     logApdu(" <-- DECODED REPSONSE APDU : ", responseSummary(*response));
@@ -176,6 +198,26 @@ std::unique_ptr<TResponseAPDU> TMRTDReader::Send(const TISO7816APDU& apdu, TTagE
         return nullptr;
     }
     return response;
+}
+
+TTagError TMRTDReader::cardFault(const TCardAnswer& answer)
+{
+    if (answer.fault == TCardFault::failed) return newTagError(tetProcessError, answer.cause, -1, -1);
+    if (!fCardLost) {
+        TTagError lost =
+            newTagError(tetNoConnectedTag,
+                        (fReadingFile.empty() ? std::string{} : fReadingFile + ": ") + answer.cause, -1, -1);
+        readSessionResults->addError(lost, true);
+        lost.listed = true;
+        fCardLost = lost;
+    }
+    return *fCardLost;
+}
+
+void TMRTDReader::noteAccessAttempt(const std::string& method, const TTagError& error)
+{
+    fAccessAttempts.push_back(method + ": " +
+                              (error.msg.empty() ? tagErrorTypeName(error.error) : error.msg));
 }
 
 void TMRTDReader::selectApplication(TTagError& error)
@@ -308,6 +350,29 @@ std::string exchangeFault(const TTagError& error)
 
 }  // namespace
 
+void TMRTDReader::listFileFault(TTagError& error, const std::string& label, TTagErrorType type,
+                                const std::string& cause, int32_t p1, int32_t p2)
+{
+    error = newTagError(type, label + ": " + cause, p1, p2);
+    readSessionResults->addError(error, false);
+    error.listed = true;
+}
+
+bool TMRTDReader::fileReadMayStart(const std::string& label, TTagError& error)
+{
+    if (fCardLost) {
+        error = *fCardLost;
+        return false;
+    }
+    // sessionTimeUp has put the limit on the list itself.
+    if (sessionTimeUp()) {
+        error = newTagError(tetDataGroupReadInterrupted, label + ": the session's time limit was reached", -1,
+                            -1);
+        return false;
+    }
+    return true;
+}
+
 TTLVByteArray TMRTDReader::selectFileAndRead(TFileId longFid, TTagError& error, const std::string& sName,
                                              bool noprogress)
 {
@@ -317,109 +382,116 @@ TTLVByteArray TMRTDReader::selectFileAndRead(TFileId longFid, TTagError& error, 
         advanceProgress(*item, 0);
     }
     const std::string label = chipFileLabel(sName, longFid);
-    // sessionTimeUp has put the limit on the list itself.
-    const auto timeUp = [&] {
-        error = newTagError(tetDataGroupReadInterrupted, label + ": the session's time limit was reached", -1,
-                            -1);
-    };
-    // A fault of the file's body: on the list once, and in `error` alike.
-    const auto listFault = [&](TTagErrorType type, const std::string& cause, int32_t p1, int32_t p2) {
-        error = newTagError(type, label + ": " + cause, p1, p2);
-        readSessionResults->addError(error, false);
-    };
+    const std::string outer = std::exchange(fReadingFile, label);
     TTLVByteArray result;
-    if (sessionTimeUp()) {
-        timeUp();
-        if (item) finishProgress(*item);
-        return result;
-    }
-    selectFile(longFid, error);
-    if (error.isOK()) {
-        TTLVByteArray head;
-        const std::optional<int64_t> size = readFileHeader(head, error);
-        int64_t total = 0;
-        if (error.isError()) {
-            error.msg = label + ": the first READ BINARY: " + exchangeFault(error);
-        } else {
-            total = size.value_or(0);
-            // Too short an answer, or a length that cannot be read: there is no
-            // file size to read up to.
-            if (!size || total < 4) {
-                error = newTagError(tetDataGroupReadInterrupted,
-                                    label + ": its first bytes hold no file length", -1, -1);
-            } else if (total > kMaxChipFileSize) {
-                listFault(tetDataGroupReadInterrupted,
-                          std::to_string(total) + " bytes, over the " + std::to_string(kMaxChipFileSize) +
-                              " bytes a chip file may have",
-                          static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)),
-                          static_cast<int32_t>(kMaxChipFileSize));
-            }
-        }
+    if (fileReadMayStart(label, error)) {
+        selectFile(longFid, error);
         if (error.isOK()) {
-            result = head;
-            result.resize(static_cast<std::size_t>(total));
-            int32_t offset = static_cast<int32_t>(head.size());
-            int32_t left = static_cast<int32_t>(total) - offset;
-            // Short answers before the end are not normal: a chip that keeps
-            // giving them would hold the session for ever.
-            const int32_t needed = readChunksNeeded(offset, total);
-            const int32_t allowed = 2 * needed + 2;
-            int32_t sent = 0;
-            bool oddAnswered = false;
-            while (left > 0) {
-                if (sent == allowed) {
-                    listFault(tetDataGroupReadInterrupted, "READ BINARY commands beyond the file size", sent,
-                              needed);
-                    break;
-                }
-                if (sessionTimeUp()) {
-                    timeUp();
-                    break;
-                }
-                ++sent;
-                const bool oddIns = offset > kMaxEvenReadOffset;
-                const int32_t le = std::min(left, oddIns ? kOddReadChunkSize : kReadChunkSize);
-                std::unique_ptr<TResponseAPDU> chunk = Send(readBinaryCommand(offset, le), error);
-                const auto at = [&] { return "READ BINARY at offset " + std::to_string(offset) + ": "; };
-                TTLVByteArray content;
-                if (error.isOK()) {
-                    // No bytes for a chunk that should have some: the read
-                    // cannot go on (and must not ask again for ever).
-                    std::string fault;
-                    content = chunkContent(*chunk, oddIns, fault);
-                    if (content.empty()) listFault(tetDataGroupReadInterrupted, at() + fault, -1, -1);
-                } else if (oddIns && !oddAnswered && error.error == tetResponseError) {
-                    // A chip without the odd READ BINARY cannot give this
-                    // file's bytes past 32 KB at all.
-                    listFault(tetResponseError,
-                              "the chip refuses READ BINARY past offset " +
-                                  std::to_string(kMaxEvenReadOffset) + " (odd INS B1)",
-                              error.p1, error.p2);
-                } else {
-                    listFault(error.error, at() + exchangeFault(error), error.p1, error.p2);
-                }
-                if (error.isOK()) {
-                    oddAnswered = oddAnswered || oddIns;
-                    const int32_t k = std::min(le, static_cast<int32_t>(content.size()));
-                    std::copy_n(content.begin(), k, result.begin() + offset);
-                    left -= k;
-                    offset += k;
-                    if (item)
-                        advanceProgress(
-                            *item, static_cast<double>(offset) / static_cast<double>(total) - item->done);
-                }
-                if (item) advanceProgress(*item, 1 - item->done);
-                if (error.isError()) break;
-            }
+            result = readSelectedFile(label, error, item ? &*item : nullptr);
+            updateTagResIfErr(error, tetDataGroupReadInterrupted);
+            if (error.isError()) result.clear();
+        } else {
+            if (!error.listed) error.msg = label + ": " + exchangeFault(error);
+            if (item) advanceProgress(*item, 1);
         }
-        updateTagResIfErr(error, tetDataGroupReadInterrupted);
-        if (error.isError()) result.clear();
-    } else {
-        error.msg = label + ": " + exchangeFault(error);
-        if (item) advanceProgress(*item, 1);
     }
+    fReadingFile = outer;
     if (item) finishProgress(*item);
     return result;
+}
+
+TTLVByteArray TMRTDReader::readSelectedFile(const std::string& label, TTagError& error, TProgressItem* item)
+{
+    TTLVByteArray head;
+    const std::optional<int64_t> size = readFileHeader(head, error);
+    if (error.isError()) {
+        if (!error.listed) error.msg = label + ": the first READ BINARY: " + exchangeFault(error);
+        return {};
+    }
+    // Too short an answer, or a length that cannot be read: there is no
+    // file size to read up to.
+    const int64_t total = size.value_or(0);
+    if (!size || total < 4) {
+        error =
+            newTagError(tetDataGroupReadInterrupted, label + ": its first bytes hold no file length", -1, -1);
+        return {};
+    }
+    if (total > kMaxChipFileSize) {
+        listFileFault(error, label, tetDataGroupReadInterrupted,
+                      std::to_string(total) + " bytes, over the " + std::to_string(kMaxChipFileSize) +
+                          " bytes a chip file may have",
+                      static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)),
+                      static_cast<int32_t>(kMaxChipFileSize));
+        return {};
+    }
+    TTLVByteArray file = head;
+    file.resize(static_cast<std::size_t>(total));
+    readFileBody(label, file, static_cast<int32_t>(head.size()), item, error);
+    return file;
+}
+
+void TMRTDReader::readFileBody(const std::string& label, TTLVByteArray& file, int32_t offset,
+                               TProgressItem* item, TTagError& error)
+{
+    const auto total = static_cast<int32_t>(file.size());
+    int32_t left = total - offset;
+    // Short answers before the end are not normal: a chip that keeps giving
+    // them would hold the session for ever.
+    const int32_t needed = readChunksNeeded(offset, total);
+    const int32_t allowed = 2 * needed + 2;
+    int32_t sent = 0;
+    bool oddAnswered = false;
+    while (left > 0) {
+        if (sent == allowed) {
+            listFileFault(error, label, tetDataGroupReadInterrupted,
+                          "READ BINARY commands beyond the file size", sent, needed);
+            return;
+        }
+        if (!fileReadMayStart(label, error)) return;
+        ++sent;
+        const bool oddIns = offset > kMaxEvenReadOffset;
+        const int32_t le = std::min(left, oddIns ? kOddReadChunkSize : kReadChunkSize);
+        const TTLVByteArray content = readChunk(label, offset, le, oddIns, oddAnswered, error);
+        if (error.isOK()) {
+            oddAnswered = oddAnswered || oddIns;
+            const int32_t k = std::min(le, static_cast<int32_t>(content.size()));
+            std::copy_n(content.begin(), k, file.begin() + offset);
+            left -= k;
+            offset += k;
+            if (item)
+                advanceProgress(*item, static_cast<double>(offset) / static_cast<double>(total) - item->done);
+        }
+        if (item) advanceProgress(*item, 1 - item->done);
+        if (error.isError()) return;
+    }
+}
+
+TTLVByteArray TMRTDReader::readChunk(const std::string& label, int32_t offset, int32_t le, bool oddIns,
+                                     bool oddAnswered, TTagError& error)
+{
+    std::unique_ptr<TResponseAPDU> chunk = Send(readBinaryCommand(offset, le), error);
+    const std::string at = "READ BINARY at offset " + std::to_string(offset) + ": ";
+    if (error.isOK()) {
+        // No bytes for a chunk that should have some: the read cannot go on
+        // (and must not ask again for ever).
+        std::string fault;
+        TTLVByteArray content = chunkContent(*chunk, oddIns, fault);
+        if (content.empty()) listFileFault(error, label, tetDataGroupReadInterrupted, at + fault, -1, -1);
+        return content;
+    }
+    // A card that is gone is on the list already, with this file's name.
+    if (error.listed) return {};
+    if (oddIns && !oddAnswered && error.error == tetResponseError) {
+        // A chip without the odd READ BINARY cannot give this file's bytes
+        // past 32 KB at all.
+        listFileFault(error, label, tetResponseError,
+                      "the chip refuses READ BINARY past offset " + std::to_string(kMaxEvenReadOffset) +
+                          " (odd INS B1)",
+                      error.p1, error.p2);
+    } else {
+        listFileFault(error, label, error.error, at + exchangeFault(error), error.p1, error.p2);
+    }
+    return {};
 }
 
 TTLVByteArray TMRTDReader::doInternalAuthenticate(std::span<const uint8_t> data, TTagError& error)
@@ -427,8 +499,9 @@ TTLVByteArray TMRTDReader::doInternalAuthenticate(std::span<const uint8_t> data,
     std::unique_ptr<TResponseAPDU> response;
     try {
         response = Send(TISO7816APDU(0x00, 0x88, 0x00, 0x00, data, 256), error);
-    } catch (const EAPDUError&) {
-        error = newTagError(tetUnableToProtectAPDU, "", -1, -1);
+    } catch (const EAPDUError& e) {
+        error =
+            newTagError(tetUnableToProtectAPDU, std::string("INTERNAL AUTHENTICATE: ") + e.what(), -1, -1);
     }
     return response ? response->data : TTLVByteArray{};
 }

@@ -162,8 +162,13 @@ public:
     // for a status word other than 90 00 (also one inside a protected
     // response), 12 / 13 when protecting / unprotecting failed (a command
     // too long, a cipher failure, a malformed answer), 7 / 8 / 9 for a
-    // protected response that does not check out. Any other exception is a
-    // fault of ours and goes on.
+    // protected response that does not check out, 3 for an answer without a
+    // status word, 2 for an exchange the reader could not make, 6 when the
+    // card cannot be reached (taken away, the reader or the service gone,
+    // the chip mute past the session's time limit, the host ending the
+    // library). The last is the session's end: it is put on the session's
+    // list once, breaking, naming the file being read, and nothing more is
+    // sent to the card. Any other exception is a fault of ours and goes on.
     std::unique_ptr<TResponseAPDU> Send(const TISO7816APDU& apdu, TTagError& error);
 
     void selectApplication(TTagError& error);
@@ -177,11 +182,12 @@ public:
     // the file's length is known (a file over kMaxChipFileSize, a chip that
     // refuses the odd READ BINARY past 32 KB, an answer without bytes or
     // without a readable 53 object, a refused chunk) is put on the session's
-    // list here, once; a failed selection or a header without a length is
-    // left to the caller, who knows whether the file must be there. A file
-    // that takes more than twice the READ BINARY commands its length needs
-    // (plus two) is given up with an error naming both counts, and no file
-    // is read once the session's time limit has passed.
+    // list here, once, and `error.listed` says so; a failed selection or a
+    // header without a length is left to the caller, who knows whether the
+    // file must be there. A file that takes more than twice the READ BINARY
+    // commands its length needs (plus two) is given up with an error naming
+    // both counts, and no file is read once the session's time limit has
+    // passed or the card is gone.
     TTLVByteArray selectFileAndRead(TFileId longFid, TTagError& error, const std::string& sName,
                                     bool noprogress);
     // INTERNAL AUTHENTICATE with an expected length of 256; the answer's
@@ -192,6 +198,8 @@ public:
     // from doRead's start) has passed; the first time it has, a breaking
     // error says so on the session's list.
     bool sessionTimeUp();
+    // The card can no longer be reached in this session (see Send).
+    bool cardLost() const { return fCardLost.has_value(); }
 
     // Where challenges and key shares come from (RAND_bytes unless a test
     // sets its own).
@@ -234,6 +242,10 @@ protected:
     // card lets it be read with no access control.
     bool plainSelectWorks(TFileId fid);
 
+    // What an access attempt met, for the access-control failure's text:
+    // the method and why it did not open the chip ("BAC: ...").
+    void noteAccessAttempt(const std::string& method, const TTagError& error);
+
     // The session's objects (the read sequence fills them).
     std::unique_ptr<TAccessKeySource> accessKeySource;
     std::unique_ptr<TDocumentResultData> documentResultData;
@@ -256,6 +268,21 @@ private:
     // `head`; the file's whole size, or none when the answers hold no
     // length a file uses (`error` says when the chip refused).
     std::optional<int64_t> readFileHeader(TTLVByteArray& head, TTagError& error);
+    // The parts of selectFileAndRead: whether a file may still be read (the
+    // time limit, the card); the selected file's header and size; its body
+    // chunk by chunk into `file` from `offset`; one chunk.
+    bool fileReadMayStart(const std::string& label, TTagError& error);
+    TTLVByteArray readSelectedFile(const std::string& label, TTagError& error, TProgressItem* item);
+    void readFileBody(const std::string& label, TTLVByteArray& file, int32_t offset, TProgressItem* item,
+                      TTagError& error);
+    TTLVByteArray readChunk(const std::string& label, int32_t offset, int32_t le, bool oddIns,
+                            bool oddAnswered, TTagError& error);
+    // Puts a fault of the file `label` on the session's list and in `error`.
+    void listFileFault(TTagError& error, const std::string& label, TTagErrorType type,
+                       const std::string& cause, int32_t p1, int32_t p2);
+    // The error an exchange without an answer gives; the first that means
+    // the card is gone is the session's end (see Send).
+    TTagError cardFault(const TCardAnswer& answer);
 
     TCardTransport& fConnector;
     TScanSessionConfig& fConfig;
@@ -267,6 +294,10 @@ private:
     bool fTrustStoreSet = false;
     std::optional<std::chrono::steady_clock::time_point> fSessionDeadline;
     bool fSessionTimedOut = false;
+    std::optional<TTagError> fCardLost;
+    // The file being read (its label), for the record of a card lost in it.
+    std::string fReadingFile;
+    std::vector<std::string> fAccessAttempts;
 };
 
 }  // namespace sorvane

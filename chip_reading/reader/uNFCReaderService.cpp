@@ -16,9 +16,9 @@ public:
             if (OnReaderListChange) OnReaderListChange(readers);
         };
     }
-    std::vector<uint8_t> SendPduToCard(std::span<const uint8_t> command) override
+    TCardAnswer SendPduToCard(std::span<const uint8_t> command, TWaitLimit until) override
     {
-        return fConnector.SendPduToCard(command);
+        return fConnector.SendPduToCard(command, until);
     }
     void Init() override
     {
@@ -31,6 +31,7 @@ public:
     void UseReaderNum(int32_t idx) override { fConnector.UseReaderNum(idx); }
     bool Connect() override { return fConnector.Connect(); }
     void Disconnect() override { fConnector.Disconnect(); }
+    void stopWaiting() override { fConnector.stopWaiting(); }
 
 private:
     TPCSCConnector fConnector;
@@ -91,7 +92,9 @@ void TNFCReaderService::performScan(const std::string& mrz, int32_t readerIdx)
         if (OnReaderProgress) OnReaderProgress(title, overall, step);
     });
     fConnection->UseReaderNum(readerIdx);
-    fConnection->Connect();  // a failed connection shows in the session's own errors
+    // A failed connection answers the session's first command with its
+    // cause, which the session's errors then name.
+    fConnection->Connect();
     fReader->doRead(mrz);
 }
 

@@ -29,6 +29,9 @@ public:
     virtual void UseReaderNum(int32_t idx) = 0;
     virtual bool Connect() = 0;
     virtual void Disconnect() = 0;
+    // From any thread: the exchange under way and every later one give up
+    // at once (TCardFault::stopped).
+    virtual void stopWaiting() {}
     std::function<void(const std::vector<std::string>& readers)> OnReaderListChange;
 };
 
@@ -54,6 +57,9 @@ public:
     // What the last performScan leaves for the host: "{}" when no session
     // started, else the chip result document or the error document.
     std::string LastResultText() const;
+    // From any thread (the host ending the library): the read under way
+    // waits for the card no more; it ends at once with what it has.
+    void stopWaiting() { fConnection->stopWaiting(); }
 
     std::function<void(const std::vector<std::string>& readers)> OnReaderListChange;
     // (step title, overall fraction, step fraction), on the read thread.

@@ -48,14 +48,20 @@ TSMProvider* TPassportReader::setupCardAccess(const TAccessKeySource& keySource,
         TBacProvider bac(*this);
         bac.performBAC(keySource, accessInfo, attemptError);
         const bool ok = secureMessaging() != nullptr && attemptError.isOK();
-        if (ok) accessInfo.updateBAC(true, true);
+        if (ok)
+            accessInfo.updateBAC(true, true);
+        else
+            noteAccessAttempt("BAC", attemptError);
         return ok;
     };
     auto paceAttempt = [&] {
         TPaceProvider pace(cardAccess.get(), *this);
         pace.performPACE(keySource, accessInfo, attemptError);
         const bool ok = secureMessaging() != nullptr && attemptError.isOK();
-        if (ok) accessInfo.updatePace(true, true);
+        if (ok)
+            accessInfo.updatePace(true, true);
+        else
+            noteAccessAttempt("PACE", attemptError);
         return ok;
     };
     // After the application is selected: plain access, else BAC.
@@ -68,12 +74,20 @@ TSMProvider* TPassportReader::setupCardAccess(const TAccessKeySource& keySource,
         Error = !bacAttempt();
     };
 
+    // A card that cannot be reached is on the list with its cause already.
+    auto applicationNotSelected = [&] {
+        noteAccessAttempt("the application", attemptError);
+        if (!attemptError.listed)
+            sessionResults().addError(
+                newTagError(tetCantSelectApplication, "Cannot select application on Chip", -1, -1), true);
+    };
+
     const bool fast = config().ageModeSmartScan() || accessMode == amFAST;
     TTagError ignored;
     if (fast) {
         selectApplication(attemptError);
         if (attemptError.isError()) {
-            sessionResults().addError(newTagError(tetCantSelectApplication, "", -1, -1), true);
+            applicationNotSelected();
         } else {
             plainThenBac();
         }
@@ -91,7 +105,7 @@ TSMProvider* TPassportReader::setupCardAccess(const TAccessKeySource& keySource,
         } else {
             selectApplication(attemptError);
             if (attemptError.isError()) {
-                sessionResults().addError(newTagError(tetCantSelectApplication, "", -1, -1), true);
+                applicationNotSelected();
             } else {
                 plainThenBac();
             }
@@ -152,7 +166,7 @@ std::unique_ptr<TSodFileBase> TPassportReader::getSodFile(TTagError& error)
 
 std::unique_ptr<TCVCAFile> TPassportReader::getCVCAFile(TTagError& error)
 {
-    error = newTagError(tetNotImplemented, "", -1, -1);
+    error = newTagError(tetNotImplemented, "EF.CVCA is not read on its own", -1, -1);
     return nullptr;
 }
 

@@ -304,7 +304,8 @@ TEST(Pace, RecordsEachFailure)
         EXPECT_EQ(0u, run.card.left());
         EXPECT_EQ(c.records, run.records());
         EXPECT_EQ(tetPaceFailed, run.error.error);
-        EXPECT_EQ("", run.error.msg);
+        // The attempt's own error says why, for the access failure's text.
+        EXPECT_FALSE(run.error.msg.empty());
         EXPECT_EQ(-1, run.error.p1);
         EXPECT_EQ(-1, run.error.p2);
         EXPECT_EQ(nullptr, run.reader.secureMessaging());

@@ -201,7 +201,7 @@ TEST(SecureMessaging, UnwrapHandsBackTheGivenResponseOnAFailure)
     const TResponseAPDU* address = given.get();
     const auto back = sm->unwrap(std::move(given), error);
     EXPECT_EQ(tetInvalidResponseChecksum, error.error);
-    EXPECT_EQ("", error.msg);
+    EXPECT_EQ("the protected answer does not carry the session's MAC", error.msg);
     EXPECT_EQ(-1, error.p1);
     EXPECT_EQ(-1, error.p2);
     EXPECT_EQ(address, back.get());

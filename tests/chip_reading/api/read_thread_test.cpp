@@ -95,7 +95,10 @@ private:
 class ScriptedConnection : public TReaderConnection {
 public:
     explicit ScriptedConnection(std::atomic<int>& listings) : fListings(listings) {}
-    std::vector<uint8_t> SendPduToCard(std::span<const uint8_t>) override { return {0x90, 0x00}; }
+    TCardAnswer SendPduToCard(std::span<const uint8_t>, TWaitLimit) override
+    {
+        return std::vector<uint8_t>{0x90, 0x00};
+    }
     void Init() override
     {
         ++fListings;

@@ -150,11 +150,14 @@ TEST(PcscAccess, RefusesWhatItCannotSend)
     ASSERT_EQ(1u, errors.size());
     EXPECT_EQ(kPcscErrorConnect, errors[0].first);
     // Over 260 bytes: not sent at all.
-    EXPECT_TRUE(connector.SendPduToCard(Bytes(261, 0)).empty());
+    const TCardAnswer tooLong = connector.SendPduToCard(Bytes(261, 0), std::nullopt);
+    EXPECT_EQ(TCardFault::failed, tooLong.fault);
+    EXPECT_TRUE(tooLong.bytes.empty());
+    // Not connected: nothing is sent, and the answer says why there is no
+    // connection (never a made-up status word).
+    const TCardAnswer unconnected = connector.SendPduToCard(hex("0084000008"), std::nullopt);
+    EXPECT_EQ(TCardFault::readerGone, unconnected.fault);
+    EXPECT_EQ("no reader is chosen (SCARD_E_UNKNOWN_READER)", unconnected.cause);
+    EXPECT_TRUE(unconnected.bytes.empty());
     EXPECT_EQ(0u, connector.transmitCount());
-    // Not connected: five attempts, then the two bytes "cc".
-    EXPECT_EQ((Bytes{'c', 'c'}), connector.SendPduToCard(hex("0084000008")));
-    EXPECT_EQ(5u, connector.transmitCount());
-    ASSERT_EQ(2u, errors.size());
-    EXPECT_EQ(kPcscErrorTransmit, errors[1].first);
 }

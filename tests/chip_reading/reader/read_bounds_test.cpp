@@ -30,10 +30,10 @@ std::size_t readBinaryCount(const testchip::TestChip& chip)
 class SlowTransport : public TCardTransport {
 public:
     explicit SlowTransport(TCardTransport& inner) : fInner(inner) {}
-    std::vector<uint8_t> SendPduToCard(std::span<const uint8_t> command) override
+    TCardAnswer SendPduToCard(std::span<const uint8_t> command, TWaitLimit until) override
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return fInner.SendPduToCard(command);
+        return fInner.SendPduToCard(command, until);
     }
 
 private:
@@ -49,9 +49,9 @@ public:
         : fInner(inner), fChip(chip), fFaceLength(faceLength), fDelay(delay)
     {
     }
-    std::vector<uint8_t> SendPduToCard(std::span<const uint8_t> command) override
+    TCardAnswer SendPduToCard(std::span<const uint8_t> command, TWaitLimit until) override
     {
-        std::vector<uint8_t> response = fInner.SendPduToCard(command);
+        TCardAnswer response = fInner.SendPduToCard(command, until);
         const auto exchanges = fChip.exchanges();
         if (exchanges.empty() || !exchanges.back().plain) return response;
         const testchip::Command& c = *exchanges.back().plain;

@@ -34,7 +34,7 @@ std::string toHex(std::span<const uint8_t> bytes)
     return out;
 }
 
-Bytes ScriptedTransport::SendPduToCard(std::span<const uint8_t> command)
+sorvane::TCardAnswer ScriptedTransport::SendPduToCard(std::span<const uint8_t> command, sorvane::TWaitLimit)
 {
     const std::string text = toHex(command);
     fSent.push_back(text);

@@ -34,7 +34,7 @@ public:
     {
         fSteps.push_back({std::move(expect), std::move(answer)});
     }
-    Bytes SendPduToCard(std::span<const uint8_t> command) override;
+    sorvane::TCardAnswer SendPduToCard(std::span<const uint8_t> command, sorvane::TWaitLimit) override;
     const std::vector<std::string>& sent() const { return fSent; }
     std::size_t left() const { return fSteps.size(); }
 
@@ -47,7 +47,7 @@ private:
 class FunctionTransport : public sorvane::TCardTransport {
 public:
     explicit FunctionTransport(std::function<Bytes(std::span<const uint8_t>)> fn) : fFn(std::move(fn)) {}
-    Bytes SendPduToCard(std::span<const uint8_t> command) override
+    sorvane::TCardAnswer SendPduToCard(std::span<const uint8_t> command, sorvane::TWaitLimit) override
     {
         fSent.push_back(toHex(command));
         return fFn(command);

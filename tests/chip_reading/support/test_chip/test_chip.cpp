@@ -1,5 +1,7 @@
 #include "test_chip.h"
 
+#include <utility>
+
 #include <algorithm>
 
 namespace testchip {
@@ -86,6 +88,13 @@ Bytes TestChip::process(ByteView apdu)
     }
     const std::optional<Tamper> tamper = takeTamper(command->ins);
     const Tamper* t = tamper ? &*tamper : nullptr;
+    if (t && (t->kind == Tamper::Kind::TakenAway || t->kind == Tamper::Kind::Mute)) {
+        // The command never reaches this chip's logic: the card is gone or
+        // silent from here on.
+        cardFault_ = t->kind;
+        exchanges_.push_back(ex);
+        return {};
+    }
     const bool smClass = (command->cla & 0x0C) == 0x0C;
 
     if (smClass) {
@@ -125,6 +134,12 @@ Bytes TestChip::process(ByteView apdu)
     }
     exchanges_.push_back(ex);
     return ex.response;
+}
+
+std::optional<Tamper::Kind> TestChip::takeCardFault()
+{
+    std::lock_guard lock(mutex_);
+    return std::exchange(cardFault_, std::nullopt);
 }
 
 Answer TestChip::dispatch(const Command& command, const Tamper* tamper)

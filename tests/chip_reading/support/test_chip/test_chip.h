@@ -48,6 +48,9 @@ public:
     std::optional<Bytes> currentSsc() const;
     bool secureMessagingActive() const;
     void addTamper(Tamper tamper);
+    // A TakenAway or Mute rule that fired: what the card in the reader does
+    // instead of answering (process answered nothing). Taken once.
+    std::optional<Tamper::Kind> takeCardFault();
     void clearTampers();
     void updateProfile(const std::function<void(Profile&)>& change);
 
@@ -81,6 +84,7 @@ private:
     std::optional<SessionKeys> sessionKeys_;
     std::vector<Exchange> exchanges_;
     std::map<uint16_t, Bytes> alteredCache_;
+    std::optional<Tamper::Kind> cardFault_;
 };
 
 }  // namespace testchip

@@ -61,6 +61,9 @@ struct Tamper {
         ShortChallenge,   // GET CHALLENGE answers 4 bytes
         WrongRndIfd,      // EXTERNAL AUTHENTICATE answer carries a changed RND.IFD, correctly MACed
         ShortAuthAnswer,  // EXTERNAL AUTHENTICATE answer cut to `length` bytes
+        // Of the card in a reader (VpcdCard), instead of an answer:
+        TakenAway,  // the card leaves the reader (its connection to vpcd closed)
+        Mute,       // the card stays and never answers again (the connection kept open)
     };
     Kind kind = Kind::FlipMac;
     std::optional<uint8_t> ins = std::nullopt;  // plain instruction byte to match (A4, B0, B1, 84, 82, ...)

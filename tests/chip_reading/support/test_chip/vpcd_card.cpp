@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -121,6 +122,45 @@ bool waitForCardState(const std::string& reader, bool present, std::chrono::mill
     }
 }
 
+namespace {
+
+int runRigScript(const char* verb)
+{
+    const std::string command =
+        std::string("bash '") + BRELM_CHIP_RIG_SCRIPT + "' " + verb + " >/dev/null 2>&1";
+    return std::system(command.c_str());
+}
+
+}  // namespace
+
+bool rigServiceIsOurs()
+{
+    return runRigScript("status") == 0;
+}
+
+bool stopRigService(std::string& error)
+{
+    if (!rigServiceIsOurs()) {
+        error = "pcscd was not started by scripts/chip-rig: a test does not stop it";
+        return false;
+    }
+    if (runRigScript("stop") != 0) {
+        error = "scripts/chip-rig stop failed";
+        return false;
+    }
+    return true;
+}
+
+bool startRigService(std::string& error)
+{
+    if (runRigScript("start") != 0) {
+        error = std::string("scripts/chip-rig start failed; ") + kRigHint;
+        return false;
+    }
+    error = chipRigProblem(VpcdOptions{}.reader);
+    return error.empty();
+}
+
 VpcdCard::VpcdCard(TestChip& chip, VpcdOptions options) : chip_(chip), options_(std::move(options)) {}
 
 VpcdCard::~VpcdCard()
@@ -163,6 +203,7 @@ bool VpcdCard::insert(std::string& error)
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     fd_ = fd;
     apdus_ = 0;
+    muted_ = false;
     chip_.reset();
     thread_ = std::thread([this] { serve(); });
     if (waits && !waitForCardState(options_.reader, true, options_.wait, error)) {
@@ -211,6 +252,20 @@ void VpcdCard::serve()
                 continue;
             }
             const Bytes response = chip_.process(payload);
+            if (const auto fault = chip_.takeCardFault()) {
+                if (*fault == Tamper::Kind::TakenAway) {
+                    // vpcd sees the connection end: the card left the reader.
+                    shutdown(fd_, SHUT_RDWR);
+                    return;
+                }
+                // Mute: in the field, never answering; only remove() ends it.
+                muted_ = true;
+                while (readExact(fd_, head, sizeof head)) {
+                    payload.resize(std::size_t{head[0]} << 8 | head[1]);
+                    if (!readExact(fd_, payload.data(), payload.size())) break;
+                }
+                return;
+            }
             ++apdus_;
             if (!sendFrame(fd_, response)) return;
         }

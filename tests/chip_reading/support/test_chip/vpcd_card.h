@@ -39,6 +39,8 @@ public:
     bool inserted() const { return fd_ >= 0; }
     // Command APDUs served since the card went in.
     std::size_t apduCount() const { return apdus_.load(); }
+    // The chip went mute (a Mute rule fired): it answers nothing more.
+    bool muted() const { return muted_.load(); }
     const VpcdOptions& options() const { return options_; }
 
 private:
@@ -49,6 +51,7 @@ private:
     int fd_ = -1;
     std::thread thread_;
     std::atomic<std::size_t> apdus_{0};
+    std::atomic<bool> muted_{false};
 };
 
 // Empty when pcscd runs and lists `reader`; otherwise what is wrong, naming
@@ -57,5 +60,13 @@ std::string chipRigProblem(const std::string& reader);
 // Waits until `reader` holds a powered card (present true) or is empty.
 bool waitForCardState(const std::string& reader, bool present, std::chrono::milliseconds timeout,
                       std::string& error);
+
+// The rig's pcscd, for the tests of a smart card service that goes away.
+// Only a pcscd that scripts/chip-rig started is stopped (it serves the whole
+// machine); startRigService starts it again through the script and waits
+// for the reader. Both false with a message when they cannot.
+bool rigServiceIsOurs();
+bool stopRigService(std::string& error);
+bool startRigService(std::string& error);
 
 }  // namespace testchip

@@ -1,0 +1,288 @@
+// The faults of a real counter through pcsc-lite, pcscd and vpcd, with the
+// test chip as the card: the card taken away mid-read, pcscd stopped, a card
+// swapped for another, a key the chip refuses, a chip that stops answering.
+// Each read names the cause in words, sends nothing more to a card that is
+// gone, and the next card laid on the reader reads whole.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <optional>
+#include <thread>
+
+#include "chip_reading/reader/pcsc_connector.h"
+#include "session_fixtures.h"
+#include "vpcd_card.h"
+
+using namespace sorvane;
+using namespace sessionfix;
+using namespace std::chrono_literals;
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+const std::string kReader = testchip::VpcdOptions{}.reader;
+
+// The connector as the read sees it, counting what the read sends once an
+// exchange found the card gone.
+class Watched : public TCardTransport {
+public:
+    explicit Watched(TCardTransport& inner) : fInner(inner) {}
+    TCardAnswer SendPduToCard(std::span<const uint8_t> command, TWaitLimit until) override
+    {
+        if (firstFault) ++sentAfterFault;
+        TCardAnswer answer = fInner.SendPduToCard(command, until);
+        if (!answer.delivered() && !firstFault) firstFault = answer;
+        return answer;
+    }
+    std::optional<TCardAnswer> firstFault;
+    int sentAfterFault = 0;
+
+private:
+    TCardTransport& fInner;
+};
+
+// A connector on the rig's reader; cards come and go beside it.
+struct Counter {
+    TPCSCConnector connector;
+    std::string problem;
+
+    Counter() { problem = testchip::chipRigProblem(kReader); }
+    bool connect()
+    {
+        connector.Init();
+        const auto& list = connector.ReaderList();
+        const auto it = std::find(list.begin(), list.end(), kReader);
+        if (it == list.end()) return false;
+        connector.UseReaderNum(static_cast<int32_t>(it - list.begin()));
+        return connector.Connect();
+    }
+};
+
+std::string errorsOf(const TReadSessionResult& rs)
+{
+    return rs.dumpErrors();
+}
+
+// The session's breaking record of the card lost, if any.
+const TTagError* cardLostRecord(const TReadSessionResult& rs)
+{
+    for (const TTagError& e : rs.internalErrorList)
+        if (e.error == tetNoConnectedTag && e.breaking) return &e;
+    return nullptr;
+}
+
+// No record speaks of a made-up status word, and none is without words.
+void expectNoMadeUpStatus(const TReadSessionResult& rs)
+{
+    for (const TTagError& e : rs.internalErrorList) {
+        EXPECT_FALSE(e.msg.empty()) << tagErrorTypeName(e.error);
+        EXPECT_EQ(std::string::npos, e.msg.find("sw1: 99")) << e.msg;
+        EXPECT_EQ(std::string::npos, e.msg.find("sw1: 0,")) << e.msg;
+    }
+}
+
+// A new card laid on the reader after the fault reads whole through the
+// same connector.
+void expectNextCardReadsWhole(Counter& counter, ChipKind kind)
+{
+    Session next(ChipSpec{.kind = kind});
+    testchip::VpcdCard card(next.chip);
+    std::string error;
+    ASSERT_TRUE(card.insert(error)) << error;
+    ASSERT_TRUE(counter.connect());
+    std::unique_ptr<TMRTDReader> reader = next.makeReader(counter.connector);
+    ASSERT_NE(nullptr, reader->doRead(next.hostMrz));
+    const TReadSessionResult& rs = reader->sessionResults();
+    EXPECT_TRUE(rs.internalErrorList.empty()) << errorsOf(rs);
+    EXPECT_EQ(next.signedDGs.size(), rs.rawDGS.size());
+    EXPECT_EQ(asPASSED, rs.authenticationResults.passiveAuth.state);
+}
+
+struct TakenAwayCase {
+    const char* name;
+    ChipKind kind;
+    uint16_t file;
+    const char* label;
+};
+
+class PcscTakenAway : public testing::TestWithParam<TakenAwayCase> {};
+
+}  // namespace
+
+TEST_P(PcscTakenAway, NamesTheCauseSendsNothingMoreAndTheNextCardReadsWhole)
+{
+    const TakenAwayCase& c = GetParam();
+    Counter counter;
+    ASSERT_TRUE(counter.problem.empty()) << counter.problem;
+    {
+        Session s(ChipSpec{.kind = c.kind});
+        // The card leaves at the file's second READ BINARY.
+        s.chip.addTamper({.kind = testchip::Tamper::Kind::TakenAway, .ins = 0xB0, .file = c.file, .skip = 1});
+        testchip::VpcdCard card(s.chip);
+        std::string error;
+        ASSERT_TRUE(card.insert(error)) << error;
+        ASSERT_TRUE(counter.connect());
+        Watched watched(counter.connector);
+        std::unique_ptr<TMRTDReader> reader = s.makeReader(watched);
+        ASSERT_NE(nullptr, reader->doRead(s.hostMrz));
+        const TReadSessionResult& rs = reader->sessionResults();
+
+        ASSERT_TRUE(watched.firstFault.has_value()) << errorsOf(rs);
+        EXPECT_EQ(TCardFault::cardGone, watched.firstFault->fault) << watched.firstFault->cause;
+        EXPECT_EQ(0, watched.sentAfterFault);
+        const TTagError* lost = cardLostRecord(rs);
+        ASSERT_NE(nullptr, lost) << errorsOf(rs);
+        EXPECT_TRUE(
+            lost->msg.starts_with(std::string(c.label) + ": the card was taken away from the reader ("))
+            << lost->msg << "\n"
+            << errorsOf(rs);
+        expectNoMadeUpStatus(rs);
+        EXPECT_EQ(0u, rs.rawDGS.count(2));
+        card.remove();
+    }
+    expectNextCardReadsWhole(counter, c.kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OverPcsc, PcscTakenAway,
+    testing::Values(TakenAwayCase{"BacInFace", ChipKind::BacPassport, 0x0102, "DG2 (Face) (file 0102)"},
+                    TakenAwayCase{"BacInSod", ChipKind::BacPassport, 0x011D, "EF.SOD (file 011d)"},
+                    TakenAwayCase{"PaceInFace", ChipKind::PacePassport, 0x0102, "DG2 (Face) (file 0102)"},
+                    TakenAwayCase{"PaceInSod", ChipKind::PacePassport, 0x011D, "EF.SOD (file 011d)"}),
+    [](const testing::TestParamInfo<TakenAwayCase>& info) { return std::string(info.param.name); });
+
+// pcscd stopped while a command is in flight (the chip holds its answer
+// until then): the read names the smart card service, and once pcscd runs
+// again the next card reads whole.
+TEST(PcscFaults, AServiceStoppedMidReadIsNamed)
+{
+    if (!testchip::rigServiceIsOurs()) GTEST_SKIP() << "pcscd was not started by scripts/chip-rig";
+    Counter counter;
+    ASSERT_TRUE(counter.problem.empty()) << counter.problem;
+    {
+        Session s(ChipSpec{});
+        s.chip.addTamper({.kind = testchip::Tamper::Kind::Mute, .ins = 0xB0, .file = 0x0102, .skip = 1});
+        testchip::VpcdCard card(s.chip, testchip::VpcdOptions{.wait = 15000ms});
+        std::string error;
+        ASSERT_TRUE(card.insert(error)) << error;
+        ASSERT_TRUE(counter.connect());
+        Watched watched(counter.connector);
+        std::unique_ptr<TMRTDReader> reader = s.makeReader(watched);
+        std::future<TScanSessionResult*> read =
+            std::async(std::launch::async, [&] { return reader->doRead(s.hostMrz); });
+        const auto start = TClock::now();
+        while (!card.muted() && TClock::now() - start < 30s) std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(card.muted());
+        const bool stopped = testchip::stopRigService(error);
+        EXPECT_TRUE(stopped) << error;
+        ASSERT_EQ(std::future_status::ready, read.wait_for(60s));
+        const TReadSessionResult& rs = reader->sessionResults();
+        const TTagError* lost = cardLostRecord(rs);
+        ASSERT_NE(nullptr, lost) << errorsOf(rs);
+        EXPECT_TRUE(lost->msg.starts_with("DG2 (Face) (file 0102): the smart card service stopped ("))
+            << lost->msg;
+        EXPECT_EQ(TCardFault::serviceGone, watched.firstFault->fault);
+        EXPECT_EQ(0, watched.sentAfterFault);
+        expectNoMadeUpStatus(rs);
+        card.remove();
+        ASSERT_TRUE(testchip::startRigService(error)) << error;
+    }
+    expectNextCardReadsWhole(counter, ChipKind::BacPassport);
+}
+
+// A second card already waiting at vpcd when the first leaves at DG1: the
+// read never takes an empty document for a good one.
+TEST(PcscFaults, ACardSwappedBeforeDG1BreaksTheRead)
+{
+    Counter counter;
+    ASSERT_TRUE(counter.problem.empty()) << counter.problem;
+    Session first(ChipSpec{});
+    Session second(ChipSpec{});
+    first.chip.addTamper({.kind = testchip::Tamper::Kind::TakenAway, .ins = 0xB0, .file = 0x0101});
+    testchip::VpcdCard card(first.chip);
+    std::string error;
+    ASSERT_TRUE(card.insert(error)) << error;
+    ASSERT_TRUE(counter.connect());
+    // The next card connects now: vpcd takes it the moment the first goes.
+    testchip::VpcdCard next(second.chip, testchip::VpcdOptions{.wait = 0ms});
+    ASSERT_TRUE(next.insert(error)) << error;
+    std::unique_ptr<TMRTDReader> reader = first.makeReader(counter.connector);
+    ASSERT_NE(nullptr, reader->doRead(first.hostMrz));
+    const TReadSessionResult& rs = reader->sessionResults();
+    EXPECT_TRUE(std::any_of(rs.internalErrorList.begin(), rs.internalErrorList.end(), [](const TTagError& e) {
+        return e.breaking;
+    })) << errorsOf(rs);
+    EXPECT_EQ(0u, rs.rawDGS.count(1)) << errorsOf(rs);
+    expectNoMadeUpStatus(rs);
+    next.remove();
+    card.remove();
+}
+
+// The chip refuses the key from the MRZ (63 00 to EXTERNAL AUTHENTICATE):
+// the access failure says which method met what.
+TEST(PcscFaults, ARefusedKeyIsNamedWithItsMethod)
+{
+    Counter counter;
+    ASSERT_TRUE(counter.problem.empty()) << counter.problem;
+    Session s(ChipSpec{});
+    s.chip.updateProfile([](testchip::Profile& p) { p.mrzKey = "L898902C<369080619406237"; });
+    testchip::VpcdCard card(s.chip);
+    std::string error;
+    ASSERT_TRUE(card.insert(error)) << error;
+    ASSERT_TRUE(counter.connect());
+    std::unique_ptr<TMRTDReader> reader = s.makeReader(counter.connector);
+    ASSERT_NE(nullptr, reader->doRead(s.hostMrz));
+    const TReadSessionResult& rs = reader->sessionResults();
+    const auto failed = std::find_if(rs.internalErrorList.begin(), rs.internalErrorList.end(),
+                                     [](const TTagError& e) { return e.error == tetAccescControlFailed; });
+    ASSERT_NE(rs.internalErrorList.end(), failed) << errorsOf(rs);
+    EXPECT_TRUE(failed->breaking);
+    EXPECT_NE(
+        std::string::npos,
+        failed->msg.find("BAC: EXTERNAL AUTHENTICATE refused (63 00): the key from the MRZ does not open "
+                         "this chip"))
+        << failed->msg;
+    expectNoMadeUpStatus(rs);
+}
+
+// A chip that stays in the field and never answers: the session's time
+// limit ends the read whatever the chip does, and the reader serves the
+// next card once the mute one is taken away.
+TEST(PcscFaults, AMuteChipEndsTheReadAtTheSessionLimit)
+{
+    Counter counter;
+    ASSERT_TRUE(counter.problem.empty()) << counter.problem;
+    {
+        Session s(ChipSpec{});
+        s.config.setInt(csSessionTimeLimitMs, 3000);
+        s.chip.addTamper({.kind = testchip::Tamper::Kind::Mute, .ins = 0xB0, .file = 0x0102, .skip = 1});
+        testchip::VpcdCard card(s.chip);
+        std::string error;
+        ASSERT_TRUE(card.insert(error)) << error;
+        ASSERT_TRUE(counter.connect());
+        Watched watched(counter.connector);
+        std::unique_ptr<TMRTDReader> reader = s.makeReader(watched);
+        std::future<TScanSessionResult*> read =
+            std::async(std::launch::async, [&] { return reader->doRead(s.hostMrz); });
+        // The limit plus a few seconds, however long the chip stays silent.
+        ASSERT_EQ(std::future_status::ready, read.wait_for(3s + 10s));
+        EXPECT_TRUE(card.muted());
+        const TReadSessionResult& rs = reader->sessionResults();
+        const TTagError* lost = cardLostRecord(rs);
+        ASSERT_NE(nullptr, lost) << errorsOf(rs);
+        EXPECT_TRUE(lost->msg.starts_with("DG2 (Face) (file 0102): the chip stopped answering")) << lost->msg;
+        EXPECT_EQ(TCardFault::mute, watched.firstFault->fault);
+        EXPECT_EQ(0, watched.sentAfterFault);
+        EXPECT_NE(nullptr, errorWithText(rs, "Session time limit reached")) << errorsOf(rs);
+        counter.connector.Disconnect();
+        card.remove();
+    }
+    expectNextCardReadsWhole(counter, ChipKind::BacPassport);
+}

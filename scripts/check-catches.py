@@ -8,14 +8,19 @@ Product code is every top-level folder that holds a source file but tests/,
 bench/ and fuzz/ (today app/, chip_reading/, mrz_client/, mrz_parsing/,
 picture_sandbox/, platform/ and standins/); its source files are those of
 scripts/source_files.py (headers, .inc/.inl/.ipp/.tpp pieces and translation
-units alike). It fails (exit status 1), printing each place, on:
+units alike; hidden folders and CMake build trees, a CMakeCache.txt beside a
+CMakeFiles/ folder and no CMakeLists.txt, passed over). It fails (exit
+status 1), printing each place, on:
 
   - a `catch (...)` whose block neither calls plat::reportCaughtException
     (the exception's type, never its text, to the console sink), nor passes
-    the exception on (`throw;`) to a boundary that reports it, nor carries a
-    one-line comment `// Silent: <why silence is right here>`; a report or
+    the exception on (`throw;`) to a boundary that reports it, nor opens
+    with a comment `// Silent: <why silence is right here>` (before the
+    block's first statement, other comments only before it); a report or
     `throw;` behind `if (false)` or `if (0)`, or in a lambda the block
-    defines and never calls, counts for nothing;
+    defines and never calls, counts for nothing, and so does a `// Silent:`
+    further down or in a scope of its own (a lambda, a branch, a nested
+    try);
   - a second reporting path: a catch block (of any type) that writes to the
     console, the system log or a stream itself: consoleLine; printf, puts,
     putchar, perror, syslog, err/warn and error and their kin; fprintf and
@@ -46,11 +51,12 @@ writes it out), a member called through an object (a.f(), p->f(): a
 member's name is shared by every class), a helper defined outside the
 product code or in a file the caller's includes do not lead to, the body of
 a constructor with an initializer list, a write that one macro makes by
-expanding another's text or a name the preprocessor builds, and a condition
-that is false only at run time. A helper is known by its name within the
-files the caller sees, so an overload or a function of another class there
-with the same name counts as it; a lambda passed to a call counts as never
-called."""
+expanding another's text or a name the preprocessor builds, a condition
+that is false only at run time, and a catch in a folder passed over (a
+hidden one, or a folder of sources without a CMakeLists.txt that a build
+was configured into). A helper is known by its name within the files the
+caller sees, so an overload or a function of another class there with the
+same name counts as it; a lambda passed to a call counts as never called."""
 import argparse
 import pathlib
 import re
@@ -160,6 +166,24 @@ def catches(text, code):
         end = matching(code, brace, "{", "}")
         found.append((text.count("\n", 0, m.start()) + 1, declaration, brace + 1, end - 1))
     return found
+
+
+def opening_comments(text, start, end):
+    """The comments (and white space) a block opens with, before its first
+    statement: the text from `start` up to the first code."""
+    k = start
+    while k < end:
+        if text[k].isspace():
+            k += 1
+        elif text.startswith("//", k):
+            k = text.find("\n", k)
+            k = end if k < 0 else k
+        elif text.startswith("/*", k):
+            k = text.find("*/", k + 2)
+            k = end if k < 0 else k + 2
+        else:
+            break
+    return text[start:min(k, end)]
 
 
 def own_part(text, start, end, nested):
@@ -384,7 +408,7 @@ def check_file(rel, text, code, helpers, verbose, problems, counts):
         # A nested catch's declaration belongs to it as well as its block.
         nested = [(code.rfind("catch", 0, s), e) for s, e in nested]
         body_code = own_part(code, start, end, nested)
-        body_text = own_part(text, start, end, nested)
+        silent = SILENT.search(opening_comments(text, start, end))
         where = f"{rel}:{line}"
         helper = helper_call(body_code, helpers)
         if OUTPUT.search(body_code):
@@ -404,9 +428,9 @@ def check_file(rel, text, code, helpers, verbose, problems, counts):
         elif RETHROW.search(live):
             counts["rethrown"] += 1
             verdict = "passes it on"
-        elif SILENT.search(body_text):
+        elif silent:
             counts["silent"] += 1
-            verdict = "silent: " + SILENT.search(body_text).group(0).split("Silent:", 1)[1].strip()
+            verdict = "silent: " + silent.group(0).split("Silent:", 1)[1].strip()
         else:
             problems.append(f"{where}: catch (...) says nothing: call plat::reportCaughtException, "
                             "or say why silence is right with a `// Silent: ...` comment")

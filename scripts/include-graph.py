@@ -5,22 +5,30 @@
 
 Three trees, each with one order of its folders, lowest first, declared in
 layers.cmake at the source root: "." (the top-level folders: BRELM_LAYERS),
-chip_reading/ (BRELM_CHIP_LAYERS) and app/ (BRELM_APP_LAYERS; its own files,
-the program's life, count as one folder named "(top)"). An entry "a b" puts
-folders on one level. It fails (exit status 1), printing each, on:
+chip_reading/ (BRELM_CHIP_LAYERS) and app/ (BRELM_APP_LAYERS). In each tree
+the files right in its own folder count as one folder named "(top)", in no
+layer unless its order declares it as it declares a folder (app/'s does: the
+program's life). An entry "a b" puts folders on one level. It fails (exit
+status 1), printing each, on:
 
   - an include of a folder that is not before the including one in the
     order (file, line, header, and both folders with their places), a
     folder of the same level included;
+  - an include of a file in no layer of the order (file, line, header, and
+    the folder it lies in): a file of an undeclared "(top)" (right in the
+    source root or right in chip_reading/), of whatever kind, or one in a
+    folder that holds no source or is passed over;
   - a folder of the tree that the order does not declare: every folder that
     holds a source file, at any depth (at the top also one with only a
     CMakeLists.txt), whether or not it builds anything, so that no folder of
-    headers alone passes an include on unchecked.
+    headers alone passes an include on unchecked; the source root's own
+    source files are such a folder, "(top)".
 
 A cycle of folders always breaks an order, so it fails as one of its
 includes. A declared folder that does not exist is passed over. Source files
 are those of scripts/source_files.py (headers, .inc/.inl/.ipp/.tpp pieces and
-translation units alike; hidden folders and CMake build trees are passed
+translation units alike; hidden folders and CMake build trees, a
+CMakeCache.txt beside a CMakeFiles/ folder and no CMakeLists.txt, are passed
 over). An include is the quoted or angled header that names a file of the
 tree: found beside the including file or below the source root (a quoted
 header that does not exist counts by the folder its path names). Otherwise
@@ -32,13 +40,15 @@ preprocessor, an include path other than the source root and the including
 file's folder (a target's include directories), and a dependency without an
 include (a declaration written again by hand, a link between libraries) are
 not checked; an include inside #if 0 or a branch never compiled counts as
-one."""
+one. The includes of a folder passed over are not read: a hidden folder's,
+or those of a folder of sources without a CMakeLists.txt that a build was
+configured into."""
 import argparse
 import pathlib
 import re
 import sys
 
-from source_files import included_file, source_files, top_folders
+from source_files import included_file, is_source, source_files, top_folders
 
 TOP = "(top)"
 DECLARATIONS = "layers.cmake"
@@ -74,6 +84,9 @@ def tree_folders(root, name):
     base = root / name
     folders = {}
     if name == ".":
+        own = [p for p in sorted(base.iterdir()) if is_source(p)]
+        if own:
+            folders[TOP] = own
         for d in top_folders(base):
             folders[d.name] = source_files(d)
         return base, folders
@@ -111,10 +124,16 @@ def check(root, name, order_name, order, verbose):
     title = "top-level folders" if name == "." else f"{name}/"
     where = f"{order_name} in {DECLARATIONS}"
     place = {folder: k for k, level in enumerate(order) for folder in level}
+
+    def shown(folder):
+        if folder != TOP:
+            return folder
+        return f"{TOP} (the files right in {'the source root' if name == '.' else title})"
+
     problems = []
     for folder in folders:
         if folder not in place:
-            problems.append(f"{title}: folder {folder} is not declared in {where}; "
+            problems.append(f"{title}: folder {shown(folder)} is not declared in {where}; "
                             "add it at its place in the order")
     edges = {}
     for folder, paths in folders.items():
@@ -126,18 +145,22 @@ def check(root, name, order_name, order, verbose):
                 if target is None or target == folder:
                     continue
                 edges.setdefault(folder, set()).add(target)
-                if folder not in place or target not in place:
+                if folder not in place:
                     continue  # an undeclared folder fails on its own
-                if place[target] < place[folder]:
+                if target in place and place[target] < place[folder]:
                     continue
                 line = text.count("\n", 0, m.start()) + 1
                 rel = path.relative_to(root).as_posix()
-                a, b = place[folder], place[target]
+                a = place[folder]
+                said = f"{title}: {rel}:{line} includes \"{header}\": {folder} (layer {a + 1} of {len(order)}) " \
+                       "may include only folders before it, and "
+                if target not in place:
+                    problems.append(said + f"{shown(target)} is in no layer ({where})")
+                    continue
+                b = place[target]
                 why = ("on the same level, which include neither the other" if a == b else
                        f"{target} is above {folder}")
-                problems.append(f"{title}: {rel}:{line} includes \"{header}\": {folder} (layer {a + 1} of "
-                                f"{len(order)}) may include only folders before it, and {target} is layer "
-                                f"{b + 1}: {why} ({where})")
+                problems.append(said + f"{target} is layer {b + 1}: {why} ({where})")
     for problem in problems:
         print(problem)
     if problems:

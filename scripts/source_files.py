@@ -5,8 +5,14 @@ fewer files than another, and one way to find the file an include names.
 A source file is a file whose name ends in one of SUFFIXES: headers, the
 pieces included into them (.inc, .inl, .ipp, .tpp, .tcc) and translation
 units. A walk passes over hidden folders (.git, .cache) and CMake build trees
-(a folder holding CMakeCache.txt: build/, build-*), whose generated files
-are not the project's sources; every other folder holding a source counts."""
+(build/, build-*), whose generated files are not the project's sources;
+every other folder holding a source counts. A build tree is what configuring
+one leaves: a folder holding CMakeCache.txt beside a CMakeFiles/ folder, and
+no CMakeLists.txt (a build configured right in a folder of sources leaves
+that folder one of sources). So a stray CMakeCache.txt hides nothing; a
+build configured into a folder of sources that has no CMakeLists.txt of its
+own hides it, sources and all. The rule reads the tree as it lies, so it
+holds alike in a git checkout and in a plain copy of one."""
 import pathlib
 
 SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".h++", ".inc", ".inl", ".ipp", ".tpp", ".tcc",
@@ -19,7 +25,13 @@ def is_source(path):
 
 def passed_over(folder):
     """A folder whose files are not the project's sources."""
-    return folder.name.startswith(".") or (folder / "CMakeCache.txt").is_file()
+    return folder.name.startswith(".") or is_build_tree(folder)
+
+
+def is_build_tree(folder):
+    """A folder a CMake configure wrote its build into, apart from the sources."""
+    return ((folder / "CMakeCache.txt").is_file() and (folder / "CMakeFiles").is_dir()
+            and not (folder / "CMakeLists.txt").exists())
 
 
 def source_files(folder):

@@ -61,9 +61,30 @@ CASES = [
      {"chip_reading/t.ipp": "template <class T> void f() { try { g(); } catch (...) { } }"},
      False, "chip_reading/t.ipp:1: catch (...) says nothing"),
     ("a build tree's generated files are no product code",
-     {"build/CMakeCache.txt": "", "build/app/moc_a.cpp": "void f() { try { g(); } catch (...) { } }"}, True,
-     "0 catch"),
+     {"build/CMakeCache.txt": "", "build/CMakeFiles/cmake.check_cache": "",
+      "build/app/moc_a.cpp": "void f() { try { g(); } catch (...) { } }"}, True, "0 catch"),
+    ("a stray CMake cache in a source folder hides nothing",
+     {"app/ui/CMakeCache.txt": "", "app/ui/a.cpp": "void f() { try { g(); } catch (...) { } }"}, False,
+     "app/ui/a.cpp:1: catch (...) says nothing"),
 ]
+
+# Where a `// Silent:` comment stands in a catch (...)'s block: only one that
+# opens the block speaks for the catch; (case, the block, passes).
+SILENT_PLACES = [
+    ("on the line of the brace", " // Silent: the caller retries.\n reset();", True),
+    ("after a comment of another kind", "\n /* The socket is gone. */\n // Silent: the caller retries.\n reset();",
+     True),
+    ("in a lambda the block defines", "\n auto undo = [&] {\n  // Silent: the lambda's own.\n  reset();\n };\n undo();",
+     False),
+    ("in a lambda called where it stands", "\n [&] {\n  // Silent: the lambda's own.\n  reset();\n }();", False),
+    ("in a branch", "\n if (open) {\n  // Silent: the branch's own.\n  close();\n }", False),
+    ("in a try block nested in it", "\n try {\n  // Silent: the try's own.\n  close();\n } catch (const Fault&) { }",
+     False),
+    ("after the block's first statement", "\n reset();\n // Silent: the statement's own.", False),
+]
+for name, block, passes in SILENT_PLACES:
+    CASES.append((f"a // Silent: comment {name}",
+                  {"app/s.cpp": "void f() {\n try { g(); } catch (...) {" + block + "\n }\n}"}, passes, "1 silent with a reason" if passes else "app/s.cpp:2: catch (...) says nothing"))
 
 # A report or a rethrow that never runs says nothing; (case, the catch
 # (...)'s block, passes).

@@ -26,8 +26,10 @@ GOOD = {
     "app/tools/tool.cpp": '#include "app/ui/u.h"',
     "tests/t.cpp": '#include "standins/sim.cpp"\n#include "app/velmora_program.h"',
     "bench/b.cpp": '#include "tests/t.cpp"',
-    # Generated files of a build tree and a hidden folder are no sources.
+    # Generated files of a build tree (a CMake configure's cache beside its
+    # CMakeFiles/) and of a hidden folder are no sources.
     "build/CMakeCache.txt": "",
+    "build/CMakeFiles/cmake.check_cache": "",
     "build/CMakeLists.txt": None,
     "build/gen/moc_u.cpp": '#include "app/ui/u.h"',
     ".cache/CMakeLists.txt": None,
@@ -102,11 +104,45 @@ CASES = [
     ("a template body (.ipp) includes one above it",
      plus({"app/lang/l.ipp": '#include "app/ui/u.h"'}),
      False, ['app/: app/lang/l.ipp:1 includes "app/ui/u.h": lang (layer 2 of']),
+    ("a file at the source root, in no layer, with an include of its own",
+     plus({"tool.cpp": '#include "app/ui/u.h"'}), False,
+     ["top-level folders: folder (top) (the files right in the source root) is not declared in BRELM_LAYERS"]),
+    ("a stray CMake cache in a source folder hides nothing",
+     plus({"app/ui/CMakeCache.txt": "", "app/ui/u.cpp": '#include "app/velmora_program.h"'}), False,
+     ['app/: app/ui/u.cpp:1 includes "app/velmora_program.h"']),
+    ("a build configured in a folder of sources with a CMakeLists.txt hides nothing",
+     plus({"mrz_client/CMakeCache.txt": "", "mrz_client/CMakeFiles/cmake.check_cache": "",
+           "mrz_client/client.h": '#include "app/ui/u.h"'}), False,
+     ['top-level folders: mrz_client/client.h:1 includes "app/ui/u.h": mrz_client (layer 4 of']),
     ("a tree whose order is not declared",
      plus({"layers.cmake": 'set(BRELM_LAYERS platform "mrz_parsing standins" mrz_client chip_reading app "tests fuzz"'
                            ' bench)\nset(BRELM_CHIP_LAYERS asn1 tlv api)'}),
      False, ["layers.cmake declares no BRELM_APP_LAYERS"]),
 ]
+
+# An include of a file that lies in no layer of its tree's order: right in the
+# source root, right in chip_reading/, or in a top folder that holds no
+# source; (case, {file: text}, pieces of what it prints).
+NO_LAYER = [
+    ("a header at the source root",
+     {"root.h": "#pragma once", "platform/clock.cpp": '#include "clock.h"\n#include "root.h"'},
+     ['top-level folders: platform/clock.cpp:2 includes "root.h": platform (layer 1 of',
+      "and (top) (the files right in the source root) is in no layer (BRELM_LAYERS in layers.cmake)"]),
+    ("a header at the source root, in angle brackets", {"root.h": "", "app/ui/u.cpp": "#include <root.h>"},
+     ['top-level folders: app/ui/u.cpp:1 includes "root.h": app (layer']),
+    ("a file at the source root that is no source, through a relative path",
+     {"version.txt": "1", "chip_reading/api/x.cpp": '#include "../../version.txt"'},
+     ['top-level folders: chip_reading/api/x.cpp:1 includes "../../version.txt": chip_reading (layer']),
+    ("a file right in chip_reading/ that is no source",
+     {"chip_reading/tags.txt": "", "chip_reading/asn1/a.cpp": '#include "../tags.txt"'},
+     ['chip_reading/: chip_reading/asn1/a.cpp:1 includes "../tags.txt": asn1 (layer 1 of',
+      "and (top) (the files right in chip_reading/) is in no layer"]),
+    ("a top folder of no source",
+     {"docs/CMakeLists.txt": None, "docs/table.txt": "", "tests/t.cpp": '#include "docs/table.txt"'},
+     ['top-level folders: tests/t.cpp:1 includes "docs/table.txt": tests (layer', "and docs is in no layer"]),
+]
+for name, files, said in NO_LAYER:
+    CASES.append((f"an include of {name}", plus(files), False, said))
 
 
 def with_build_files(files):

@@ -8,8 +8,10 @@ pictures are compiled in and loaded by resource path (":/...").
 
 Product code is app/, chip_reading/, mrz_parsing/, mrz_client/,
 picture_sandbox/, platform/ and standins/ (the files of
-scripts/source_files.py, the list the other source checks read). It fails (exit status
-1), printing each place, on:
+scripts/source_files.py, the list the other source checks read: hidden
+folders and CMake build trees, a CMakeCache.txt beside a CMakeFiles/ folder
+and no CMakeLists.txt, passed over). It fails (exit status 1), printing each
+place, on:
 
   - a class that decodes by design: QImageReader, QImageIOHandler,
     QImageIOPlugin, QMovie, QPictureIO;
@@ -24,7 +26,9 @@ scripts/source_files.py, the list the other source checks read). It fails (exit 
 Comments and text literals are never taken for code. What a text check
 cannot see: the type of a variable, so a picture made from a file name
 held in a variable without a format (QImage picture(name)) or loaded through
-a function of our own that hides the call passes; review looks for those."""
+a function of our own that hides the call passes; review looks for those.
+Nor does it read a folder passed over: a hidden one, or a folder of sources
+without a CMakeLists.txt that a build was configured into."""
 import argparse
 import importlib.util
 import pathlib

@@ -51,6 +51,8 @@ CASES = [
                    "/* QImage(\"/tmp/x.jpg\") */"},
      True, "no picture decoded"),
     ("tests are no product code", {"tests/m.cpp": "QImageReader r;"}, True, "in 0 product files"),
+    ("a stray CMake cache in a product folder hides nothing",
+     {"app/CMakeCache.txt": "", "app/ui/n.cpp": "QImageReader r;"}, False, "app/ui/n.cpp:1: QImageReader decodes pictures"),
 ]
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -244,4 +245,52 @@ TEST_F(ExportsRead, ManyHostThreadsWithDoneAndInitAmongThem)
     // no read ever gets two.
     EXPECT_LE(gResults.load(), accepted.load());
     EXPECT_EQ(1, k().DeviceName(0, nullptr, nullptr));
+}
+
+// A chip that stays on the reader and never answers: the host's KOVA_Done
+// returns within seconds however long the chip stays silent, and the read
+// under way ends with its one result, which says why.
+TEST_F(ExportsRead, DoneReturnsWithinSecondsWhileTheChipIsMute)
+{
+    chip.addTamper({.kind = testchip::Tamper::Kind::Mute, .ins = 0xB0, .file = 0x0101});
+    const std::string mrz =
+        "P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<L898902C<3UTO6908061F9406236ZE184226B<<<<<10";
+    ASSERT_EQ(0, read(mrz));
+    const auto start = std::chrono::steady_clock::now();
+    while (!card.muted() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(card.muted());
+    std::promise<int32_t> done;
+    std::future<int32_t> doneResult = done.get_future();
+    std::thread closer([&] { done.set_value(k().Done()); });
+    const auto status = doneResult.wait_for(std::chrono::seconds(10));
+    // The chip goes at last: a Done that hangs would end now, and fail below.
+    card.remove();
+    closer.join();
+    ASSERT_EQ(std::future_status::ready, status);
+    EXPECT_EQ(0, doneResult.get());
+    ASSERT_EQ(1u, host.results.size());
+    EXPECT_NE(std::string::npos, host.results[0].find("the read was stopped before the chip answered"))
+        << host.results[0];
+}
+
+// pcscd stops after the library listed its readers: a read asked of that
+// stale list says the service is gone, not that the chip's application
+// cannot be selected.
+TEST_F(ExportsRead, AReadOfAReaderListedBeforeTheServiceStoppedNamesTheService)
+{
+    if (!testchip::rigServiceIsOurs()) GTEST_SKIP() << "pcscd was not started by scripts/chip-rig";
+    ASSERT_GE(k().DeviceCount(), 1);
+    std::string error;
+    ASSERT_TRUE(testchip::stopRigService(error)) << error;
+    const std::string mrz =
+        "P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<L898902C<3UTO6908061F9406236ZE184226B<<<<<10";
+    const int32_t queued = read(mrz);
+    if (queued == 0) host.waitResults(1);
+    card.remove();
+    ASSERT_TRUE(testchip::startRigService(error)) << error;
+    ASSERT_EQ(0, queued);
+    EXPECT_NE(std::string::npos, host.results[0].find("the smart card service is not running"))
+        << host.results[0];
+    EXPECT_EQ(std::string::npos, host.results[0].find("Cannot select application")) << host.results[0];
 }

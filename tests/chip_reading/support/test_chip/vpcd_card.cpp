@@ -204,6 +204,7 @@ bool VpcdCard::insert(std::string& error)
     fd_ = fd;
     apdus_ = 0;
     muted_ = false;
+    leftMidCommand_ = false;
     chip_.reset();
     thread_ = std::thread([this] { serve(); });
     if (waits && !waitForCardState(options_.reader, true, options_.wait, error)) {
@@ -223,6 +224,12 @@ void VpcdCard::remove()
     if (options_.wait.count() > 0) {
         std::string ignored;  // a stopped rig has nothing left to wait for
         waitForCardState(options_.reader, false, options_.wait, ignored);
+        // A card that left in the middle of a command (or went mute) leaves
+        // pcscd powering the slot down for a while after it shows empty; a
+        // card that connects to vpcd meanwhile goes unseen for many seconds
+        // (pcsc-lite 1.9.9 with Debian's vpcd), which a person laying the
+        // next document never meets.
+        if (leftMidCommand_) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     }
 }
 
@@ -253,6 +260,7 @@ void VpcdCard::serve()
             }
             const Bytes response = chip_.process(payload);
             if (const auto fault = chip_.takeCardFault()) {
+                leftMidCommand_ = true;
                 if (*fault == Tamper::Kind::TakenAway) {
                     // vpcd sees the connection end: the card left the reader.
                     shutdown(fd_, SHUT_RDWR);

@@ -52,6 +52,7 @@ private:
     std::thread thread_;
     std::atomic<std::size_t> apdus_{0};
     std::atomic<bool> muted_{false};
+    std::atomic<bool> leftMidCommand_{false};
 };
 
 // Empty when pcscd runs and lists `reader`; otherwise what is wrong, naming

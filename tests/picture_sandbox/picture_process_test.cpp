@@ -1,10 +1,11 @@
 // Pictures decoded in the helper process: what it gives back, what a helper
 // that crashes, throws, overruns its memory or its time (on the processor or
-// waiting), breaks its system-call filter or answers nonsense gives (a fault
-// with its reason, and the next picture decodes), a host that reaps on its
-// own, a helper whose starter dies, a picture its host cancels, where the
-// helper is found, the budgets of a data group and a read, and that no
-// helper process is left behind.
+// waiting; its processor limit apart from the host's deadline), breaks its
+// system-call filter or answers nonsense gives (a fault with its reason, and
+// the next picture decodes), a host that reaps on its own, a helper whose
+// starter dies, a picture its host cancels, where the helper is found, the
+// budgets of a data group and a read, and that no helper process is left
+// behind.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -138,6 +139,21 @@ TEST(PictureHelper, AHelperThatFailsGivesItsReasonAndTheNextPictureDecodes)
     const TDecodedImage none = decodeSoon(TPictureKind::jpeg, good);
     EXPECT_EQ(none.result, TImageDecodeResult::stopped);
     EXPECT_NE(none.error.find("not started"), std::string::npos) << none.error;
+}
+
+// The helper's processor time is a limit of its own, apart from the host's
+// deadline: a decode that spins on the processor under a deadline far away
+// ends at its processor second (SIGXCPU), said as such, not at the deadline.
+TEST(PictureHelper, AHelperSpinningOnTheProcessorEndsAtItsProcessorLimit)
+{
+    const MisbehavingHelper misbehaving;
+    Bytes spinning = chipfix::makeJpeg(20, 10);
+    spinning[0] = 'T';
+    const TDecodedImage img = decodeInPictureHelper(
+        TPictureKind::jpeg, spinning, TClock::now() + std::chrono::seconds(20), kMaxImagePixels);
+    EXPECT_EQ(img.result, TImageDecodeResult::stopped);
+    EXPECT_EQ(img.error, "ran past its processor time limit of 1 s");
+    EXPECT_TRUE(test_support::noChildLeft());
 }
 
 // What abort() may call is let through only as it calls it (SIGABRT to

@@ -2,10 +2,10 @@
 // that crashes, throws, overruns its memory or its time (on the processor or
 // waiting; its processor limit apart from the host's deadline), breaks its
 // system-call filter or answers nonsense gives (a fault with its reason, and
-// the next picture decodes), a host that reaps on its own, a helper whose
-// starter dies, a picture its host cancels, where the helper is found, the
-// budgets of a data group and a read, and that no helper process is left
-// behind.
+// the next picture decodes), one that cannot be started, a host that reaps
+// on its own, a helper whose starter dies, a picture its host cancels, where
+// the helper is found, the budgets of a data group and a read, and that no
+// helper process is left behind.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -130,15 +130,18 @@ TEST(PictureHelper, AHelperThatFailsGivesItsReasonAndTheNextPictureDecodes)
         EXPECT_LT(TClock::now() - start, std::chrono::milliseconds(1500));
         EXPECT_EQ(img.result, TImageDecodeResult::stopped);
         EXPECT_NE(img.error.find(c.reason), std::string::npos) << img.error;
+        EXPECT_FALSE(img.notStarted) << "it was started";
         EXPECT_TRUE(img.bitmap.empty());
         EXPECT_TRUE(test_support::noChildLeft());
         EXPECT_EQ(decodeSoon(TPictureKind::jpeg, good).result, TImageDecodeResult::ok);
     }
-    // A helper that cannot be started.
+    // A helper that cannot be started says so as a value, with the system's
+    // reason alone beside the whole text.
     setPictureHelperPath("/nonexistent/sorvane-pictures");
     const TDecodedImage none = decodeSoon(TPictureKind::jpeg, good);
     EXPECT_EQ(none.result, TImageDecodeResult::stopped);
-    EXPECT_NE(none.error.find("not started"), std::string::npos) << none.error;
+    EXPECT_EQ(none.error, "picture decoder not started: No such file or directory");
+    EXPECT_EQ(none.notStarted, "No such file or directory");
 }
 
 // The helper's processor time is a limit of its own, apart from the host's
@@ -233,6 +236,7 @@ TEST(PictureHelper, ACancelledPictureEndsItsHelperAtOnce)
         close(cancel);
         EXPECT_EQ(img.result, TImageDecodeResult::stopped);
         EXPECT_EQ(img.error, "cancelled");
+        EXPECT_FALSE(img.notStarted) << "a picture dropped before its start is no helper that cannot start";
         EXPECT_TRUE(test_support::noChildLeft());
         EXPECT_EQ(imageDecodeCount() - decodes, started ? 1u : 0u);
     }
@@ -298,6 +302,7 @@ TEST(PictureHelper, AHelperWithoutAPidfdIsEndedAndReaped)
     setrlimit(RLIMIT_NOFILE, &old);
     EXPECT_EQ(img.result, TImageDecodeResult::stopped);
     EXPECT_EQ(img.error, "picture decoder not started: no pidfd");
+    EXPECT_EQ(img.notStarted, "no pidfd");
     EXPECT_TRUE(test_support::noChildLeft());
 }
 

@@ -10,10 +10,13 @@
 // (their data event sent by the eID reader's stand-in from its thread).
 // The block is the longest gap between the ticks of a 1 ms timer on the
 // GUI thread (and the GUI thread's own processor time in that gap). Aims:
-// at most 50 ms with 4 busy loops; every face shown with 8. Then, unloaded,
-// the helper's decode of a face (off the GUI thread) and the parse of an eID
-// card document at its 1 MiB bound, on the eID library's thread (at most
-// 100 ms). Exit status 1 when a figure is over its aim.
+// at most 50 ms with 4 busy loops; with 8, every face shown in every run
+// (each helper keeps its 1 s of processor time; the photo's wall-clock
+// allowance, velmora::kPhotoWallClockMs, covers its wait for the shared
+// processor). Then, unloaded, the helper's decode of a face (off the GUI
+// thread) and the parse of an eID card document at its 1 MiB bound, on the
+// eID library's thread (at most 100 ms). Exit status 1 when a figure is over
+// its aim.
 // Usage: bench_program_photo [runs per row]
 #include <sched.h>
 #include <signal.h>
@@ -352,7 +355,7 @@ int main(int argc, char** argv)
     bool pass = true;
     for (const int loops : {4, 8}) {
         const BusyLoops busy(loops);
-        std::printf(" with %d busy loops on the same CPU: the GUI thread's longest block, faces shown\n",
+        std::printf(" with %d busy loops on the program's CPU: the GUI thread's longest block, face shown\n",
                     loops);
         for (const Card& card : cards) {
             double worst = 0, worstCpu = 0;
@@ -366,7 +369,7 @@ int main(int argc, char** argv)
             // The block's aim holds with 4 loops, the faces' with 8.
             const bool blockOk = loops != 4 || worst <= 50;
             const bool facesOk = loops != 8 || shown == runs;
-            std::printf("  %-42s longest block %7.2f ms%s (its own work %6.2f ms)  faces %d of %d%s  %s\n",
+            std::printf("  %-42s longest block %7.2f ms%s (its own work %6.2f ms)  shown %d of %d%s  %s\n",
                         card.name, worst, loops == 4 ? " (at most 50)" : "             ", worstCpu, shown,
                         runs, loops == 8 ? " (all)" : "      ", blockOk && facesOk ? "PASS" : "FAIL");
             pass = pass && blockOk && facesOk;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,10 @@ struct TDecodedImage {
     // The decoder failed because an allocation failed (the allocator said
     // so, not the decoder's text).
     bool outOfMemory = false;
+    // Set when the helper could not be started (stopped): why, in the
+    // system's words alone ("No such file or directory", "no pipe"), for a
+    // host that says it in a sentence of its own; error says it whole.
+    std::optional<std::string> notStarted;
 };
 
 // The error text of a decode that ran out of memory.

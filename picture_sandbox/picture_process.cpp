@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,10 +46,14 @@ std::string defaultHelperPath()
 // the working folder of that moment.
 const std::string gDefaultPath = defaultHelperPath();
 
-// The two pipes' ends this side keeps; closed when it goes.
+// A descriptor this side keeps (a pipe's end, the helper's pidfd); closed
+// when it goes.
 struct Fd {
     int fd = -1;
+    explicit Fd(int descriptor = -1) : fd(descriptor) {}
     ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
     void reset()
     {
         if (fd >= 0) close(fd);
@@ -96,6 +101,23 @@ TDecodedImage stopped(std::string reason)
     out.result = TImageDecodeResult::stopped;
     out.error = std::move(reason);
     return out;
+}
+
+// A helper that could not be started: a fault of the host's machine, not of
+// the picture, which a host may want to say in words of its own.
+TDecodedImage notStarted(std::string why)
+{
+    TDecodedImage out = stopped("picture decoder not started: " + why);
+    out.notStarted = std::move(why);
+    return out;
+}
+
+// The cancel descriptor is readable: the host dropped the picture.
+bool cancelledAlready(int cancelFd)
+{
+    if (cancelFd < 0) return false;
+    pollfd dropped{cancelFd, POLLIN, 0};
+    return poll(&dropped, 1, 0) > 0;
 }
 
 // Starts the helper with the request pipe's read end as its standard input
@@ -223,6 +245,182 @@ bool readAnswer(const std::vector<uint8_t>& bytes, uint64_t maxPixels, bool comp
     return true;
 }
 
+// A started helper: this side's ends of its two pipes, and its process.
+struct TRunningHelper {
+    Fd requestWrite;  // its standard input
+    Fd answerRead;    // its standard output
+    Fd pidfd;
+};
+
+// Starts the helper for one picture, its pipes set for the exchange. False
+// when none runs (failure says why); none is left behind then.
+bool startHelper(TRunningHelper& helper, TDecodedImage& failure)
+{
+    int request[2], answer[2];
+    if (pipe2(request, O_CLOEXEC) != 0) {
+        failure = notStarted("no pipe");
+        return false;
+    }
+    Fd requestRead(request[0]);
+    helper.requestWrite.fd = request[1];
+    if (pipe2(answer, O_CLOEXEC) != 0) {
+        failure = notStarted("no pipe");
+        return false;
+    }
+    helper.answerRead.fd = answer[0];
+    Fd answerWrite(answer[1]);
+
+    pid_t pid = -1;
+    if (const int rc = spawnHelper(pictureHelperPath(), requestRead.fd, answerWrite.fd, pid); rc != 0) {
+        failure = notStarted(strerror(rc));
+        return false;
+    }
+    // The helper waits for its request, so it is still there to be opened
+    // unless it failed at its start and the host reaped it at once.
+    helper.pidfd.fd = openPidfd(pid);
+    if (helper.pidfd.fd < 0) {
+        if (errno == ESRCH) {
+            failure = stopped("ended without an answer");
+            return false;
+        }
+        // No pidfd to be had (out of descriptors): the helper, still waiting
+        // for its request and so not reaped by anyone, is ended by its id.
+        kill(pid, SIGKILL);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        failure = notStarted("no pidfd");
+        return false;
+    }
+    fcntl(helper.requestWrite.fd, F_SETFL, O_NONBLOCK);
+    fcntl(helper.answerRead.fd, F_SETFL, O_NONBLOCK);
+    return true;
+}
+
+// The request as the helper reads it: its header, then the picture's bytes.
+std::vector<uint8_t> requestBytes(TPictureKind kind, std::span<const uint8_t> data)
+{
+    TPictureRequest head;
+    head.kind = static_cast<uint8_t>(kind);
+    head.size = static_cast<uint32_t>(data.size());
+    std::vector<uint8_t> out(sizeof head);
+    std::memcpy(out.data(), &head, sizeof head);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+// How the exchange with a helper ended.
+struct TExchange {
+    std::vector<uint8_t> answer;  // what it wrote, up to the longest answer that may be well formed
+    bool answerEnded = false;     // it closed its standard output
+    bool helperEnded = false;     // its pidfd said so: it need not be killed
+    bool timedOut = false;
+    bool tooLong = false;  // it wrote more than the longest answer
+    bool cancelled = false;
+};
+
+// Writes what the request pipe takes of the rest of the request; closes it
+// once all is written, or when the helper no longer reads.
+void writeSome(Fd& requestWrite, const std::vector<uint8_t>& request, std::size_t& written)
+{
+    const ssize_t w = write(requestWrite.fd, request.data() + written, request.size() - written);
+    if (w > 0) written += static_cast<std::size_t>(w);
+    if ((w < 0 && errno != EAGAIN && errno != EINTR) || written == request.size()) requestWrite.reset();
+}
+
+// Reads what the answer pipe holds, keeping what fits under answerLimit
+// (its header may say why it is too long).
+void readSome(Fd& answerRead, uint64_t answerLimit, TExchange& ex)
+{
+    uint8_t buffer[64 * 1024];
+    const ssize_t r = read(answerRead.fd, buffer, sizeof buffer);
+    if (r < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (r <= 0) {
+        ex.answerEnded = true;
+        answerRead.reset();
+        return;
+    }
+    const std::size_t fits =
+        std::min<std::size_t>(static_cast<std::size_t>(r), answerLimit - ex.answer.size());
+    ex.answer.insert(ex.answer.end(), buffer, buffer + fits);
+    if (fits < static_cast<std::size_t>(r)) ex.tooLong = true;
+}
+
+// Writes the request and reads the answer in one poll with the helper's
+// pidfd and the cancel descriptor: until the answer has ended and the helper
+// with it, the deadline, the host's cancel, or an answer too long.
+TExchange exchange(TRunningHelper& helper, const std::vector<uint8_t>& request, uint64_t answerLimit,
+                   TClock::time_point deadline, int cancelFd)
+{
+    TExchange ex;
+    std::size_t written = 0;
+    const SigpipeBlock noSigpipe;
+    while (!(ex.answerEnded && ex.helperEnded) && !ex.tooLong) {
+        const int left = millisecondsLeft(deadline);
+        if (left == 0) {
+            ex.timedOut = true;
+            break;
+        }
+        pollfd fds[4];
+        nfds_t count = 0;
+        const auto watch = [&](int fd, short events) -> pollfd* {
+            if (fd < 0) return nullptr;
+            fds[count] = {fd, events, 0};
+            return &fds[count++];
+        };
+        const pollfd* ended = ex.helperEnded ? nullptr : watch(helper.pidfd.fd, POLLIN);
+        const pollfd* answerIn = watch(helper.answerRead.fd, POLLIN);
+        const pollfd* requestOut = watch(helper.requestWrite.fd, POLLOUT);
+        const pollfd* cancel = watch(cancelFd, POLLIN);
+        const int n = poll(fds, count, left);
+        if (n < 0 && errno != EINTR) break;
+        if (n <= 0) continue;
+        if (cancel && cancel->revents) {
+            ex.cancelled = true;
+            break;
+        }
+        if (ended && ended->revents) ex.helperEnded = true;
+        if (requestOut && (requestOut->revents & (POLLOUT | POLLERR | POLLHUP)))
+            writeSome(helper.requestWrite, request, written);
+        if (answerIn && (answerIn->revents & (POLLIN | POLLERR | POLLHUP)))
+            readSome(helper.answerRead, answerLimit, ex);
+    }
+    return ex;
+}
+
+// Kills the helper unless it has ended, and reaps it: its wait status, or
+// none when someone else reaped it first.
+std::optional<int> endHelper(const Fd& pidfd, bool ended)
+{
+    if (!ended) killHelper(pidfd.fd);
+    int status = 0;
+    if (!reap(pidfd.fd, status)) return std::nullopt;
+    return status;
+}
+
+// The picture as the exchange and the helper's end say it went.
+TDecodedImage outcome(const TExchange& ex, std::optional<int> status, uint64_t maxPixels)
+{
+    if (ex.cancelled) return stopped(kCancelled);
+    if (ex.tooLong) {
+        TDecodedImage result;
+        if (readAnswer(ex.answer, maxPixels, false, result)) return result;
+        return stopped("gave a malformed answer");
+    }
+    if (ex.timedOut) return stopped("ran past its time limit and was stopped");
+    if (status && WIFSIGNALED(*status)) return stopped(signalText(WTERMSIG(*status)));
+    if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == kPictureHelperTerminateStatus)
+        return stopped("crashed (the decoder ended abnormally)");
+    if (status && WIFEXITED(*status) && WEXITSTATUS(*status) != 0)
+        return stopped("ended without an answer (status " + std::to_string(WEXITSTATUS(*status)) + ")");
+    // Nothing, or (its status unknown: someone else reaped it) no whole
+    // answer: it ended before it answered.
+    if (ex.answer.empty()) return stopped("ended without an answer");
+    TDecodedImage result;
+    if (!readAnswer(ex.answer, maxPixels, true, result))
+        return stopped(status ? "gave a malformed answer" : "ended without an answer");
+    return result;
+}
+
 }  // namespace
 
 std::string pictureHelperPath()
@@ -255,10 +453,7 @@ TDecodedImage decodeCancellableInPictureHelper(TPictureKind kind, std::span<cons
                                                TClock::time_point deadline, uint64_t maxPixels, int cancelFd)
 {
     // Dropped before its helper started: none is started for it.
-    if (cancelFd >= 0) {
-        pollfd dropped{cancelFd, POLLIN, 0};
-        if (poll(&dropped, 1, 0) > 0) return stopped(kCancelled);
-    }
+    if (cancelledAlready(cancelFd)) return stopped(kCancelled);
     ++gDecodeCount;
     if (data.size() > kMaxPictureBytes) {
         TDecodedImage out;
@@ -266,124 +461,14 @@ TDecodedImage decodeCancellableInPictureHelper(TPictureKind kind, std::span<cons
         return out;
     }
     maxPixels = std::min(maxPixels, kMaxImagePixels);
-    int request[2], answer[2];
-    if (pipe2(request, O_CLOEXEC) != 0) return stopped("picture decoder not started: no pipe");
-    Fd requestRead{request[0]}, requestWrite{request[1]};
-    if (pipe2(answer, O_CLOEXEC) != 0) return stopped("picture decoder not started: no pipe");
-    Fd answerRead{answer[0]}, answerWrite{answer[1]};
-
-    pid_t pid = -1;
-    if (const int rc = spawnHelper(pictureHelperPath(), requestRead.fd, answerWrite.fd, pid); rc != 0)
-        return stopped(std::string("picture decoder not started: ") + strerror(rc));
-    // The helper waits for its request, so it is still there to be opened
-    // unless it failed at its start and the host reaped it at once.
-    Fd pidfd{openPidfd(pid)};
-    requestRead.reset();
-    answerWrite.reset();
-    if (pidfd.fd < 0) {
-        if (errno == ESRCH) return stopped("ended without an answer");
-        // No pidfd to be had (out of descriptors): the helper, still waiting
-        // for its request and so not reaped by anyone, is ended by its id.
-        kill(pid, SIGKILL);
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        return stopped("picture decoder not started: no pidfd");
-    }
-    fcntl(requestWrite.fd, F_SETFL, O_NONBLOCK);
-    fcntl(answerRead.fd, F_SETFL, O_NONBLOCK);
-
-    TPictureRequest head;
-    head.kind = static_cast<uint8_t>(kind);
-    head.size = static_cast<uint32_t>(data.size());
-    std::vector<uint8_t> out(sizeof head);
-    std::memcpy(out.data(), &head, sizeof head);
-    out.insert(out.end(), data.begin(), data.end());
-    std::size_t written = 0;
-
+    TRunningHelper helper;
+    if (TDecodedImage failure; !startHelper(helper, failure)) return failure;
     // The largest answer that may be well formed.
     const uint64_t answerLimit = sizeof(TPictureAnswer) + kMaxPictureErrorBytes + maxPixels * 3;
-    std::vector<uint8_t> in;
-    bool timedOut = false, tooLong = false, answerEnded = false, helperEnded = false, cancelled = false;
-    {
-        const SigpipeBlock noSigpipe;
-        // Until the answer has ended and the helper with it (one poll on the
-        // pipes, the pidfd and the cancel descriptor), the deadline, the
-        // host's cancel, or an answer too long.
-        while (!(answerEnded && helperEnded)) {
-            const int left = millisecondsLeft(deadline);
-            if (left == 0) {
-                timedOut = true;
-                break;
-            }
-            pollfd fds[4];
-            nfds_t count = 0;
-            const auto watch = [&](int fd, short events) -> pollfd* {
-                if (fd < 0) return nullptr;
-                fds[count] = {fd, events, 0};
-                return &fds[count++];
-            };
-            const pollfd* ended = helperEnded ? nullptr : watch(pidfd.fd, POLLIN);
-            const pollfd* answerIn = watch(answerRead.fd, POLLIN);
-            const pollfd* requestOut = watch(requestWrite.fd, POLLOUT);
-            const pollfd* cancel = watch(cancelFd, POLLIN);
-            const int n = poll(fds, count, left);
-            if (n < 0 && errno != EINTR) break;
-            if (n <= 0) continue;
-            if (cancel && cancel->revents) {
-                cancelled = true;
-                break;
-            }
-            if (ended && ended->revents) helperEnded = true;
-            if (requestOut && (requestOut->revents & (POLLOUT | POLLERR | POLLHUP))) {
-                const ssize_t w = write(requestWrite.fd, out.data() + written, out.size() - written);
-                if (w > 0) written += static_cast<std::size_t>(w);
-                if ((w < 0 && errno != EAGAIN && errno != EINTR) || written == out.size())
-                    requestWrite.reset();
-            }
-            if (answerIn && (answerIn->revents & (POLLIN | POLLERR | POLLHUP))) {
-                uint8_t buffer[64 * 1024];
-                const ssize_t r = read(answerRead.fd, buffer, sizeof buffer);
-                if (r < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-                if (r <= 0) {
-                    answerEnded = true;
-                    answerRead.reset();
-                    continue;
-                }
-                // What fits is kept: its header may say why it is too long.
-                const std::size_t fits =
-                    std::min<std::size_t>(static_cast<std::size_t>(r), answerLimit - in.size());
-                in.insert(in.end(), buffer, buffer + fits);
-                if (fits < static_cast<std::size_t>(r)) {
-                    tooLong = true;
-                    break;
-                }
-            }
-        }
-    }
-    requestWrite.reset();
-    answerRead.reset();
-    if (!helperEnded) killHelper(pidfd.fd);
-    int status = 0;
-    const bool reaped = reap(pidfd.fd, status);
-    if (cancelled) return stopped(kCancelled);
-    if (tooLong) {
-        TDecodedImage result;
-        if (readAnswer(in, maxPixels, false, result)) return result;
-        return stopped("gave a malformed answer");
-    }
-    if (timedOut) return stopped("ran past its time limit and was stopped");
-    if (reaped && WIFSIGNALED(status)) return stopped(signalText(WTERMSIG(status)));
-    if (reaped && WIFEXITED(status) && WEXITSTATUS(status) == kPictureHelperTerminateStatus)
-        return stopped("crashed (the decoder ended abnormally)");
-    if (reaped && WIFEXITED(status) && WEXITSTATUS(status) != 0)
-        return stopped("ended without an answer (status " + std::to_string(WEXITSTATUS(status)) + ")");
-    // Nothing, or (its status unknown: someone else reaped it) no whole
-    // answer: it ended before it answered.
-    if (in.empty()) return stopped("ended without an answer");
-    TDecodedImage result;
-    if (!readAnswer(in, maxPixels, true, result))
-        return stopped(reaped ? "gave a malformed answer" : "ended without an answer");
-    return result;
+    const TExchange ex = exchange(helper, requestBytes(kind, data), answerLimit, deadline, cancelFd);
+    helper.requestWrite.reset();
+    helper.answerRead.reset();
+    return outcome(ex, endHelper(helper.pidfd, ex.helperEnded), maxPixels);
 }
 
 }  // namespace sorvane

@@ -26,8 +26,10 @@ namespace sorvane {
 // decoder says; one the decoder refused is failed with its reason; one that
 // gave more than maxPixels pixels is overBudget; a helper that could not be
 // started, crashed, hit a limit, ran past the deadline, ended without an
-// answer or answered nonsense is stopped, with a reason that says which. No
-// helper process outlives the call, and none is left unreaped.
+// answer or answered nonsense is stopped, with a reason that says which; one
+// that could not be started also has notStarted set to the system's reason,
+// for a host that says so in words of its own. No helper process outlives
+// the call, and none is left unreaped.
 TDecodedImage decodeInPictureHelper(TPictureKind kind, std::span<const uint8_t> data,
                                     std::chrono::steady_clock::time_point deadline, uint64_t maxPixels);
 // The same, for a host that may drop the picture before its deadline (the

@@ -65,11 +65,13 @@ inline constexpr uint32_t kMaxPictureErrorBytes = 1024;
 // the decoder into more is stopped by the limit instead.
 inline constexpr uint64_t kPictureHelperMemoryBytes = 256ull * 1024 * 1024;
 // The helper's processor time: SIGXCPU after the first second, SIGKILL
-// after the second. The starter's wall-clock limit is usually first.
+// after the second. It holds whatever wall-clock deadline a host gives; a
+// deadline of 1 s is usually first.
 inline constexpr unsigned kPictureHelperCpuSeconds = 1;
-// The wall-clock time one picture may take, from the helper's start to its
-// answer read; less when the read's time limit or its data group's budget
-// leaves less. A face decodes in tens of milliseconds.
+// The wall-clock time the chip library gives one picture, from the helper's
+// start to its answer read; less when the read's time limit or its data
+// group's budget leaves less. A face decodes in tens of milliseconds. (The
+// program gives its photos longer: they wait off its GUI thread.)
 inline constexpr int kPictureWallClockMs = 1000;
 
 }  // namespace sorvane

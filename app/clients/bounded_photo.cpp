@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <span>
-#include <string_view>
 #include <utility>
 
 #include "picture_sandbox/picture_process.h"
@@ -15,9 +14,6 @@
 namespace velmora {
 
 namespace {
-
-// How the starter's reason begins when the helper did not start.
-constexpr std::string_view kNotStarted = "picture decoder not started: ";
 
 bool refuse(std::string* why, const char* reason)
 {
@@ -95,10 +91,10 @@ QImage decodeBoundedJpeg(const QByteArray& jpeg, const TPhotoBounds& bounds, int
         sorvane::TPictureKind::jpeg, bytes,
         std::chrono::steady_clock::now() + std::chrono::milliseconds(bounds.waitMs), bounds.maxPixels,
         cancelFd);
-    if (decoded.result == sorvane::TImageDecodeResult::stopped && decoded.error.starts_with(kNotStarted)) {
+    if (decoded.notStarted) {
         // Else every photo is the placeholder and nothing says why.
         plat::consoleLine("photo not shown: the picture helper " + sorvane::pictureHelperPath() +
-                          " cannot be started (" + decoded.error.substr(kNotStarted.size()) + ")");
+                          " cannot be started (" + *decoded.notStarted + ")");
         return {};
     }
     if (decoded.result != sorvane::TImageDecodeResult::ok &&

@@ -3,10 +3,11 @@
 // outside eID reader's photo. None is decoded in the program's process: a
 // photo whose JPEG headers stay inside bounds (picture size, scans, frame
 // kind) is decoded by the picture sandbox's helper program
-// (picture_sandbox/picture_process.h) under the helper's own limits (1 s
-// from its start to its answer); past them it is killed and reaped, and
-// nothing decodes after. Otherwise the photo is none and the placeholder
-// shows.
+// (picture_sandbox/picture_process.h) under the helper's own limits (1 s of
+// processor time, 256 MB, its system-call filter) and the photo's wall-clock
+// allowance (kPhotoWallClockMs from its start to its answer); past them it
+// is killed and reaped, and nothing decodes after. Otherwise the photo is
+// none and the placeholder shows.
 //
 // The GUI thread never waits for a photo: TPhotoLoader starts, watches and
 // reaps the helper on a worker thread of the photo's own and hands the
@@ -28,6 +29,19 @@
 
 namespace velmora {
 
+// The wall-clock time a photo's helper may take, from its start to its
+// answer read. The helper's work is bounded by its own limits whatever the
+// wall clock says (1 s of processor time, sorvane::kPictureHelperCpuSeconds);
+// this bounds only how long it may wait for a processor. A large eID photo
+// (1448 x 1448 in 32 scans) needs about a tenth of a second of processor
+// time; on a kiosk PC whose processor is shared with eight busy programs it
+// gets a ninth of it and takes over a second, so the 1 s of wall-clock time
+// a chip's picture is given (sorvane::kPictureWallClockMs) would drop it
+// there. Five seconds leaves it room several times over, and the GUI waits
+// for none of it: the verdict is shown already, and a newer document drops
+// the photo at once.
+inline constexpr int kPhotoWallClockMs = 5000;
+
 struct TPhotoBounds {
     uint64_t maxPixels = 0;    // width x height
     int maxScans = 1;          // SOS segments: 1 for a baseline picture
@@ -37,12 +51,10 @@ struct TPhotoBounds {
 
 // The chip library writes its faces as baseline JPEGs of at most 2
 // megapixels; a picture outside that is not the library's.
-inline constexpr TPhotoBounds kChipPhotoBounds{sorvane::kMaxImagePixels, 1, false,
-                                               sorvane::kPictureWallClockMs};
+inline constexpr TPhotoBounds kChipPhotoBounds{sorvane::kMaxImagePixels, 1, false, kPhotoWallClockMs};
 // An eID card's photo is a small baseline or progressive JPEG (a dozen
 // scans at most).
-inline constexpr TPhotoBounds kEidPhotoBounds{sorvane::kMaxImagePixels, 32, true,
-                                              sorvane::kPictureWallClockMs};
+inline constexpr TPhotoBounds kEidPhotoBounds{sorvane::kMaxImagePixels, 32, true, kPhotoWallClockMs};
 
 // Whether the JPEG's headers stay inside the bounds; a reason when not.
 // Reads the markers only, as a decoder walks them (RST0..7 and TEM carry no
@@ -65,7 +77,7 @@ QImage decodeBoundedJpeg(const QByteArray& jpeg, const TPhotoBounds& bounds, int
 // `shown` later on the owner's thread, from its event loop. A newer load()
 // or cancel() drops the older photo: its helper is killed and reaped at
 // once, and its answer (none) is never handed on. Each photo's worker
-// thread ends with its helper (at the helper's limits at the latest, at
+// thread ends with its helper (at the photo's limits at the latest, at
 // once when the photo is dropped) and is joined on the owner's thread when
 // its answer arrives, or when the loader goes.
 //

@@ -1,9 +1,10 @@
 // Pictures decoded in the helper process: what it gives back, what a helper
 // that crashes, throws, overruns its memory or its time (on the processor or
-// waiting), breaks its system-call filter or answers nonsense gives (a fault
-// with its reason, and the next picture decodes), a host that reaps on its
-// own, a helper whose starter dies, a picture its host cancels, where the
-// helper is found, the budgets of a data group and a read, and that no
+// waiting; its processor limit apart from the host's deadline), breaks its
+// system-call filter or answers nonsense gives (a fault with its reason, and
+// the next picture decodes), one that cannot be started, a host that reaps
+// on its own, a helper whose starter dies, a picture its host cancels, where
+// the helper is found, the budgets of a data group and a read, and that no
 // helper process is left behind.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -129,15 +130,33 @@ TEST(PictureHelper, AHelperThatFailsGivesItsReasonAndTheNextPictureDecodes)
         EXPECT_LT(TClock::now() - start, std::chrono::milliseconds(1500));
         EXPECT_EQ(img.result, TImageDecodeResult::stopped);
         EXPECT_NE(img.error.find(c.reason), std::string::npos) << img.error;
+        EXPECT_FALSE(img.notStarted) << "it was started";
         EXPECT_TRUE(img.bitmap.empty());
         EXPECT_TRUE(test_support::noChildLeft());
         EXPECT_EQ(decodeSoon(TPictureKind::jpeg, good).result, TImageDecodeResult::ok);
     }
-    // A helper that cannot be started.
+    // A helper that cannot be started says so as a value, with the system's
+    // reason alone beside the whole text.
     setPictureHelperPath("/nonexistent/sorvane-pictures");
     const TDecodedImage none = decodeSoon(TPictureKind::jpeg, good);
     EXPECT_EQ(none.result, TImageDecodeResult::stopped);
-    EXPECT_NE(none.error.find("not started"), std::string::npos) << none.error;
+    EXPECT_EQ(none.error, "picture decoder not started: No such file or directory");
+    EXPECT_EQ(none.notStarted, "No such file or directory");
+}
+
+// The helper's processor time is a limit of its own, apart from the host's
+// deadline: a decode that spins on the processor under a deadline far away
+// ends at its processor second (SIGXCPU), said as such, not at the deadline.
+TEST(PictureHelper, AHelperSpinningOnTheProcessorEndsAtItsProcessorLimit)
+{
+    const MisbehavingHelper misbehaving;
+    Bytes spinning = chipfix::makeJpeg(20, 10);
+    spinning[0] = 'T';
+    const TDecodedImage img = decodeInPictureHelper(
+        TPictureKind::jpeg, spinning, TClock::now() + std::chrono::seconds(20), kMaxImagePixels);
+    EXPECT_EQ(img.result, TImageDecodeResult::stopped);
+    EXPECT_EQ(img.error, "ran past its processor time limit of 1 s");
+    EXPECT_TRUE(test_support::noChildLeft());
 }
 
 // What abort() may call is let through only as it calls it (SIGABRT to
@@ -217,6 +236,7 @@ TEST(PictureHelper, ACancelledPictureEndsItsHelperAtOnce)
         close(cancel);
         EXPECT_EQ(img.result, TImageDecodeResult::stopped);
         EXPECT_EQ(img.error, "cancelled");
+        EXPECT_FALSE(img.notStarted) << "a picture dropped before its start is no helper that cannot start";
         EXPECT_TRUE(test_support::noChildLeft());
         EXPECT_EQ(imageDecodeCount() - decodes, started ? 1u : 0u);
     }
@@ -282,6 +302,7 @@ TEST(PictureHelper, AHelperWithoutAPidfdIsEndedAndReaped)
     setrlimit(RLIMIT_NOFILE, &old);
     EXPECT_EQ(img.result, TImageDecodeResult::stopped);
     EXPECT_EQ(img.error, "picture decoder not started: no pidfd");
+    EXPECT_EQ(img.notStarted, "no pidfd");
     EXPECT_TRUE(test_support::noChildLeft());
 }
 

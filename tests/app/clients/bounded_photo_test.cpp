@@ -4,8 +4,9 @@
 // with too many scans, too many pixels or a frame kind the source never
 // writes is refused without being decoded. The loader decodes off the
 // calling thread: it returns at once, a newer photo drops an older one and
-// kills its helper at once, the helper's bound ends a photo that does not
-// come, and no worker thread or helper outlives its photo or the loader.
+// kills its helper at once, a photo may wait seconds for a busy processor
+// while its bound ends one that does not come, and no worker thread or
+// helper outlives its photo or the loader.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -182,8 +183,9 @@ struct Shown {
 }  // namespace
 
 // load() returns before the helper has answered (the helper is still
-// there); the face arrives later, once, through the event loop; each photo
-// starts one helper, and neither a worker thread nor a helper is left.
+// there); the face arrives later, once, through the event loop, also from a
+// helper that answers after a second and a half; each photo starts one
+// helper, and neither a worker thread nor a helper is left.
 TEST(PhotoLoader, TheFaceComesLaterThroughTheEventLoop)
 {
     const std::size_t threads = threadCount();
@@ -200,7 +202,7 @@ TEST(PhotoLoader, TheFaceComesLaterThroughTheEventLoop)
         EXPECT_EQ(shown.count, 0);
         ASSERT_TRUE(pumpUntil([&] { return loader.workers() == 0; }));
         EXPECT_EQ(shown.count, 1);
-        EXPECT_TRUE(shown.photo.isNull()) << "the late helper was stopped";
+        EXPECT_EQ(shown.photo.size(), QSize(40, 50));
     }
     loader.load(jpeg(40, 50, false), velmora::kChipPhotoBounds, shown.record());
     EXPECT_EQ(shown.count, 1) << "not on the calling thread";
@@ -212,21 +214,37 @@ TEST(PhotoLoader, TheFaceComesLaterThroughTheEventLoop)
     EXPECT_EQ(threadCount(), threads);
 }
 
-// A photo whose helper answers later than the photo's bound (half again
-// later) is never shown: the helper is killed and reaped at the bound, the
-// answer is a null picture, and the worker is joined.
-TEST(PhotoLoader, AHelperPastTheBoundIsKilledAndThePhotoIsNone)
+// A helper that answers after a second and a half, as one kept from the
+// processor by a busy machine does, still shows under the program's bounds
+// (the chip's and the eID's): they give a photo wall-clock time beyond the
+// helper's processor second. Under a bound it answers past, it is killed
+// and reaped at the bound, the answer is a null picture, and the worker is
+// joined.
+TEST(PhotoLoader, APhotoMayWaitForTheProcessorUpToItsBound)
 {
     const HelperInPlace late("late-picture-helper");
     velmora::TPhotoLoader loader;
-    Shown shown;
-    for (const TPhotoBounds& bounds : {velmora::kChipPhotoBounds, velmora::kEidPhotoBounds}) {
-        loader.load(jpeg(40, 50, false), bounds, shown.record());
+    struct Case {
+        const char* name;
+        TPhotoBounds bounds;
+        bool shown;
+    };
+    TPhotoBounds oneSecond = velmora::kEidPhotoBounds;
+    oneSecond.waitMs = 1000;
+    const Case cases[] = {
+        {"chip", velmora::kChipPhotoBounds, true},
+        {"eID", velmora::kEidPhotoBounds, true},
+        {"a bound of 1 s", oneSecond, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shown shown;
+        loader.load(jpeg(40, 50, false), c.bounds, shown.record());
         ASSERT_TRUE(pumpUntil([&] { return loader.workers() == 0; }));
-        EXPECT_TRUE(shown.photo.isNull());
+        EXPECT_EQ(shown.count, 1);
+        EXPECT_EQ(shown.photo.isNull(), !c.shown);
         EXPECT_TRUE(test_support::noChildLeft());
     }
-    EXPECT_EQ(shown.count, 2);
 }
 
 // A newer photo, or cancel(), drops the older one: its answer is never

@@ -1,8 +1,9 @@
-// late-picture-helper: the picture helper that answers late. It waits one
-// and a half seconds, half again the time a photo may take (1 s from the
-// helper's start), then becomes the real helper (sorvane-pictures), which
-// reads the request and answers with the decoded picture. A host that keeps
-// to the photo's bound has killed it before then, however late its own
+// late-picture-helper: the picture helper that answers late, as one kept
+// from the processor by a busy machine does. It waits one and a half
+// seconds (past the helper's 1 s of processor time, inside a photo's
+// wall-clock allowance), then becomes the real helper (sorvane-pictures),
+// which reads the request and answers with the decoded picture. A host
+// whose bound is shorter has killed it before then, however late its own
 // thread wakes (the starter looks at the deadline before it reads); one
 // that waits longer shows the face.
 #include <time.h>

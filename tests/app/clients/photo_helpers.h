@@ -65,8 +65,8 @@ inline bool helperRunning()
 }
 
 // A helper of the tests' own (built beside sorvane-pictures) in its place;
-// the real one again when this goes. late-picture-helper answers half again
-// later than a photo may take.
+// the real one again when this goes. late-picture-helper answers after a
+// second and a half.
 class HelperInPlace {
 public:
     explicit HelperInPlace(const std::string& name)

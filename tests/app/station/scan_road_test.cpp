@@ -357,8 +357,9 @@ struct PhotoRig : RoadRig {
 };
 
 // The verdict shows before the helper has answered (the helper still runs
-// when the road returns) with the placeholder; the face follows, decoded
-// once per photo: the chip's and the eID card's.
+// when the road returns) with the placeholder; the face follows, also from
+// a helper that answers after a second and a half, decoded once per photo:
+// the chip's and the eID card's.
 TEST(ScanRoadPhoto, TheVerdictShowsAtOnceAndTheFaceFollows)
 {
     const std::size_t threads = photo_test::threadCount();
@@ -381,7 +382,7 @@ TEST(ScanRoadPhoto, TheVerdictShowsAtOnceAndTheFaceFollows)
     EXPECT_EQ(rig.fx.photo, velmora::TPhotoSource::Eid);
     ASSERT_TRUE(rig.photosDone());
     ASSERT_EQ(rig.fx.photos.size(), 3u);
-    EXPECT_TRUE(rig.fx.photos[0].isNull()) << "the late helper's face never shows";
+    EXPECT_EQ(rig.fx.photos[0].size(), QSize(40, 50)) << "the late helper's face";
     EXPECT_EQ(rig.fx.photos[1].size(), QSize(40, 50));
     EXPECT_FALSE(rig.fx.photos[2].isNull());
     EXPECT_EQ(sorvane::imageDecodeCount() - decodes, 3u);

@@ -63,7 +63,8 @@ public:
     void setResultCallback(TCB_KOVA_NFCResults fn, void* userData);
 
     bool onReadThread() const { return std::this_thread::get_id() == fThread.get_id(); }
-    // Asks the thread to stop and waits for it: a read under way ends with
+    // Asks the thread to stop and waits for it: a read under way stops
+    // waiting for the card (a command in flight is given up) and ends with
     // its result callback; a read queued but not taken up is dropped.
     void stop();
 

@@ -54,6 +54,14 @@ struct Counter {
     std::string problem;
 
     Counter() { problem = testchip::chipRigProblem(kReader); }
+    // Lays the card on the reader and connects to it; false with `error`.
+    bool lay(testchip::VpcdCard& card, std::string& error)
+    {
+        if (!card.insert(error)) return false;
+        if (connect()) return true;
+        error = "cannot connect to the card on " + kReader;
+        return false;
+    }
     bool connect()
     {
         connector.Init();
@@ -95,8 +103,7 @@ void expectNextCardReadsWhole(Counter& counter, ChipKind kind)
     Session next(ChipSpec{.kind = kind});
     testchip::VpcdCard card(next.chip);
     std::string error;
-    ASSERT_TRUE(card.insert(error)) << error;
-    ASSERT_TRUE(counter.connect());
+    ASSERT_TRUE(counter.lay(card, error)) << error;
     std::unique_ptr<TMRTDReader> reader = next.makeReader(counter.connector);
     ASSERT_NE(nullptr, reader->doRead(next.hostMrz));
     const TReadSessionResult& rs = reader->sessionResults();
@@ -127,8 +134,7 @@ TEST_P(PcscTakenAway, NamesTheCauseSendsNothingMoreAndTheNextCardReadsWhole)
         s.chip.addTamper({.kind = testchip::Tamper::Kind::TakenAway, .ins = 0xB0, .file = c.file, .skip = 1});
         testchip::VpcdCard card(s.chip);
         std::string error;
-        ASSERT_TRUE(card.insert(error)) << error;
-        ASSERT_TRUE(counter.connect());
+        ASSERT_TRUE(counter.lay(card, error)) << error;
         Watched watched(counter.connector);
         std::unique_ptr<TMRTDReader> reader = s.makeReader(watched);
         ASSERT_NE(nullptr, reader->doRead(s.hostMrz));
@@ -171,8 +177,7 @@ TEST(PcscFaults, AServiceStoppedMidReadIsNamed)
         s.chip.addTamper({.kind = testchip::Tamper::Kind::Mute, .ins = 0xB0, .file = 0x0102, .skip = 1});
         testchip::VpcdCard card(s.chip, testchip::VpcdOptions{.wait = 15000ms});
         std::string error;
-        ASSERT_TRUE(card.insert(error)) << error;
-        ASSERT_TRUE(counter.connect());
+        ASSERT_TRUE(counter.lay(card, error)) << error;
         Watched watched(counter.connector);
         std::unique_ptr<TMRTDReader> reader = s.makeReader(watched);
         std::future<TScanSessionResult*> read =
@@ -208,8 +213,7 @@ TEST(PcscFaults, ACardSwappedBeforeDG1BreaksTheRead)
     first.chip.addTamper({.kind = testchip::Tamper::Kind::TakenAway, .ins = 0xB0, .file = 0x0101});
     testchip::VpcdCard card(first.chip);
     std::string error;
-    ASSERT_TRUE(card.insert(error)) << error;
-    ASSERT_TRUE(counter.connect());
+    ASSERT_TRUE(counter.lay(card, error)) << error;
     // The next card connects now: vpcd takes it the moment the first goes.
     testchip::VpcdCard next(second.chip, testchip::VpcdOptions{.wait = 0ms});
     ASSERT_TRUE(next.insert(error)) << error;
@@ -235,8 +239,7 @@ TEST(PcscFaults, ARefusedKeyIsNamedWithItsMethod)
     s.chip.updateProfile([](testchip::Profile& p) { p.mrzKey = "L898902C<369080619406237"; });
     testchip::VpcdCard card(s.chip);
     std::string error;
-    ASSERT_TRUE(card.insert(error)) << error;
-    ASSERT_TRUE(counter.connect());
+    ASSERT_TRUE(counter.lay(card, error)) << error;
     std::unique_ptr<TMRTDReader> reader = s.makeReader(counter.connector);
     ASSERT_NE(nullptr, reader->doRead(s.hostMrz));
     const TReadSessionResult& rs = reader->sessionResults();
@@ -265,8 +268,7 @@ TEST(PcscFaults, AMuteChipEndsTheReadAtTheSessionLimit)
         s.chip.addTamper({.kind = testchip::Tamper::Kind::Mute, .ins = 0xB0, .file = 0x0102, .skip = 1});
         testchip::VpcdCard card(s.chip);
         std::string error;
-        ASSERT_TRUE(card.insert(error)) << error;
-        ASSERT_TRUE(counter.connect());
+        ASSERT_TRUE(counter.lay(card, error)) << error;
         Watched watched(counter.connector);
         std::unique_ptr<TMRTDReader> reader = s.makeReader(watched);
         std::future<TScanSessionResult*> read =

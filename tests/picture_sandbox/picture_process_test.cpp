@@ -95,6 +95,9 @@ TEST(PictureHelper, AHelperThatFailsGivesItsReasonAndTheNextPictureDecodes)
     struct Case {
         char first;
         const char* reason;
+        // Time enough for what the case must show: the deadline itself for
+        // the helpers that run past it.
+        int deadlineMs = 500;
     };
     const Case cases[] = {
         {'C', "crashed (signal 4"},
@@ -112,9 +115,9 @@ TEST(PictureHelper, AHelperThatFailsGivesItsReasonAndTheNextPictureDecodes)
         {'G', "gave a malformed answer"},
         {'H', "gave a malformed answer"},
         {'L', "gave a malformed answer"},
-        // Read up to the longest answer that may be well formed, not until
-        // the deadline.
-        {'F', "gave a malformed answer"},
+        // Read up to the longest answer that may be well formed (tens of
+        // megabytes, slow on a loaded machine), not until the deadline.
+        {'F', "gave a malformed answer", 10000},
         {'T', "ran past its time limit and was stopped"},
         {'W', "ran past its time limit and was stopped"},
     };
@@ -124,10 +127,10 @@ TEST(PictureHelper, AHelperThatFailsGivesItsReasonAndTheNextPictureDecodes)
         data[0] = static_cast<uint8_t>(c.first);
         const auto start = TClock::now();
         const TDecodedImage img = decodeInPictureHelper(
-            TPictureKind::jpeg, data, start + std::chrono::milliseconds(500), kMaxImagePixels);
+            TPictureKind::jpeg, data, start + std::chrono::milliseconds(c.deadlineMs), kMaxImagePixels);
         // Killed at the wall-clock limit at the latest, also one that waits
         // without using the processor (its processor limit never comes).
-        EXPECT_LT(TClock::now() - start, std::chrono::milliseconds(1500));
+        EXPECT_LT(TClock::now() - start, std::chrono::milliseconds(c.deadlineMs + 1000));
         EXPECT_EQ(img.result, TImageDecodeResult::stopped);
         EXPECT_NE(img.error.find(c.reason), std::string::npos) << img.error;
         EXPECT_FALSE(img.notStarted) << "it was started";

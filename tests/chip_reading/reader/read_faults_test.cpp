@@ -71,19 +71,22 @@ testchip::Tamper onFace(Kind kind, uint16_t sw = 0x6A82)
     return {.kind = kind, .ins = 0xB0, .file = 0x0102, .sw = sw};
 }
 
+// The chip opens with another key than the one the MRZ gives.
+void wrongKey(Session& s)
+{
+    static const std::string other = "L898902C<369080619406237";
+    s.chip.updateProfile([](testchip::Profile& p) { p.mrzKey = other; });
+}
+
 std::function<void(Session&)> tamper(testchip::Tamper t)
 {
     return [t](Session& s) { s.chip.addTamper(t); };
 }
 
 const FaultCase kFaults[] = {
-    {"WrongKeyBac", {}, [](Session& s) { s.chip.updateProfile([](auto& p) { p.mrzKey = "X"; }); }},
-    {"WrongKeyPace",
-     {.kind = ChipKind::PacePassport},
-     [](Session& s) { s.chip.updateProfile([](auto& p) { p.mrzKey = "X"; }); }},
-    {"WrongKeyBap",
-     {.kind = ChipKind::BapLicence},
-     [](Session& s) { s.chip.updateProfile([](auto& p) { p.mrzKey = "X"; }); }},
+    {"WrongKeyBac", {}, wrongKey},
+    {"WrongKeyPace", {.kind = ChipKind::PacePassport}, wrongKey},
+    {"WrongKeyBap", {.kind = ChipKind::BapLicence}, wrongKey},
     {"ApplicationRefused", {}, tamper({.kind = Kind::Status, .ins = 0xA4, .persistent = true, .sw = 0x6A82})},
     {"ShortChallenge", {}, tamper({.kind = Kind::ShortChallenge, .ins = 0x84})},
     {"WrongRndIfd", {}, tamper({.kind = Kind::WrongRndIfd, .ins = 0x82})},

@@ -1,6 +1,7 @@
 #include "chip_reading/access/pace_commands.h"
 
 #include <memory>
+#include <string_view>
 
 #include "chip_reading/asn1/Asn1Utils.h"
 #include "chip_reading/tlv/uTLVStream.h"
@@ -47,8 +48,13 @@ TPaceAuthData TPaceCommands::generalAuthenticate(std::span<const uint8_t> stepDa
 void TPaceCommands::noteRefusal(const char* command, const TTagError& error)
 {
     if (error.isOK()) return;
-    // 63 00 to the last step: the chip's token did not match ours, the MRZ's
-    // key is not this chip's.
+    // 63 00 to GENERAL AUTHENTICATE: the chip's check of our token failed,
+    // the key from the MRZ is not this chip's.
+    if (std::string_view(command) == "GENERAL AUTHENTICATE" && error.error == tetResponseError &&
+        error.p1 == 0x63 && error.p2 == 0x00) {
+        fLastRefusal = "GENERAL AUTHENTICATE refused (63 00): the key from the MRZ does not open this chip";
+        return;
+    }
     fLastRefusal =
         std::string(command) + ": " + (error.msg.empty() ? tagErrorTypeName(error.error) : error.msg);
 }

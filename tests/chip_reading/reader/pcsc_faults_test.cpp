@@ -121,6 +121,14 @@ struct TakenAwayCase {
 
 class PcscTakenAway : public testing::TestWithParam<TakenAwayCase> {};
 
+struct ProtocolCase {
+    const char* name;
+    ChipKind kind;
+    const char* refusal;  // what the access failure says of a key the chip refuses
+};
+
+class PcscFaults : public testing::TestWithParam<ProtocolCase> {};
+
 }  // namespace
 
 TEST_P(PcscTakenAway, NamesTheCauseSendsNothingMoreAndTheNextCardReadsWhole)
@@ -167,15 +175,15 @@ INSTANTIATE_TEST_SUITE_P(
 // pcscd stopped while a command is in flight (the chip holds its answer
 // until then): the read names the smart card service, and once pcscd runs
 // again the next card reads whole.
-TEST(PcscFaults, AServiceStoppedMidReadIsNamed)
+TEST_P(PcscFaults, AServiceStoppedMidReadIsNamed)
 {
     if (!testchip::rigServiceIsOurs()) GTEST_SKIP() << "pcscd was not started by scripts/chip-rig";
     Counter counter;
     ASSERT_TRUE(counter.problem.empty()) << counter.problem;
     {
-        Session s(ChipSpec{});
+        Session s(ChipSpec{.kind = GetParam().kind});
         s.chip.addTamper({.kind = testchip::Tamper::Kind::Mute, .ins = 0xB0, .file = 0x0102, .skip = 1});
-        testchip::VpcdCard card(s.chip, testchip::VpcdOptions{.wait = 15000ms});
+        testchip::VpcdCard card(s.chip);
         std::string error;
         ASSERT_TRUE(counter.lay(card, error)) << error;
         Watched watched(counter.connector);
@@ -199,17 +207,17 @@ TEST(PcscFaults, AServiceStoppedMidReadIsNamed)
         card.remove();
         ASSERT_TRUE(testchip::startRigService(error)) << error;
     }
-    expectNextCardReadsWhole(counter, ChipKind::BacPassport);
+    expectNextCardReadsWhole(counter, GetParam().kind);
 }
 
 // A second card already waiting at vpcd when the first leaves at DG1: the
 // read never takes an empty document for a good one.
-TEST(PcscFaults, ACardSwappedBeforeDG1BreaksTheRead)
+TEST_P(PcscFaults, ACardSwappedBeforeDG1BreaksTheRead)
 {
     Counter counter;
     ASSERT_TRUE(counter.problem.empty()) << counter.problem;
-    Session first(ChipSpec{});
-    Session second(ChipSpec{});
+    Session first(ChipSpec{.kind = GetParam().kind});
+    Session second(ChipSpec{.kind = GetParam().kind});
     first.chip.addTamper({.kind = testchip::Tamper::Kind::TakenAway, .ins = 0xB0, .file = 0x0101});
     testchip::VpcdCard card(first.chip);
     std::string error;
@@ -229,14 +237,16 @@ TEST(PcscFaults, ACardSwappedBeforeDG1BreaksTheRead)
     card.remove();
 }
 
-// The chip refuses the key from the MRZ (63 00 to EXTERNAL AUTHENTICATE):
-// the access failure says which method met what.
-TEST(PcscFaults, ARefusedKeyIsNamedWithItsMethod)
+// The chip refuses the key from the MRZ (63 00 to BAC's EXTERNAL
+// AUTHENTICATE, or to PACE's last GENERAL AUTHENTICATE): the access failure
+// says which method met what.
+TEST_P(PcscFaults, ARefusedKeyIsNamedWithItsMethod)
 {
     Counter counter;
     ASSERT_TRUE(counter.problem.empty()) << counter.problem;
-    Session s(ChipSpec{});
-    s.chip.updateProfile([](testchip::Profile& p) { p.mrzKey = "L898902C<369080619406237"; });
+    Session s(ChipSpec{.kind = GetParam().kind});
+    static const std::string otherKey = "L898902C<369080619406237";
+    s.chip.updateProfile([](testchip::Profile& p) { p.mrzKey = otherKey; });
     testchip::VpcdCard card(s.chip);
     std::string error;
     ASSERT_TRUE(counter.lay(card, error)) << error;
@@ -247,23 +257,19 @@ TEST(PcscFaults, ARefusedKeyIsNamedWithItsMethod)
                                      [](const TTagError& e) { return e.error == tetAccescControlFailed; });
     ASSERT_NE(rs.internalErrorList.end(), failed) << errorsOf(rs);
     EXPECT_TRUE(failed->breaking);
-    EXPECT_NE(
-        std::string::npos,
-        failed->msg.find("BAC: EXTERNAL AUTHENTICATE refused (63 00): the key from the MRZ does not open "
-                         "this chip"))
-        << failed->msg;
+    EXPECT_NE(std::string::npos, failed->msg.find(GetParam().refusal)) << failed->msg;
     expectNoMadeUpStatus(rs);
 }
 
 // A chip that stays in the field and never answers: the session's time
 // limit ends the read whatever the chip does, and the reader serves the
 // next card once the mute one is taken away.
-TEST(PcscFaults, AMuteChipEndsTheReadAtTheSessionLimit)
+TEST_P(PcscFaults, AMuteChipEndsTheReadAtTheSessionLimit)
 {
     Counter counter;
     ASSERT_TRUE(counter.problem.empty()) << counter.problem;
     {
-        Session s(ChipSpec{});
+        Session s(ChipSpec{.kind = GetParam().kind});
         s.config.setInt(csSessionTimeLimitMs, 3000);
         s.chip.addTamper({.kind = testchip::Tamper::Kind::Mute, .ins = 0xB0, .file = 0x0102, .skip = 1});
         testchip::VpcdCard card(s.chip);
@@ -286,5 +292,16 @@ TEST(PcscFaults, AMuteChipEndsTheReadAtTheSessionLimit)
         counter.connector.Disconnect();
         card.remove();
     }
-    expectNextCardReadsWhole(counter, ChipKind::BacPassport);
+    expectNextCardReadsWhole(counter, GetParam().kind);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    OverPcsc, PcscFaults,
+    testing::Values(
+        ProtocolCase{"Bac", ChipKind::BacPassport,
+                     "BAC: EXTERNAL AUTHENTICATE refused (63 00): the key from the MRZ does not open "
+                     "this chip"},
+        ProtocolCase{
+            "Pace", ChipKind::PacePassport,
+            "PACE: GENERAL AUTHENTICATE refused (63 00): the key from the MRZ does not open this chip"}),
+    [](const testing::TestParamInfo<ProtocolCase>& info) { return std::string(info.param.name); });

@@ -20,13 +20,27 @@ using TClock = std::chrono::steady_clock;
 // old service still listing beside a new one) would fill it together. Taken
 // within a bound: a connection whose reader hangs while it holds the lock
 // must not hold every other listing with it.
-std::timed_mutex& pcscClientLock()
+std::mutex& pcscClientLock()
 {
-    static std::timed_mutex m;
+    static std::mutex m;
     return m;
 }
 
 constexpr auto kClientLockWait = std::chrono::milliseconds(TPCSCConnector::kQuickCallMs);
+
+// The client lock, or none once kClientLockWait has passed. Tried every few
+// milliseconds rather than through a timed mutex, whose timed wait the
+// thread sanitizer does not follow.
+std::unique_lock<std::mutex> clientLock()
+{
+    std::unique_lock<std::mutex> lock(pcscClientLock(), std::try_to_lock);
+    const auto deadline = TClock::now() + kClientLockWait;
+    while (!lock.owns_lock() && TClock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        lock.try_lock();
+    }
+    return lock;
+}
 
 struct TPcscName {
     LONG value;
@@ -109,7 +123,7 @@ struct TPCSCConnector::TLine {
     {
         LONG rv = static_cast<LONG>(SCARD_E_SERVICE_STOPPED);
         {
-            std::unique_lock<std::timed_mutex> client(pcscClientLock(), kClientLockWait);
+            std::unique_lock<std::mutex> client = clientLock();
             if (!client.owns_lock()) return static_cast<LONG>(SCARD_E_TIMEOUT);
             rv = SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &context);
         }
@@ -120,7 +134,7 @@ struct TPCSCConnector::TLine {
         const auto deadline = TClock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
         for (;;) {
             {
-                std::unique_lock<std::timed_mutex> client(pcscClientLock(), kClientLockWait);
+                std::unique_lock<std::mutex> client = clientLock();
                 if (!client.owns_lock()) return static_cast<LONG>(SCARD_E_TIMEOUT);
                 rv = SCardConnect(context, reader.c_str(), SCARD_SHARE_SHARED,
                                   SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card, &protocol);
@@ -208,7 +222,7 @@ void TPCSCConnector::Init()
 {
     Disconnect();
     SCARDCONTEXT ctx = 0;
-    std::unique_lock<std::timed_mutex> client(pcscClientLock(), kClientLockWait);
+    std::unique_lock<std::mutex> client = clientLock();
     if (!client.owns_lock()) {
         reportError(kPcscErrorInit, static_cast<LONG>(SCARD_E_TIMEOUT));
         return;

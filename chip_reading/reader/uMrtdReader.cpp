@@ -147,7 +147,9 @@ std::unique_ptr<TResponseAPDU> TMRTDReader::Send(const TISO7816APDU& apdu, TTagE
         return nullptr;
     }
 
-    const TCardAnswer answer = fConnector.SendPduToCard(wire, fSessionDeadline);
+    TWaitLimit until;
+    if (fSessionDeadline) until = *fSessionDeadline + std::chrono::milliseconds(kAnswerGraceMs);
+    const TCardAnswer answer = fConnector.SendPduToCard(wire, until);
     if (!answer.delivered()) {
         error = cardFault(answer);
         return nullptr;

@@ -64,6 +64,12 @@ inline constexpr int32_t kMaxEvenReadOffset = 0x7FFF;
 // several hundred KB fits; anything larger is refused before it is read,
 // so a chip cannot make the read hold or fetch an absurd amount.
 inline constexpr int64_t kMaxChipFileSize = 1024 * 1024;
+// How long past the session's time limit a chip may take to answer a
+// command before it counts as mute and the command is given up. The limit
+// is checked between files and chunks, so a command may still go out just
+// after it (access, active authentication); a chip that answers it is not
+// mute.
+inline constexpr int32_t kAnswerGraceMs = 2000;
 
 // A chip file's header: a one-byte tag and a BER length in any of the forms
 // a file uses (short, 81, 82, 83, 84).
@@ -165,10 +171,10 @@ public:
     // protected response that does not check out, 3 for an answer without a
     // status word, 2 for an exchange the reader could not make, 6 when the
     // card cannot be reached (taken away, the reader or the service gone,
-    // the chip mute past the session's time limit, the host ending the
-    // library). The last is the session's end: it is put on the session's
-    // list once, breaking, naming the file being read, and nothing more is
-    // sent to the card. Any other exception is a fault of ours and goes on.
+    // the chip mute past the session's time limit and kAnswerGraceMs, the
+    // host ending the library). The last is the session's end: it is put on
+    // the session's list once, breaking, naming the file being read, and
+    // nothing more is sent to the card. Any other exception is a fault of ours and goes on.
     std::unique_ptr<TResponseAPDU> Send(const TISO7816APDU& apdu, TTagError& error);
 
     void selectApplication(TTagError& error);

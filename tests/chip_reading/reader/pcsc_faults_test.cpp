@@ -279,8 +279,9 @@ TEST_P(PcscFaults, AMuteChipEndsTheReadAtTheSessionLimit)
         std::unique_ptr<TMRTDReader> reader = s.makeReader(watched);
         std::future<TScanSessionResult*> read =
             std::async(std::launch::async, [&] { return reader->doRead(s.hostMrz); });
-        // The limit plus a few seconds, however long the chip stays silent.
-        ASSERT_EQ(std::future_status::ready, read.wait_for(3s + 10s));
+        // The limit and the answer's grace plus a few seconds, however long
+        // the chip stays silent (a bound for a hang, not a speed goal).
+        ASSERT_EQ(std::future_status::ready, read.wait_for(3s + 2s + 15s));
         EXPECT_TRUE(card.muted());
         const TReadSessionResult& rs = reader->sessionResults();
         const TTagError* lost = cardLostRecord(rs);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace sorvane {
@@ -110,6 +111,32 @@ std::string named(const std::string& words, LONG rv)
     return words + " (" + pcscErrorName(rv) + ")";
 }
 
+// The fault a PC/SC value means when it says that the card cannot be
+// reached, in words for a connection being made (the card was never there)
+// or one in use (it went); none when the value does not say so.
+std::optional<TCardAnswer> unreachable(LONG rv, const std::string& reader, bool connecting)
+{
+    if (serviceGoneValue(rv))
+        return TCardAnswer::faulted(
+            TCardFault::serviceGone,
+            named(connecting ? "the smart card service is not running" : "the smart card service stopped",
+                  rv));
+    if (readerGoneValue(rv))
+        return TCardAnswer::faulted(TCardFault::readerGone,
+                                    named("the reader \"" + reader + "\" is gone", rv));
+    if (cardGoneValue(rv))
+        return TCardAnswer::faulted(TCardFault::cardGone,
+                                    named(connecting ? "no card is on the reader \"" + reader + "\""
+                                                     : "the card was taken away from the reader",
+                                          rv));
+    if (muteValue(rv))
+        return TCardAnswer::faulted(
+            TCardFault::mute, named(connecting ? "the card on the reader \"" + reader + "\" does not answer"
+                                               : "the chip stopped answering",
+                                    rv));
+    return std::nullopt;
+}
+
 }  // namespace
 
 // One connection's PC/SC state. Only the connection's call thread touches it
@@ -171,7 +198,7 @@ struct TPCSCConnector::TLine {
     }
 
     // Waits up to `ms` for the reader to show its card gone (pcscd sees a
-    // removal some time after the card has left); SCARD_E_TIMEOUT when the
+    // removal some time after the card has left); SCARD_S_SUCCESS when the
     // card stays, SCARD_W_REMOVED_CARD when it went.
     LONG waitForRemoval(const std::string& reader, DWORD ms)
     {
@@ -183,7 +210,7 @@ struct TPCSCConnector::TLine {
         const auto deadline = TClock::now() + std::chrono::milliseconds(ms);
         while (rv == SCARD_S_SUCCESS && present()) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now());
-            if (left.count() <= 0) return static_cast<LONG>(SCARD_E_TIMEOUT);
+            if (left.count() <= 0) return SCARD_S_SUCCESS;
             state.dwCurrentState = state.dwEventState & ~static_cast<DWORD>(SCARD_STATE_CHANGED);
             rv = SCardGetStatusChange(context, static_cast<DWORD>(left.count()), &state, 1);
         }
@@ -272,10 +299,10 @@ void TPCSCConnector::UseReaderNum(int32_t idx)
 bool TPCSCConnector::Connect()
 {
     Disconnect();
-    fConnectFault = {};
+    fNoConnection = {};
     const std::string reader = readerName();
     if (reader.empty()) {
-        fConnectFault = TCardAnswer::faulted(TCardFault::readerGone,
+        fNoConnection = TCardAnswer::faulted(TCardFault::readerGone,
                                              named("no reader is chosen", SCARD_E_UNKNOWN_READER));
         reportError(kPcscErrorConnect, SCARD_E_UNKNOWN_READER);
         return false;
@@ -294,7 +321,7 @@ bool TPCSCConnector::Connect()
         fCalls->run([line, reader, rv] { *rv = line->open(reader); },
                     TClock::now() + std::chrono::milliseconds(kConnectTimeoutMs + kQuickCallMs));
     if (wait != TCallThread::TWait::done) {
-        fConnectFault = wait == TCallThread::TWait::stopped
+        fNoConnection = wait == TCallThread::TWait::stopped
                             ? givenUp(wait)
                             : TCardAnswer::faulted(TCardFault::readerGone,
                                                    "the reader \"" + reader + "\" does not answer");
@@ -303,28 +330,14 @@ bool TPCSCConnector::Connect()
         return false;
     }
     if (*rv != SCARD_S_SUCCESS) {
-        if (serviceGoneValue(*rv))
-            fConnectFault = TCardAnswer::faulted(TCardFault::serviceGone,
-                                                 named("the smart card service is not running", *rv));
-        else if (readerGoneValue(*rv))
-            fConnectFault = TCardAnswer::faulted(TCardFault::readerGone,
-                                                 named("the reader \"" + reader + "\" is gone", *rv));
-        else if (cardGoneValue(*rv))
-            fConnectFault = TCardAnswer::faulted(TCardFault::cardGone,
-                                                 named("no card is on the reader \"" + reader + "\"", *rv));
-        else if (muteValue(*rv))
-            fConnectFault = TCardAnswer::faulted(
-                TCardFault::mute, named("the card on the reader \"" + reader + "\" does not answer", *rv));
-        else
-            fConnectFault = TCardAnswer::faulted(
-                TCardFault::failed,
-                named("cannot connect to the card on the reader \"" + reader + "\"", *rv));
+        fNoConnection = unreachable(*rv, reader, true)
+                            .value_or(TCardAnswer::faulted(
+                                TCardFault::failed,
+                                named("cannot connect to the card on the reader \"" + reader + "\"", *rv)));
         dropLine();
         reportError(kPcscErrorConnect, *rv);
         return false;
     }
-    fCard = line->card;
-    fProtocol = line->protocol;
     return true;
 }
 
@@ -338,8 +351,18 @@ void TPCSCConnector::dropLine()
     // Its farewell closes the connection (bounded; a hung one is left to it).
     calls.reset();
     fLine.reset();
-    fCard = 0;
-    fProtocol = 0;
+}
+
+TCardAnswer TPCSCConnector::lose(TCardAnswer fault)
+{
+    dropLine();
+    fNoConnection = fault;
+    return fault;
+}
+
+bool TPCSCConnector::Connected() const
+{
+    return fLine && fLine->card != 0;
 }
 
 void TPCSCConnector::Disconnect()
@@ -366,15 +389,7 @@ TCardAnswer TPCSCConnector::givenUp(TCallThread::TWait why) const
 TCardAnswer TPCSCConnector::faultOf(LONG rv, const std::string& unclear, int settleMs)
 {
     const std::string reader = readerName();
-    if (cardGoneValue(rv))
-        return TCardAnswer::faulted(TCardFault::cardGone,
-                                    named("the card was taken away from the reader", rv));
-    if (readerGoneValue(rv))
-        return TCardAnswer::faulted(TCardFault::readerGone,
-                                    named("the reader \"" + reader + "\" is gone", rv));
-    if (serviceGoneValue(rv))
-        return TCardAnswer::faulted(TCardFault::serviceGone, named("the smart card service stopped", rv));
-    if (muteValue(rv)) return TCardAnswer::faulted(TCardFault::mute, named("the chip stopped answering", rv));
+    if (auto fault = unreachable(rv, reader, false)) return *fault;
     // The value alone does not say whether the card is still there (pcscd
     // answers a command cut short by a removal SCARD_E_NOT_TRANSACTED, and
     // sees the removal itself a second or two later): the reader's state
@@ -385,16 +400,7 @@ TCardAnswer TPCSCConnector::faultOf(LONG rv, const std::string& unclear, int set
                      settleMs] { *status = line->waitForRemoval(reader, static_cast<DWORD>(settleMs)); },
                     TClock::now() + std::chrono::milliseconds(settleMs + kQuickCallMs));
     if (wait != TCallThread::TWait::done) return givenUp(wait);
-    if (cardGoneValue(*status))
-        return TCardAnswer::faulted(TCardFault::cardGone,
-                                    named("the card was taken away from the reader", *status));
-    if (readerGoneValue(*status))
-        return TCardAnswer::faulted(TCardFault::readerGone,
-                                    named("the reader \"" + reader + "\" is gone", *status));
-    if (serviceGoneValue(*status))
-        return TCardAnswer::faulted(TCardFault::serviceGone,
-                                    named("the smart card service stopped", *status));
-    return TCardAnswer::faulted(TCardFault::failed, unclear);
+    return unreachable(*status, reader, false).value_or(TCardAnswer::faulted(TCardFault::failed, unclear));
 }
 
 TCardAnswer TPCSCConnector::SendPduToCard(std::span<const uint8_t> command, TWaitLimit until)
@@ -403,8 +409,8 @@ TCardAnswer TPCSCConnector::SendPduToCard(std::span<const uint8_t> command, TWai
         return TCardAnswer::faulted(TCardFault::failed, "a command of " + std::to_string(command.size()) +
                                                             " bytes is not sent (at most " +
                                                             std::to_string(kMaxCommand) + ")");
-    if (!fCalls || fCard == 0) {
-        if (!fConnectFault.delivered()) return fConnectFault;
+    if (!Connected()) {
+        if (!fNoConnection.delivered()) return fNoConnection;
         return TCardAnswer::faulted(TCardFault::cardGone, "no card is connected");
     }
     auto sent = std::make_shared<std::vector<uint8_t>>(command.begin(), command.end());
@@ -422,11 +428,8 @@ TCardAnswer TPCSCConnector::SendPduToCard(std::span<const uint8_t> command, TWai
         if (wait != TCallThread::TWait::done) {
             // The command stays with the call thread, which keeps what it
             // uses; the connection is given up.
-            fault = givenUp(wait);
-            dropLine();
-            fConnectFault = fault;
             reportError(kPcscErrorTransmit, static_cast<LONG>(SCARD_E_TIMEOUT));
-            return fault;
+            return lose(givenUp(wait));
         }
         if (*rv == SCARD_S_SUCCESS && answer->size() >= 2) return TCardAnswer(std::move(*answer));
         // vpcd answers a command the card left in the middle of with no
@@ -440,27 +443,26 @@ TCardAnswer TPCSCConnector::SendPduToCard(std::span<const uint8_t> command, TWai
         fault = faultOf(*rv, unclear, attempt == 0 ? kSettleMs : 0);
         if (fault.fault != TCardFault::failed) break;
     }
-    if (fault.fault != TCardFault::failed) fConnectFault = fault;
     reportError(kPcscErrorTransmit, *rv);
-    return fault;
+    // A card that cannot be reached ends the connection.
+    return fault.fault == TCardFault::failed ? fault : lose(fault);
 }
 
 std::string TPCSCConnector::AttrProtocol() const
 {
-    if (fCard == 0) return "";
-    return fProtocol == SCARD_PROTOCOL_T0 ? "T=0" : fProtocol == SCARD_PROTOCOL_T1 ? "T=1" : "";
+    if (!Connected()) return "";
+    return fLine->protocol == SCARD_PROTOCOL_T0 ? "T=0" : fLine->protocol == SCARD_PROTOCOL_T1 ? "T=1" : "";
 }
 
 std::vector<uint8_t> TPCSCConnector::AttrCardATR()
 {
-    if (fCard == 0 || !fCalls) return {};
+    if (!Connected()) return {};
     auto status = std::make_shared<LONG>(static_cast<LONG>(SCARD_S_SUCCESS));
     auto atr = std::make_shared<std::vector<uint8_t>>();
     const TCallThread::TWait wait = fCalls->run([line = fLine, status, atr] { *status = line->status(*atr); },
                                                 TClock::now() + std::chrono::milliseconds(kQuickCallMs));
     if (wait != TCallThread::TWait::done) {
-        fConnectFault = givenUp(wait);
-        dropLine();
+        lose(givenUp(wait));
         return {};
     }
     return *status == SCARD_S_SUCCESS ? *atr : std::vector<uint8_t>{};

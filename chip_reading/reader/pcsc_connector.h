@@ -62,21 +62,19 @@ public:
     int32_t UsedReaderNum() const { return fUseReader; }
     // Shared, T=0 or T=1, trying again for up to 3000 ms; a failure goes to
     // OnError with kind 1 and leaves the connector unconnected, and the
-    // commands sent then answer why (connectFault).
+    // commands sent then answer why.
     bool Connect();
     // Ends the connection and resets the card (within kQuickCallMs; a card
     // that does not let go is left to the connection's call thread).
     void Disconnect();
-    bool Connected() const { return fCard != 0; }
-    // Why the last Connect failed (none after a successful one).
-    const TCardAnswer& connectFault() const { return fConnectFault; }
+    bool Connected() const;
 
     // A command over 260 bytes is not sent (an empty answer). Without a
     // connection nothing is sent and the answer is connectFault. A failed
     // transmission is tried again, 5 attempts in all with 100 ms before each
     // new one, unless the failure says the card, the reader or the service
-    // is gone, which is answered at once; the answer is then that fault in
-    // words and OnError gets kind 3. No answer by `until` (or stopWaiting)
+    // is gone, which is answered at once and ends the connection; the
+    // answer is then that fault in words and OnError gets kind 3. No answer by `until` (or stopWaiting)
     // gives up the connection: the fault is mute (stopped), and the command
     // stays with the call thread.
     TCardAnswer SendPduToCard(std::span<const uint8_t> command, TWaitLimit until) override;
@@ -107,6 +105,9 @@ private:
     // `unclear` is the fault's words when the card turns out to be there.
     TCardAnswer faultOf(LONG rv, const std::string& unclear, int settleMs);
     TCardAnswer givenUp(TCallThread::TWait why) const;
+    // Ends the connection for a fault that leaves the card unreachable: the
+    // commands sent from now on answer it.
+    TCardAnswer lose(TCardAnswer fault);
     std::string readerName() const;
     // Drops the connection's call thread (abandoned or not) and its state.
     void dropLine();
@@ -117,9 +118,9 @@ private:
     std::unique_ptr<TCallThread> fCalls;
     std::mutex fCallsLock;  // fCalls as stopWaiting sees it
     std::atomic<bool> fStopped{false};
-    SCARDHANDLE fCard = 0;
-    DWORD fProtocol = 0;
-    TCardAnswer fConnectFault;
+    // Why there is no connection: a connect that failed, or a connection
+    // given up; commands without a connection answer it.
+    TCardAnswer fNoConnection;
     uint64_t fTransmits = 0;
 };
 

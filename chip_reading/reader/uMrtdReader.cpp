@@ -362,11 +362,8 @@ void TMRTDReader::listFileFault(TTagError& error, const std::string& label, TTag
 
 bool TMRTDReader::fileReadMayStart(const std::string& label, TTagError& error)
 {
-    if (fCardLost) {
-        error = *fCardLost;
-        return false;
-    }
-    // sessionTimeUp has put the limit on the list itself.
+    // sessionTimeUp has put the limit on the list itself; a card that is
+    // gone is refused by Send.
     if (sessionTimeUp()) {
         error = newTagError(tetDataGroupReadInterrupted, label + ": the session's time limit was reached", -1,
                             -1);

@@ -275,7 +275,7 @@ private:
     // length a file uses (`error` says when the chip refused).
     std::optional<int64_t> readFileHeader(TTLVByteArray& head, TTagError& error);
     // The parts of selectFileAndRead: whether a file may still be read (the
-    // time limit, the card); the selected file's header and size; its body
+    // time limit); the selected file's header and size; its body
     // chunk by chunk into `file` from `offset`; one chunk.
     bool fileReadMayStart(const std::string& label, TTagError& error);
     TTLVByteArray readSelectedFile(const std::string& label, TTagError& error, TProgressItem* item);

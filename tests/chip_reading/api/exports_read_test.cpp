@@ -24,6 +24,9 @@ namespace {
 
 const std::string kReader = testchip::VpcdOptions{}.reader;
 const std::string kMrzKey = "L898902C<369080619406236";
+// The passport's MRZ, as its DG1 holds it and the scanner reads it.
+const std::string kMrz =
+    "P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<L898902C<3UTO6908061F9406236ZE184226B<<<<<10";
 
 const SorvaneLib& k()
 {
@@ -77,9 +80,7 @@ protected:
 
     std::map<uint16_t, testchip::Bytes> files{
         {0x011E, testchip::lds::efCom({0x61})},
-        {0x0101,
-         testchip::lds::dg1(
-             "P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<L898902C<3UTO6908061F9406236ZE184226B<<<<<10")},
+        {0x0101, testchip::lds::dg1(kMrz)},
     };
     testchip::TestChip chip{testchip::passportProfile(files, kMrzKey)};
     testchip::VpcdCard card{chip};
@@ -253,9 +254,7 @@ TEST_F(ExportsRead, ManyHostThreadsWithDoneAndInitAmongThem)
 TEST_F(ExportsRead, DoneReturnsWithinSecondsWhileTheChipIsMute)
 {
     chip.addTamper({.kind = testchip::Tamper::Kind::Mute, .ins = 0xB0, .file = 0x0101});
-    const std::string mrz =
-        "P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<L898902C<3UTO6908061F9406236ZE184226B<<<<<10";
-    ASSERT_EQ(0, read(mrz));
+    ASSERT_EQ(0, read(kMrz));
     const auto start = std::chrono::steady_clock::now();
     while (!card.muted() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -283,9 +282,7 @@ TEST_F(ExportsRead, AReadOfAReaderListedBeforeTheServiceStoppedNamesTheService)
     ASSERT_GE(k().DeviceCount(), 1);
     std::string error;
     ASSERT_TRUE(testchip::stopRigService(error)) << error;
-    const std::string mrz =
-        "P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<L898902C<3UTO6908061F9406236ZE184226B<<<<<10";
-    const int32_t queued = read(mrz);
+    const int32_t queued = read(kMrz);
     if (queued == 0) host.waitResults(1);
     card.remove();
     ASSERT_TRUE(testchip::startRigService(error)) << error;

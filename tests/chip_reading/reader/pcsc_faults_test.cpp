@@ -73,11 +73,6 @@ struct Counter {
     }
 };
 
-std::string errorsOf(const TReadSessionResult& rs)
-{
-    return rs.dumpErrors();
-}
-
 // The session's breaking record of the card lost, if any.
 const TTagError* cardLostRecord(const TReadSessionResult& rs)
 {
@@ -96,6 +91,35 @@ void expectNoMadeUpStatus(const TReadSessionResult& rs)
     }
 }
 
+// The read lost the card once, in the way `fault` says: one breaking
+// record that starts with `start`, nothing sent after the exchange that
+// found the card gone, no made-up status word anywhere.
+void expectLostOnce(const TReadSessionResult& rs, const Watched& watched, TCardFault fault,
+                    const std::string& start)
+{
+    ASSERT_TRUE(watched.firstFault.has_value()) << rs.dumpErrors();
+    EXPECT_EQ(fault, watched.firstFault->fault) << watched.firstFault->cause;
+    EXPECT_EQ(0, watched.sentAfterFault);
+    const TTagError* lost = cardLostRecord(rs);
+    ASSERT_NE(nullptr, lost) << rs.dumpErrors();
+    EXPECT_TRUE(lost->msg.starts_with(start)) << lost->msg << "\n" << rs.dumpErrors();
+    expectNoMadeUpStatus(rs);
+}
+
+// A read of the session's chip through the counter's connector, under way
+// on a thread of its own while the test plays the fault.
+struct Reading {
+    Reading(Counter& counter, Session& s)
+        : watched(counter.connector),
+          reader(s.makeReader(watched)),
+          done(std::async(std::launch::async, [this, &s] { return reader->doRead(s.hostMrz); }))
+    {
+    }
+    Watched watched;
+    std::unique_ptr<TMRTDReader> reader;
+    std::future<TScanSessionResult*> done;
+};
+
 // A new card laid on the reader after the fault reads whole through the
 // same connector.
 void expectNextCardReadsWhole(Counter& counter, ChipKind kind)
@@ -107,7 +131,7 @@ void expectNextCardReadsWhole(Counter& counter, ChipKind kind)
     std::unique_ptr<TMRTDReader> reader = next.makeReader(counter.connector);
     ASSERT_NE(nullptr, reader->doRead(next.hostMrz));
     const TReadSessionResult& rs = reader->sessionResults();
-    EXPECT_TRUE(rs.internalErrorList.empty()) << errorsOf(rs);
+    EXPECT_TRUE(rs.internalErrorList.empty()) << rs.dumpErrors();
     EXPECT_EQ(next.signedDGs.size(), rs.rawDGS.size());
     EXPECT_EQ(asPASSED, rs.authenticationResults.passiveAuth.state);
 }
@@ -147,17 +171,8 @@ TEST_P(PcscTakenAway, NamesTheCauseSendsNothingMoreAndTheNextCardReadsWhole)
         std::unique_ptr<TMRTDReader> reader = s.makeReader(watched);
         ASSERT_NE(nullptr, reader->doRead(s.hostMrz));
         const TReadSessionResult& rs = reader->sessionResults();
-
-        ASSERT_TRUE(watched.firstFault.has_value()) << errorsOf(rs);
-        EXPECT_EQ(TCardFault::cardGone, watched.firstFault->fault) << watched.firstFault->cause;
-        EXPECT_EQ(0, watched.sentAfterFault);
-        const TTagError* lost = cardLostRecord(rs);
-        ASSERT_NE(nullptr, lost) << errorsOf(rs);
-        EXPECT_TRUE(
-            lost->msg.starts_with(std::string(c.label) + ": the card was taken away from the reader ("))
-            << lost->msg << "\n"
-            << errorsOf(rs);
-        expectNoMadeUpStatus(rs);
+        expectLostOnce(rs, watched, TCardFault::cardGone,
+                       std::string(c.label) + ": the card was taken away from the reader (");
         EXPECT_EQ(0u, rs.rawDGS.count(2));
         card.remove();
     }
@@ -186,24 +201,15 @@ TEST_P(PcscFaults, AServiceStoppedMidReadIsNamed)
         testchip::VpcdCard card(s.chip);
         std::string error;
         ASSERT_TRUE(counter.lay(card, error)) << error;
-        Watched watched(counter.connector);
-        std::unique_ptr<TMRTDReader> reader = s.makeReader(watched);
-        std::future<TScanSessionResult*> read =
-            std::async(std::launch::async, [&] { return reader->doRead(s.hostMrz); });
+        Reading reading(counter, s);
         const auto start = TClock::now();
         while (!card.muted() && TClock::now() - start < 30s) std::this_thread::sleep_for(10ms);
         ASSERT_TRUE(card.muted());
         const bool stopped = testchip::stopRigService(error);
         EXPECT_TRUE(stopped) << error;
-        ASSERT_EQ(std::future_status::ready, read.wait_for(60s));
-        const TReadSessionResult& rs = reader->sessionResults();
-        const TTagError* lost = cardLostRecord(rs);
-        ASSERT_NE(nullptr, lost) << errorsOf(rs);
-        EXPECT_TRUE(lost->msg.starts_with("DG2 (Face) (file 0102): the smart card service stopped ("))
-            << lost->msg;
-        EXPECT_EQ(TCardFault::serviceGone, watched.firstFault->fault);
-        EXPECT_EQ(0, watched.sentAfterFault);
-        expectNoMadeUpStatus(rs);
+        ASSERT_EQ(std::future_status::ready, reading.done.wait_for(60s));
+        expectLostOnce(reading.reader->sessionResults(), reading.watched, TCardFault::serviceGone,
+                       "DG2 (Face) (file 0102): the smart card service stopped (");
         card.remove();
         ASSERT_TRUE(testchip::startRigService(error)) << error;
     }
@@ -230,8 +236,8 @@ TEST_P(PcscFaults, ACardSwappedBeforeDG1BreaksTheRead)
     const TReadSessionResult& rs = reader->sessionResults();
     EXPECT_TRUE(std::any_of(rs.internalErrorList.begin(), rs.internalErrorList.end(), [](const TTagError& e) {
         return e.breaking;
-    })) << errorsOf(rs);
-    EXPECT_EQ(0u, rs.rawDGS.count(1)) << errorsOf(rs);
+    })) << rs.dumpErrors();
+    EXPECT_EQ(0u, rs.rawDGS.count(1)) << rs.dumpErrors();
     expectNoMadeUpStatus(rs);
     next.remove();
     card.remove();
@@ -255,7 +261,7 @@ TEST_P(PcscFaults, ARefusedKeyIsNamedWithItsMethod)
     const TReadSessionResult& rs = reader->sessionResults();
     const auto failed = std::find_if(rs.internalErrorList.begin(), rs.internalErrorList.end(),
                                      [](const TTagError& e) { return e.error == tetAccescControlFailed; });
-    ASSERT_NE(rs.internalErrorList.end(), failed) << errorsOf(rs);
+    ASSERT_NE(rs.internalErrorList.end(), failed) << rs.dumpErrors();
     EXPECT_TRUE(failed->breaking);
     EXPECT_NE(std::string::npos, failed->msg.find(GetParam().refusal)) << failed->msg;
     expectNoMadeUpStatus(rs);
@@ -275,21 +281,15 @@ TEST_P(PcscFaults, AMuteChipEndsTheReadAtTheSessionLimit)
         testchip::VpcdCard card(s.chip);
         std::string error;
         ASSERT_TRUE(counter.lay(card, error)) << error;
-        Watched watched(counter.connector);
-        std::unique_ptr<TMRTDReader> reader = s.makeReader(watched);
-        std::future<TScanSessionResult*> read =
-            std::async(std::launch::async, [&] { return reader->doRead(s.hostMrz); });
+        Reading reading(counter, s);
         // The limit and the answer's grace plus a few seconds, however long
         // the chip stays silent (a bound for a hang, not a speed goal).
-        ASSERT_EQ(std::future_status::ready, read.wait_for(3s + 2s + 15s));
+        ASSERT_EQ(std::future_status::ready, reading.done.wait_for(3s + 2s + 15s));
         EXPECT_TRUE(card.muted());
-        const TReadSessionResult& rs = reader->sessionResults();
-        const TTagError* lost = cardLostRecord(rs);
-        ASSERT_NE(nullptr, lost) << errorsOf(rs);
-        EXPECT_TRUE(lost->msg.starts_with("DG2 (Face) (file 0102): the chip stopped answering")) << lost->msg;
-        EXPECT_EQ(TCardFault::mute, watched.firstFault->fault);
-        EXPECT_EQ(0, watched.sentAfterFault);
-        EXPECT_NE(nullptr, errorWithText(rs, "Session time limit reached")) << errorsOf(rs);
+        const TReadSessionResult& rs = reading.reader->sessionResults();
+        expectLostOnce(rs, reading.watched, TCardFault::mute,
+                       "DG2 (Face) (file 0102): the chip stopped answering");
+        EXPECT_NE(nullptr, errorWithText(rs, "Session time limit reached")) << rs.dumpErrors();
         counter.connector.Disconnect();
         card.remove();
     }
